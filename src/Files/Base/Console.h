@@ -1,0 +1,38 @@
+// The program's console: every module logs through g_pConsole.
+#pragma once
+
+#include <cstdarg>
+
+#define VL_PRINTF_LIKE(fmtIndex, argIndex) __attribute__((format(printf, fmtIndex, argIndex)))
+
+struct tagIConsole
+{
+    virtual ~tagIConsole() = default;
+    virtual bool Init(void* a, void* b) = 0;
+    virtual void Output(const char* fmt, ...) VL_PRINTF_LIKE(2, 3) = 0;
+};
+
+class TConsole : public tagIConsole
+{
+public:
+    int m_Unused = 0; // always 0
+
+    bool Init(void*, void*) override { return true; }
+    void Output(const char* fmt, ...) override VL_PRINTF_LIKE(2, 3);
+    void OutputV(const char* fmt, va_list args);
+};
+
+// Receives each console message (truncated to 4095 bytes) while the debugger
+// window exists; null otherwise.
+using ConsoleMessageSink = void (*)(const char* text);
+extern ConsoleMessageSink g_ConsoleMessageSink;
+
+// Optional tap that sees every message whole, for tests that capture the log.
+using ConsoleTap = void (*)(const char* text, void* user);
+void Console_SetTap(ConsoleTap tap, void* user);
+
+extern TConsole g_Console;
+extern tagIConsole* g_pConsole;      // diagnostics console
+extern tagIConsole* g_pDebugConsole; // show_debug_message output
+
+void Base_Shutdown();

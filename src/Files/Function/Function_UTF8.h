@@ -1,0 +1,8 @@
+// UTF-8 routines of the script library: 16-bit code points, at most 3 bytes each.
+#pragma once
+
+#include <cstdint>
+
+uint16_t UTF8_DecodeChar(const char** cursor);
+void UTF8_EncodeChar(char** cursor, uint16_t codePoint);
+int UTF8_Length(const char* text);
