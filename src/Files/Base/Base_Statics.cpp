@@ -1,10 +1,27 @@
 #include "Files/Base/Base_Statics.h"
 
+#include "Files/Function/Function_Services.h"
+#include "Files/Physics/Physics.h"
+#include "Files/Sound/Sound.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+
 #include <cstddef>
 
 // Rows are added as their modules arrive; the order numbers are fixed.
 static const StaticEntry s_Table[] = {
     {2, "global console", nullptr, nullptr},
+    {7, "room order", nullptr, Room_OrderRelease},
+    {8, "playing-sound records", nullptr, Audio_ClearPlaying},
+    {9, "sound emitters", nullptr, Audio_ClearEmitters},
+    {10, "audio sounds", nullptr, Audio_ClearSounds},
+    {11, "next play id of the audio engine", Audio_InitNextPlayId, nullptr},
+    {12, "legacy sound slot table", nullptr, Sound_ClearSlots},
+    {13, "legacy sound list", nullptr, Sound_ClearSounds},
+    {14, "legacy sound names", nullptr, Sound_ClearNames},
+    {18, "registry name list", nullptr, RegistryList::Clear},
+    {19, "physics table", Physics_TableInit, Physics_TableExit},
+    {20, "physics fixture list", nullptr, PhysicsFixture_ClearAll},
+    {21, "physics joint list", nullptr, PhysicsJoint_ClearAll},
 };
 
 static int s_Armed = 0;

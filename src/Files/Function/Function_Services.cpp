@@ -1,0 +1,171 @@
+#include "Files/Function/Function_Services.h"
+
+#include "Files/Base/Base.h"
+#include "Files/Base/Console.h"
+
+#include <cstdio>
+
+DSHandleTable<CDS_Stack> g_DSStacks;
+DSHandleTable<CDS_Queue> g_DSQueues;
+DSHandleTable<CDS_List> g_DSLists;
+DSHandleTable<CDS_Map> g_DSMaps;
+DSHandleTable<CDS_Priority> g_DSPriorities;
+DSHandleTable<CDS_Grid> g_DSGrids;
+
+int32_t DS_Map_NewIndex()
+{
+    return g_DSMaps.NewIndex();
+}
+
+namespace
+{
+struct FileSlots
+{
+    std::FILE* bin[kFileBinSlots];   // open binary files
+    char* binName[kFileBinSlots];    // their names (memory manager)
+    std::FILE* text[kFileTextSlots]; // open text files
+};
+FileSlots s_Files = {};
+
+bool s_PausePending = false; // raised by the window, latched at the next frame
+bool s_PauseLatched = false; // what os_is_paused reads for one frame
+
+struct RegistryNode
+{
+    RegistryNode* next;
+    char* name;
+    char* value;
+};
+RegistryNode* s_Registry = nullptr;
+int32_t s_RegistryCount = 0;
+
+const OSConstant kOSConstants[] = {
+    {"os_win32", 0},
+    {"os_windows", 0},
+    {"os_macosx", 1},
+    {"os_psp", 2},
+    {"os_ios", 3},
+    {"os_android", 4},
+    {"os_symbian", 5},
+    {"os_linux", 6},
+    {"device_ios_unknown", -1},
+    {"device_ios_iphone", 0},
+    {"device_ios_iphone_retina", 1},
+    {"device_ios_ipad", 2},
+    {"device_ios_ipad_retina", 3},
+    {"browser_not_a_browser", -1},
+    {"browser_unknown", 0},
+    {"browser_ie", 1},
+    {"browser_firefox", 2},
+    {"browser_chrome", 3},
+    {"browser_safari", 4},
+    {"browser_safari_mobile", 5},
+    {"browser_opera", 6},
+    {"browser_windows_store", 8},
+    {"of_challenge_win", 0},
+    {"of_challenge_lose", 1},
+    {"of_challenge_tie", 2},
+    {"leaderboard_type_number", 0},
+    {"leaderboard_type_time_mins_secs", 1},
+};
+} // namespace
+
+void FileSlots_Clear()
+{
+    FileBin_CloseAll();
+    for (std::FILE*& f : s_Files.text)
+    {
+        if (f) std::fclose(f);
+        f = nullptr;
+    }
+}
+
+void FileBin_CloseAll()
+{
+    for (int32_t i = 0; i < kFileBinSlots; ++i)
+    {
+        if (s_Files.bin[i]) std::fclose(s_Files.bin[i]);
+        s_Files.bin[i] = nullptr;
+        VL_FREE(s_Files.binName[i]);
+        s_Files.binName[i] = nullptr;
+    }
+}
+
+int32_t FileSlots_OpenCount()
+{
+    int32_t n = 0;
+    for (std::FILE* f : s_Files.bin) n += f != nullptr;
+    for (std::FILE* f : s_Files.text) n += f != nullptr;
+    return n;
+}
+
+void Function_Action_ResetParticles() {}
+
+void Kibo_FrameUpdate()
+{
+    if (s_PausePending)
+    {
+        s_PausePending = false;
+        s_PauseLatched = true;
+        g_pConsole->Output("Pause event has been registered for this frame\n");
+    }
+    else if (s_PauseLatched)
+    {
+        s_PauseLatched = false;
+        g_pConsole->Output("Pause event has been unregistered\n");
+    }
+}
+
+void Kibo_SetAllowedOrientations(bool, bool) {}
+
+// Nothing is ever queued for posting here, so there is no cache to write.
+void Kibo_Shutdown() {}
+
+bool Kibo_IsPaused()
+{
+    return s_PauseLatched;
+}
+
+void OS_RaisePauseEvent()
+{
+    g_pConsole->Output("OS has raised a pause event\n");
+    s_PausePending = true;
+}
+
+const OSConstant* OS_ConstantTable(int32_t* count)
+{
+    *count = static_cast<int32_t>(sizeof kOSConstants / sizeof kOSConstants[0]);
+    return kOSConstants;
+}
+
+// The constant and built-in variable tables enter these rows when they are built.
+void OS_InitConstants() {}
+void OS_InitVariables() {}
+
+namespace RegistryList
+{
+void Add(const char* name, const char* value)
+{
+    auto* n = new RegistryNode{s_Registry, VL_STRDUP(name ? name : ""), VL_STRDUP(value ? value : "")};
+    s_Registry = n;
+    ++s_RegistryCount;
+}
+
+int32_t Count()
+{
+    return s_RegistryCount;
+}
+
+void Clear()
+{
+    while (s_Registry)
+    {
+        RegistryNode* n = s_Registry;
+        s_Registry = n->next;
+        VL_FREE(n->name);
+        VL_FREE(n->value);
+        delete n;
+    }
+    s_RegistryCount = 0;
+}
+} // namespace RegistryList

@@ -1,0 +1,223 @@
+// What the rest of the program asks of the graphics layer: the device and its
+// frames, the texture table and texture-page entries, drawing, views, the game
+// window's caption, colour, cursor and size, fonts, particles and the
+// performance overlay. Until the device exists every draw does nothing and the
+// frame operations report that no device is there.
+#pragma once
+
+#include "Files/Base/ByteReader.h"
+
+#include <cstdint>
+
+class CBitmap32;
+class TBitmap;
+
+// ---- Built-in images ----------------------------------------------------------
+// The program's table of encoded images: u32 count, then per image {u32 byte
+// length, u32 offset of the image from the table's start}.
+void BuiltinImages_Set(const uint8_t* table, uint32_t size);
+// Image 16 is the splash picture, 1 to 14 the particle shapes.
+struct TNativeTexture; // a texture of the device; null while there is none
+TNativeTexture* BuiltinImages_CreateTexture(int32_t image);
+// The program's own table of 17 images.
+const uint8_t* BuiltinImages_Table(uint32_t* size);
+// The encoded bytes of one image of the installed table; null (size 0) outside it.
+const uint8_t* BuiltinImages_Get(int32_t image, uint32_t* size);
+
+// ---- Image decoding ---------------------------------------------------------
+class BitmapLoader
+{
+public:
+    virtual ~BitmapLoader();
+    virtual bool HasOwnFrames() const;             // true for an animated image
+    virtual int32_t FrameCount() const;            // 0 when the image could not be decoded
+    virtual TBitmap* CreateFrame(int32_t i) const; // a new bitmap the caller deletes; null outside
+};
+BitmapLoader* BitmapLoader_CreateFromFile(const char* fileName);
+BitmapLoader* BitmapLoader_CreateFromMemory(const void* bytes, int32_t length);
+
+// ---- Display -----------------------------------------------------------------
+int32_t Display_GetColourDepth(); // bits per pixel (a 24-bit desktop counts as 32); -1 unknown
+int32_t Display_GetWidth();
+int32_t Display_GetHeight();
+bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
+
+// ---- Device and frames --------------------------------------------------------
+bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t windowFlags);
+bool GR_D3D_Ready(); // a device exists
+bool GR_D3D_Start_Frame();
+bool GR_D3D_Finish_Frame(bool present);
+void GR_D3D_Set_View_Area(double x, double y, double w, double h, double angle);
+void GR_D3D_Set_View_Port(int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_Clear(uint32_t argb);
+void GR_3D_ClearDepth();
+void GR_3D_SetDepth(double depth);
+void GR_3D_SetMode(bool on);
+void Batch_Flush();
+void* Batch_Alloc(int32_t kind, int32_t texture, int32_t vertexSize,
+                  int32_t vertexCount); // null: nothing to fill
+void Batch_Draw(int32_t kind, int32_t vertexCount, const void* vertices, int32_t vertexSize);
+void Overlay_Begin2D();
+void Overlay_End2D();
+void RenderTarget_Push();
+bool RenderTarget_Pop();
+void RenderTarget_Set(int32_t slot, TNativeTexture* texture);
+void Profiler_Begin(uint32_t argb, const char* name);
+void Profiler_End();
+int32_t Profiler_Depth(); // markers on the stack
+
+namespace Graphics
+{
+void LeaveFullscreen();
+void ReleaseScreen();
+void Reset();
+void SetMatrix(int32_t index, const float matrix[16]);
+void SetTexture(int32_t stage, TNativeTexture* texture);
+uint32_t* ReadBackBuffer(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h);
+} // namespace Graphics
+
+// ---- Drawing state -------------------------------------------------------------
+void GR_Draw_Init();
+int32_t GR_Draw_GetCirclePrecision();
+void GR_Draw_Rectangle_Color(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2,
+                             uint32_t c3, uint32_t c4, bool outline);
+void GR_Primitive_Begin(int32_t kind, int32_t texture);
+void GR_Primitive_Vertex(double x, double y);
+void GR_Primitive_End();
+double GR_FloorF(double v);
+// A 24-bit BMP file image of 32-bit pixels (rows from the top): a managed block, its size in *size.
+uint8_t* GR_Encode_BMP(const uint32_t* pixels, int32_t width, int32_t height, int32_t* size);
+
+extern int32_t OverlayFlags;             // bit 2: frame-rate line; 0
+extern int32_t Overlay_MemoryFigure;     // game file size + 128; 0
+extern float Overlay_FPS;                // frames per second shown; 0
+extern int32_t Overlay_TextureSwaps;     // texture swaps of the frame; 0
+extern int32_t Overlay_BatchCount;       // vertex batches of the frame; 0
+extern double GR_PortScaleX;             // port-to-window scale; 1
+extern double GR_PortScaleY;             // port-to-window scale; 1
+extern int32_t GR_GUIWidth;              // draw-GUI width, -1 = the window's; -1
+extern int32_t GR_GUIHeight;             // draw-GUI height, -1 = the window's; -1
+extern int32_t GR_SurfaceTarget;         // surface being drawn to, -1 = the screen; -1
+extern uint8_t GR_NoCulling;             // custom projection or surface target in force; 0
+extern uint8_t GR_3D_Mode;               // 3D mode on; 0
+extern int32_t GR_DevicePositions[6][2]; // window x, y of pointer devices 0-5; 0
+extern int32_t GR_AALevels;              // anti-aliasing levels (bits 2, 4, 8); 0
+
+// ---- Textures -------------------------------------------------------------------
+int32_t GR_Texture_Create_From_Bitmap32(const CBitmap32* bitmap); // -1 for null
+int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t length);
+int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t length, int32_t flags);
+void GR_Texture_Free(int32_t id);
+bool GR_Texture_Exists(int32_t id);       // a valid entry
+int32_t GR_Texture_GetWidth(int32_t id);  // 0 when invalid
+int32_t GR_Texture_GetHeight(int32_t id); // 0 when invalid
+int32_t GR_Texture_Count();               // entries in the table
+TNativeTexture* GR_Texture_Get_Native(int32_t id);
+void GR_Texture_Preload(int32_t id);
+void GR_Texture_Finalise();
+bool GR_Surface_Exists(int32_t id);
+int32_t GR_Surface_Get_Texture(int32_t id);
+
+void GR_Texture_Draw(int32_t tex, double x, double y);
+void GR_Texture_Draw_Ext(int32_t tex, double xo, double yo, double x, double y, double xs, double ys,
+                         double angle, uint32_t colour, double alpha);
+void GR_Texture_Draw_General(int32_t tex, double left, double top, double w, double h, double x, double y,
+                             double xs, double ys, double angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                             uint32_t c4, double alpha);
+void GR_Texture_Draw_Part(int32_t tex, double left, double top, double w, double h, double x, double y,
+                          double xs, double ys, uint32_t colour, double alpha);
+void GR_Texture_Draw_Tiled(int32_t tex, double xo, double yo, double x, double y, double xs, double ys,
+                           bool htiled, bool vtiled, double left, double top, double w, double h,
+                           uint32_t colour, double alpha);
+
+// ---- Texture-page entries ------------------------------------------------------------
+// An entry is named by its file offset in the game file (0: none); TPAG_Get reads
+// it through the bounds-checked reader, with its texture number turned into the
+// texture id that the texture chunk made for that page.
+struct TPAGEntry
+{
+    uint32_t offset = 0;    // file offset of the record
+    int16_t x = 0, y = 0;   // stored part on its texture page, pixels
+    int16_t width = 0;      // stored part's width (signed)
+    int16_t height = 0;     // stored part's height (signed)
+    int16_t xOffset = 0;    // offset inside the full image
+    int16_t yOffset = 0;    // offset inside the full image
+    int16_t cropWidth = 0;  // drawers' field at byte 12
+    int16_t cropHeight = 0; // drawers' field at byte 14
+    int16_t fullWidth = 0;  // full image width
+    int16_t fullHeight = 0; // full image height
+    uint16_t texture = 0;   // texture id (low 16 bits)
+};
+constexpr uint32_t kTPAGEntrySize = 22;
+bool TPAG_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "TPAG"
+bool TPAG_Get(uint32_t entryOffset, TPAGEntry* out);
+int32_t TPAG_Count(); // entries of the table
+void TPAG_Clear();
+// The texture ids the texture chunk made, by page number; -1 outside.
+void TPAG_SetPageTextures(const int32_t* ids, int32_t count);
+int32_t TPAG_PageTexture(int32_t page);
+
+void GR_TPAG_Draw(uint32_t entry, double x, double y);
+void GR_TPAG_Draw_Ext(uint32_t entry, double xo, double yo, double x, double y, double xs, double ys,
+                      double angle, uint32_t colour, double alpha);
+void GR_TPAG_Draw_General(uint32_t entry, double left, double top, double w, double h, double x, double y,
+                          double xs, double ys, double angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                          uint32_t c4, double alpha);
+void GR_TPAG_Draw_Part(uint32_t entry, double left, double top, double w, double h, double x, double y,
+                       double xs, double ys, uint32_t colour, double alpha);
+void GR_TPAG_Draw_Tiled(uint32_t entry, double xo, double yo, double x, double y, double xs, double ys,
+                        bool htiled, bool vtiled, double left, double top, double w, double h,
+                        uint32_t colour, double alpha);
+void GR_TPAG_Draw_Quad(uint32_t entry, double x1, double y1, double x2, double y2, double x3, double y3,
+                       double x4, double y4, double alpha);
+
+// ---- Views and mouse ---------------------------------------------------------------
+void GR_Views_Init();
+void GR_View_Set(int32_t index, double xport, double yport, double wport, double hport, double xview,
+                 double yview, double wview, double hview, double angle, int32_t surface);
+void GR_View_Clear(int32_t index);
+int32_t GR_Views_VisibleCount();
+void GR_Views_SetVisibleCount(int32_t count);
+void GR_Views_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry);
+int32_t GR_Mouse_GetRoomX(int32_t device);
+int32_t GR_Mouse_GetRoomY(int32_t device);
+int32_t GR_Transition_GetSteps();
+void GR_Transition_SetSteps(int32_t steps);
+
+// ---- Game window ------------------------------------------------------------------
+void GR_Window_SetCaption(const char* utf8);
+const char* GR_Window_GetCaption(); // never null
+void GR_Window_SetColor(uint32_t bgr);
+uint32_t GR_Window_GetColor(); // 0xFFBBGGRR
+void GR_Window_SetCursor(int32_t kind);
+int32_t GR_Window_GetCursor();
+void GR_Window_SetFullscreen(bool on);
+bool GR_Window_GetFullscreen();
+void GR_Window_SetSize(int32_t w, int32_t h);
+int32_t GR_Window_GetWidth();
+int32_t GR_Window_GetHeight();
+void GR_Window_SetPrefSize(int32_t w, int32_t h);
+int32_t GR_Window_GetPrefWidth();
+int32_t GR_Window_GetPrefHeight();
+extern uint8_t GR_ResetRequest; // the next tick resets the device; 0
+
+// ---- Fonts and text ------------------------------------------------------------------
+void Font_DeleteAll();
+bool Font_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "FONT"
+void Font_InitTextures();
+int32_t Font_Find(const char* name);
+int32_t Font_Count();
+void Font_Finalise();
+void GR_Text_Finalise();
+
+// ---- Particles ------------------------------------------------------------------------
+void Particle_Reset();
+void Particle_InitTextures();
+void Particle_Shutdown();
+void ParticleSystem_UpdateAll();
+void Particle_DrawSystemsAtDepth(double depth);
+double Particle_MaxSystemDepth();
+double Particle_NextSystemDepth(double depth);
+void Effect_Clear();
+
+void GR_D3D_Finalise();

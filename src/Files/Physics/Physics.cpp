@@ -1,0 +1,122 @@
+#include "Files/Physics/Physics.h"
+
+Hash<CPhysicsObject> Physics_Table;
+SLinkedList<CPhysicsFixture> g_PhysicsFixtures;
+SLinkedList<CPhysicsJoint> g_PhysicsJoints;
+
+namespace
+{
+int32_t s_NextFixtureId = 0;
+bool s_AssertHook = false;
+char s_AssertContext[256] = "";
+} // namespace
+
+void CPhysicsFixture::SetCircleShape(double r)
+{
+    shape = SHAPE_CIRCLE;
+    radius = r;
+}
+
+void CPhysicsFixture::SetPolygonShape()
+{
+    shape = SHAPE_POLYGON;
+    pointCount = 0;
+}
+
+bool CPhysicsFixture::AddPoint(double x, double y)
+{
+    if (shape != SHAPE_POLYGON || pointCount >= 8) return false;
+    points[pointCount][0] = x;
+    points[pointCount][1] = y;
+    ++pointCount;
+    return true;
+}
+
+void CPhysicsObject::DestroyBody() {}
+void CPhysicsObject::SetAngularVelocity(double) {}
+void CPhysicsObject::SetLinearVelocity(double, double) {}
+void CPhysicsObject::SetPosition(double, double) {}
+void CPhysicsObject::SetRotation(double) {}
+
+CPhysicsWorld::CPhysicsWorld(double pixelsToMetres, int32_t roomSpeed)
+    : scale(pixelsToMetres), updateSpeed(roomSpeed)
+{
+}
+
+CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld* world)
+{
+    if (!world) return nullptr;
+    CPhysicsWorld* w = new CPhysicsWorld(world->scale, world->updateSpeed);
+    w->gravityX = world->gravityX;
+    w->gravityY = world->gravityY;
+    return w;
+}
+
+bool CPhysicsWorld::BindFixture(CPhysicsFixture*, CInstance*)
+{
+    return false;
+}
+
+void CPhysicsWorld::SetGravity(double x, double y)
+{
+    gravityX = x;
+    gravityY = y;
+}
+
+void CPhysicsWorld::Step(int32_t) {}
+int32_t CPhysicsWorld::GetContactPointCount(CInstance*)
+{
+    return 0;
+}
+bool CPhysicsWorld::GetContactPoint(CInstance*, int32_t, double*, double*)
+{
+    return false;
+}
+bool CPhysicsWorld::GetContactNormal(CInstance*, int32_t, double*, double*)
+{
+    return false;
+}
+
+CPhysicsFixture* PhysicsFixture_Create()
+{
+    CPhysicsFixture* f = new CPhysicsFixture();
+    f->id = s_NextFixtureId++;
+    g_PhysicsFixtures.Add(f);
+    return f;
+}
+
+void PhysicsFixture_ClearAll()
+{
+    for (SLinkedListNode<CPhysicsFixture>* n = g_PhysicsFixtures.first; n; n = n->next) delete n->item;
+    g_PhysicsFixtures.Clear();
+}
+
+void PhysicsJoint_ClearAll()
+{
+    for (SLinkedListNode<CPhysicsJoint>* n = g_PhysicsJoints.first; n; n = n->next) delete n->item;
+    g_PhysicsJoints.Clear();
+}
+
+void InstallPhysicsAssertHook()
+{
+    s_AssertHook = true;
+    s_AssertContext[0] = 0;
+}
+
+bool Physics_AssertHookInstalled()
+{
+    return s_AssertHook;
+}
+const char* Physics_AssertContext()
+{
+    return s_AssertContext;
+}
+
+void Physics_TableInit()
+{
+    Physics_Table.Init(128);
+}
+void Physics_TableExit()
+{
+    Physics_Table.Release(HASH_DELETE);
+}

@@ -1,0 +1,641 @@
+#include "Files/Trundor/Trundor.h"
+
+#include "Files/Base/Base.h"
+#include "Files/Base/Base_Exit.h"
+#include "Files/Base/Base_Random.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Function/Function_Init.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Graphics.h"
+#include "Files/Option/Option.h"
+#include "Files/Physics/Physics.h"
+#include "Files/Sound/Sound.h"
+#include "Files/Trundor/Trundor_FilesTemp.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/Trundor/Trundor_Local.h"
+#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/Trundor/Trundor_Window.h"
+#include "Host/Window/HostWindow.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+uint8_t DebugMode = 0;
+uint8_t TraceMode = 0;
+uint8_t ExternalCallsOff = 0;
+uint8_t Code_UseVM = 1;
+uint8_t NoAudio = 0;
+uint8_t InAWindow = 0;
+uint8_t InputRecording = 0;
+uint8_t InputPlayback = 0;
+char* RecordFileName = nullptr;
+char* GameFileName = nullptr;
+int32_t SplashMode = 3;
+CLoadingBar* g_LoadForm = nullptr;
+
+namespace
+{
+char s_CommandLine[kCommandLineSize];
+char s_Token[kTokenSize];
+IniFile* s_Options = nullptr;
+uint8_t* s_DebugFile = nullptr; // the debug side file, kept for the run
+bool s_ScoreForm = false, s_ErrorForm = false;
+int32_t s_SplashCalls = 0;
+
+bool IsSeparator(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Reads the token after position; false when only separators remain.
+bool ReadToken(int32_t* position, const char* text)
+{
+    int32_t p = *position;
+    while (text[p] && IsSeparator(text[p])) ++p;
+    s_Token[0] = 0;
+    if (!text[p])
+    {
+        *position = p;
+        return false;
+    }
+    int32_t n = 0;
+    bool quoted = false;
+    for (; text[p]; ++p)
+    {
+        char c = text[p];
+        if (c == '"')
+        {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && IsSeparator(c)) break;
+        if (n < kTokenSize - 1) s_Token[n++] = c; // a longer token is cut to the buffer
+    }
+    s_Token[n] = 0;
+    *position = p;
+    return true;
+}
+
+void SetDebugMode(bool on)
+{
+    DebugMode = on ? 1 : 0;
+    if (!on) return;
+    OverlayFlags = 2;
+    InstallPhysicsAssertHook();
+}
+
+void ShowMessageBox(const char* text)
+{
+    Graphics::LeaveFullscreen();
+    if (HostWindow_MessageBox(GR_Window_GetCaption(), text, HOSTMB_OK, HOSTMB_ICON_NONE) < 0)
+        g_pConsole->Output("%s\n", text);
+}
+
+// The part of a path after its last separator ('/', else '\').
+const char* FileNamePart(const char* path)
+{
+    const char* s = std::strrchr(path, '/');
+    if (!s) s = std::strrchr(path, '\\');
+    return s ? s + 1 : path;
+}
+
+char* AbsoluteName(const char* name)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(name, ec);
+    if (ec) return VL_STRDUP(name);
+    return VL_STRDUP(p.lexically_normal().string().c_str());
+}
+
+bool ReadDebugSideFile()
+{
+    const char* file = FileNamePart(GameFileName);
+    const char* dot = std::strrchr(file, '.');
+    if (!dot) return true;
+    std::string path(GameFileName, static_cast<size_t>(dot - GameFileName));
+    path += ".qxdebug";
+    int32_t size = 0;
+    uint8_t* data = LoadSave_ReadWholeFile(path.c_str(), &size);
+    if (!data) return true;
+    VL_FREE(s_DebugFile);
+    s_DebugFile = data;
+    return ProcessDebugChunks(ByteReader(data, static_cast<uint32_t>(size)));
+}
+} // namespace
+
+bool Trundor_AskYesNo(const char* text)
+{
+    int answer = HostWindow_MessageBox("", text, HOSTMB_YESNO, HOSTMB_ICON_INFORMATION);
+    if (answer < 0)
+    {
+        g_pConsole->Output("%s\n", text);
+        return false;
+    }
+    return answer == 1;
+}
+
+IniFile* Trundor_OptionsIni()
+{
+    return s_Options;
+}
+const char* CommandLine_Token()
+{
+    return s_Token;
+}
+
+int32_t NextCommandLineToken(int32_t position, const char* text)
+{
+    ReadToken(&position, text);
+    return position;
+}
+
+void ParseCommandLine(const char* text)
+{
+    DebugMode = 0;
+    ExternalCallsOff = 0;
+    InputRecording = 0;
+    InputPlayback = 0;
+    NoAudio = 0;
+    InAWindow = 0;
+    OverlayFlags = 0;
+    Code_UseVM = 1;
+    if (!text) return;
+    int32_t pos = 0;
+    ReadToken(&pos, text); // the program's own path
+    while (ReadToken(&pos, text))
+    {
+        const char* t = s_Token;
+        if (std::strcmp(t, "-debug") == 0)
+            SetDebugMode(true);
+        else if (std::strcmp(t, "-trace") == 0)
+            TraceMode = 1;
+        else if (std::strcmp(t, "-ext") == 0)
+            ExternalCallsOff = 1;
+        else if (std::strcmp(t, "-oldexec") == 0)
+            Code_UseVM = 0;
+        else if (std::strcmp(t, "-noaudio") == 0)
+            NoAudio = 1;
+        else if (std::strcmp(t, "-inawindow") == 0)
+            InAWindow = 1;
+        else if (std::strcmp(t, "-game") == 0)
+        {
+            if (ReadToken(&pos, text) && !(GameFileName && *GameFileName))
+                VL_STRASSIGN(&GameFileName, s_Token);
+        }
+        else if (std::strcmp(t, "-record") == 0 || std::strcmp(t, "-playback") == 0)
+        {
+            bool record = t[1] == 'r';
+            if (ReadToken(&pos, text))
+            {
+                (record ? InputRecording : InputPlayback) = 1;
+                VL_STRASSIGN(&RecordFileName, s_Token);
+            }
+        }
+        else if (std::strcmp(t, "-bp") == 0)
+        {
+            if (ReadToken(&pos, text))
+            {
+                char* at = std::strchr(s_Token, '@');
+                int32_t line = 0;
+                if (at)
+                {
+                    *at = 0;
+                    line = static_cast<int32_t>(std::strtol(at + 1, nullptr, 10));
+                }
+                VM_AddBreakpoint(s_Token, line);
+            }
+        }
+    }
+}
+
+void InitWindowsLibraries()
+{
+    HostWindow_Init();
+    g_ShowMessageHook = ShowMessageBox;
+    LoadSave_SetGameDirectoryHook(GetGameDirectory);
+    LoadSave_SetUserDataDirectoryHook(GetUserDataDirectory);
+    LoadSave_SetWorkingDirectoryHook(Variable_GetWorkingDirectory);
+    Timer_SetPumpHook(PumpMessages);
+}
+
+void ShutdownWindowsLibraries()
+{
+    Timer_SetPumpHook(nullptr);
+    g_ShowMessageHook = nullptr;
+    HostWindow_Quit();
+}
+
+bool InitSubsystems()
+{
+    uint32_t size = 0;
+    const uint8_t* images = BuiltinImages_Table(&size);
+    BuiltinImages_Set(images, size);
+    InitWindowsLibraries();
+    CRC32_InitTable();
+    FileM_Init();
+    GR_Draw_Init();
+    Code_Constant_Init();
+    GR_Views_Init();
+    Particle_Reset();
+    Run_InitGlobals();
+    Variable_Init();
+    Path_Init();
+    Highscore_Init();
+    PumpMessages();
+    return true;
+}
+
+void ShutdownSubsystems()
+{
+    Kibo_Shutdown();
+    Highscore_SaveFile();
+    Code_Constant_Free();
+    Code_Function_Free();
+    Code_Argument_Free();
+    Code_Parser_Free();
+    Code_Variable_FreeNames();
+    Motion_GridFreeAll();
+    Room_Free();
+    Instance_DeleteAll();
+    Run_FreeKeptInstances();
+    Object_FreeEventLists();
+    Object_Free();
+    Particle_Shutdown();
+    Sprite_Shutdown();
+    FileM_Shutdown();
+    Graphics::ReleaseScreen();
+    Background_Shutdown();
+    GR_Texture_Finalise();
+    Script_Shutdown();
+    Variable_Free();
+    Font_Finalise();
+    GR_Text_Finalise();
+    Library_FreeInitCode();
+    FileBin_CloseAll();
+    Sound_FreeAll();
+    GR_D3D_Finalise();
+    delete g_LoadForm; // also when the window has been closed, so nothing is left behind
+    g_LoadForm = nullptr;
+    ShutdownWindowsLibraries();
+}
+
+bool TrundorLoadGame()
+{
+    if (GameFileName && *GameFileName)
+    {
+        // The player named this file; it is taken as given, made absolute.
+        char* full = AbsoluteName(GameFileName);
+        VL_FREE(GameFileName);
+        GameFileName = full;
+    }
+    else
+    {
+        char* chosen = OpenGameFileDialog();
+        if (!chosen) Process_Exit(1);
+        VL_FREE(GameFileName);
+        GameFileName = AbsoluteName(chosen);
+        VL_FREE(chosen);
+    }
+    std::string folder = GetGameDirectory();
+    folder.pop_back();
+    Variable_SetWorkingDirectory(folder.c_str());
+    g_pConsole->Output("TrundorLoadGame() - %s\n", GameFileName);
+    Variable_SetWorkingDirectory(folder.c_str());
+
+    std::string options = folder + "/options.ini";
+    g_pConsole->Output("Checking if INIFile %s Exists\n", options.c_str());
+    if (LoadSave_BundleFileExists("options.ini"))
+    {
+        delete s_Options;
+        s_Options = new IniFile("options.ini");
+        IO_Init_VirtualButtons(s_Options);
+        ReadOptionsIni(s_Options);
+    }
+    else
+        g_pConsole->Output("!!!!No INI File %s\n", options.c_str());
+
+    if (!ReadDebugSideFile()) g_pConsole->Output("The debug side file is damaged: it is not used\n");
+
+    g_pConsole->Output("Reading File %s\n", GameFileName);
+    int32_t size = 0;
+    uint8_t* data = LoadSave_ReadWholeFile(GameFileName, &size);
+    if (!data)
+    {
+        g_pConsole->Output("Unable to read the game file %s\n", GameFileName);
+        return false;
+    }
+    GameFile_Set(data, static_cast<uint32_t>(size));
+    g_pConsole->Output("Loaded File %s\n", GameFileName);
+    Overlay_MemoryFigure = size + 128;
+    const ByteReader& file = GameFile_Reader();
+    const uint8_t* magic = file.At(0, 4);
+    if (magic && (std::memcmp(magic, "FORM", 4) == 0 || std::memcmp(magic, "MROF", 4) == 0))
+        g_pConsole->Output("IFF wad found\n");
+    return true;
+}
+
+void ReadOptionsIni(IniFile* ini)
+{
+    if (!ini) return;
+    if (ini->FindKey("DEFAULT", "OrientLandscape") && ini->FindKey("DEFAULT", "OrientPortrait"))
+        Kibo_SetAllowedOrientations(ini->ReadInt("DEFAULT", "OrientLandscape", 0) != 0,
+                                    ini->ReadInt("DEFAULT", "OrientPortrait", 0) != 0);
+    if (ini->FindKey("DEFAULT", "Debug")) SetDebugMode(ini->ReadInt("DEFAULT", "Debug", 0) != 0);
+    if (ini->FindKey("DEFAULT", "Trace")) TraceMode = ini->ReadInt("DEFAULT", "Trace", 0) != 0;
+}
+
+bool InitDisplayAndTextures()
+{
+    int32_t depth = Display_GetColourDepth();
+    if (depth != 16 && depth != 32)
+    {
+        if (!Trundor_AskYesNo(
+                "This application requires 16-bit or 32-bit color mode.\n Should I switch to a valid "
+                "color mode?"))
+            return false;
+        Display_SetMode(-1, -1, -1, 16);
+    }
+    g_pConsole->Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(HostWindow_NativeHandle(), g_GameHeader.windowWidth, g_GameHeader.windowHeight,
+                     g_GameHeader.windowFlags))
+        return false;
+    g_pConsole->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_pConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    g_pConsole->Output("Font_InitTextures()\n");
+    Font_InitTextures();
+    return true;
+}
+
+void SplashFrame()
+{
+    int32_t call = s_SplashCalls++;
+    if (SplashMode != 1) return;
+    static TNativeTexture* s_Splash = nullptr;
+    if (call == 0) s_Splash = BuiltinImages_CreateTexture(16);
+    // An orthographic projection of the window, y down, near 1, far 32,000.
+    float w = static_cast<float>(GR_Window_GetWidth()), h = static_cast<float>(GR_Window_GetHeight());
+    float proj[16] = {};
+    if (w > 0 && h > 0)
+    {
+        proj[0] = 2.0f / w;
+        proj[5] = -2.0f / h;
+        proj[10] = 1.0f / (32000.0f - 1.0f);
+        proj[12] = -1.0f;
+        proj[13] = 1.0f;
+        proj[14] = -1.0f / (32000.0f - 1.0f);
+        proj[15] = 1.0f;
+    }
+    Graphics::SetMatrix(1, proj);
+    Graphics::SetTexture(0, s_Splash);
+    struct Vertex
+    {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    const Vertex quad[4] = {{0, 0, 1, 0xFFFFFFFFu, 0, 0},
+                            {w, 0, 1, 0xFFFFFFFFu, 1, 0},
+                            {0, h, 1, 0xFFFFFFFFu, 0, 1},
+                            {w, h, 1, 0xFFFFFFFFu, 1, 1}};
+    Batch_Draw(5, 4, quad, static_cast<int32_t>(sizeof(Vertex)));
+    if (call > 0) Timer_Sleep(500000);
+}
+
+bool Splash_ShowVideo(const char*, bool)
+{
+    return true;
+}
+bool Splash_ShowImage(const char*, bool)
+{
+    return true;
+}
+bool Splash_ShowText(const char*, bool)
+{
+    return true;
+}
+
+char* OpenGameFileDialog()
+{
+    return HostWindow_OpenFileDialog("");
+}
+
+void CLoadingBar::Draw(int32_t pct, const char*)
+{
+    percent = pct;
+    TPAGEntry e;
+    if (g_GameOptions.loadingImage && TPAG_Get(g_GameOptions.loadingImage, &e))
+        GR_TPAG_Draw(g_GameOptions.loadingImage, (GR_Window_GetWidth() - e.width) / 2,
+                     (GR_Window_GetHeight() - e.height) / 2);
+    GR_D3D_Finish_Frame(true);
+    GR_D3D_Start_Frame();
+    PumpMessages();
+}
+
+void CLoadingBar::Finish()
+{
+    IO_Clear();
+    HostWindow_Activate();
+    HostWindow_Show();
+}
+
+void InitKSLFunctions()
+{
+    Highscore_LoadFile();
+    Function_Game_Init();
+    Function_Math_Init();
+    Function_Graphics_Init();
+    Function_Action_Init();
+    Function_File_Init();
+    Function_Resource_Init();
+    Function_Interaction_Init();
+    Function_D3D_Init();
+    Function_Particle_Init();
+    Function_Misc_Init();
+    Function_Data_Structures_Init();
+    Function_Sound_Init();
+    Function_DPlay_Init();
+    Function_Physics_Init();
+    Kibo_Functions_Init();
+}
+
+bool LoadGameData()
+{
+    g_pConsole->Output("LoadGameData()\n");
+    return ProcessChunks(GameFile_Reader());
+}
+
+bool PrepareGame()
+{
+    struct Step
+    {
+        const char* console;
+        int32_t percent;
+        const char* text;
+        bool (*work)();
+        const char* failure;
+    };
+    static const Step kSteps[] = {
+        {"DataFile_Prepare() \n", 50, "Extracting included files", DataFile_Prepare,
+         "Failed to extract the included files."},
+        {"Extension_Prepare() \n", 54, "Preparing extension packages", Extension_Prepare,
+         "Failed to prepare extension packages."},
+        {"Code_Constant_Prepare() \n", 56, "Preparing constants", Code_Constant_Prepare,
+         "Failed to define the constants."},
+        {"Script_Prepare() \n", 58, "Compiling scripts", Script_Prepare, "Failed to compile the scripts."},
+        {"TimeLine_Prepare() \n", 70, "Compiling time line actions", TimeLine_Prepare,
+         "Failed to compile the actions in the time lines."},
+        {"Object_Prepare() \n", 72, "Compiling object actions", Object_Prepare,
+         "Failed to compile the actions in the objects."},
+        {"Room_Prepare() \n", 76, "Compiling object actions", Room_Prepare,
+         "Failed to compile the actions in the objects."},
+    };
+    for (const Step& s : kSteps)
+    {
+        g_pConsole->Output("%s", s.console);
+        g_LoadForm->Draw(s.percent, s.text);
+        if (!s.work())
+        {
+            ShowMessage(s.failure);
+            return false;
+        }
+    }
+    g_LoadForm->Draw(80, "Preparing sounds");
+    g_pConsole->Output("Sound_Prepare() \n");
+    Sound_InitHardware();
+    if (!Sound_Prepare())
+    {
+        ShowMessage("Failed to prepare the sounds.");
+        return false;
+    }
+    Audio_CreateBuffers();
+    g_LoadForm->Draw(90, "Preparing graphics");
+    g_pConsole->Output("InitGraphics() \n");
+    g_LoadForm->Draw(100, "Ready");
+    g_LoadForm->Finish();
+    g_pConsole->Output("Finished PrepareGame() \n");
+    return true;
+}
+
+bool PrepareAndRun()
+{
+    CRT_Srand(2101988);
+    if (!LoadGameData())
+    {
+        g_pConsole->Output("Failed to load the game\n");
+        return false;
+    }
+    Variable_Prepare();
+    g_pConsole->Output("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    g_pConsole->Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void Game_StartUp()
+{
+    if (!TrundorLoadGame())
+    {
+        g_pConsole->Output("Failed to load the game\n");
+        return;
+    }
+    g_pConsole->Output("Get Resolution\n");
+    if (!ReadHeaderChunks(GameFile_Reader()))
+    {
+        g_pConsole->Output("Failed to load the game\n");
+        return;
+    }
+    g_pConsole->Output("Create Window\n");
+    if (!MainWindow_Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight))
+    {
+        g_pConsole->Output("Unable to create the game window\n");
+        g_pConsole->Output("Failed to load the game\n");
+        return;
+    }
+    g_pConsole->Output("Init Graphics\n");
+    if (!InitDisplayAndTextures()) return;
+    IO_Init();
+    PumpMessages();
+    for (int i = 0; i < 5; ++i)
+    {
+        GR_D3D_Start_Frame();
+        GR_Clear(0xFF000000u);
+        SplashFrame();
+        GR_D3D_Finish_Frame(true);
+        PumpMessages();
+    }
+    GR_D3D_Start_Frame();
+    Particle_InitTextures();
+    g_pConsole->Output("Create Score Form\n");
+    s_ScoreForm = true;
+    g_pConsole->Output("Create Load Form\n");
+    delete g_LoadForm;
+    g_LoadForm = new CLoadingBar();
+    g_pConsole->Output("Create Error Form\n");
+    s_ErrorForm = true;
+    PrepareAndRun();
+}
+
+void GameEndCleanup()
+{
+    IO_End();
+    Sound_Quit();
+    DataFile_RemoveAll();
+}
+
+void Trundor_Reset()
+{
+    Trundor_ResetFolders();
+    VL_FREE(GameFileName);
+    VL_FREE(RecordFileName);
+    GameFileName = RecordFileName = nullptr;
+    delete s_Options;
+    s_Options = nullptr;
+    VL_FREE(s_DebugFile);
+    s_DebugFile = nullptr;
+    DebugMode = TraceMode = ExternalCallsOff = NoAudio = InAWindow = InputRecording = InputPlayback = 0;
+    Code_UseVM = 1;
+    SplashMode = 3;
+    s_SplashCalls = 0;
+    s_ScoreForm = s_ErrorForm = false;
+    OverlayFlags = 0;
+    GameHeader_Reset();
+    GameFile_Free();
+    Window_Reset();
+}
+
+int Vantaloom_Main(const char* programPath, const char* commandLine)
+{
+    String_CopyBounded(s_CommandLine, kCommandLineSize, commandLine ? commandLine : "");
+    Trundor_SetProgramFileName(programPath);
+    // A game file beside the program wins, and the command line is then ignored.
+    std::string beside(GetProgramDirectory());
+    beside += "/data.win";
+    if (std::FILE* f = std::fopen(beside.c_str(), "rb"))
+    {
+        std::fclose(f);
+        VL_STRASSIGN(&GameFileName, beside.c_str());
+        ParseCommandLine(nullptr);
+    }
+    else
+        ParseCommandLine(s_CommandLine);
+
+    InitSubsystems();
+    Game_StartUp();
+    while (Run_Running == 1 && !Window_QuitReceived())
+    {
+        Run_Tick();
+        PumpMessages();
+    }
+    EndGame();
+    GameEndCleanup();
+    PostQuitToWindow();
+    ShutdownSubsystems();
+    return 0;
+}

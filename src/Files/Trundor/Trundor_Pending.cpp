@@ -1,0 +1,117 @@
+#include "Files/Trundor/Trundor_Pending.h"
+
+#include "Files/Trundor/Trundor_Window.h"
+
+#include <chrono>
+#include <thread>
+
+uint8_t Run_Running = 0;
+
+void Run_InitGlobals()
+{
+    Run_Running = 0;
+}
+
+// Until rooms run, a started game idles at the default room speed.
+void Run_Start()
+{
+    Run_Running = 1;
+}
+
+void Run_Tick()
+{
+    auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(1000000 / 30);
+    while (Run_Running == 1 && std::chrono::steady_clock::now() < due)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        PumpMessages();
+    }
+}
+
+void EndGame() {}
+
+void IO_Init() {}
+void IO_End() {}
+void IO_Clear() {}
+void IO_Init_VirtualButtons(IniFile*) {}
+void IO_OnKeyDown(int32_t, int32_t) {}
+void IO_OnKeyUp(int32_t, int32_t) {}
+void IO_OnChar(int32_t) {}
+void IO_OnButtonDown(int32_t, int32_t, int32_t) {}
+void IO_OnButtonUp(int32_t, int32_t, int32_t) {}
+void IO_OnWheelUp(int32_t, int32_t, int32_t, bool*) {}
+void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
+
+void Code_Constant_Init() {}
+void Code_Constant_Free() {}
+void Code_Function_Free() {}
+void Code_Argument_Free() {}
+void Code_Parser_Free() {}
+void Code_Variable_FreeNames() {}
+void Variable_Init() {}
+void Variable_Prepare() {}
+void Variable_Free() {}
+void Library_FreeInitCode() {}
+bool Extension_Prepare()
+{
+    return true;
+}
+bool Code_Constant_Prepare()
+{
+    return true;
+}
+bool Script_Prepare()
+{
+    return true;
+}
+void Script_Free() {}
+void Script_Shutdown() {}
+
+void Sprite_Free() {}
+void Sprite_InitTextures() {}
+void Sprite_Shutdown() {}
+void Background_Free() {}
+void Background_InitTextures() {}
+void Background_Shutdown() {}
+void Path_Init() {}
+void Path_Free() {}
+void TimeLine_Free() {}
+bool TimeLine_Prepare()
+{
+    return true;
+}
+void Object_Free() {}
+bool Object_Prepare()
+{
+    return true;
+}
+void Object_FreeEventLists() {}
+void Room_Free() {}
+bool Room_Prepare()
+{
+    return true;
+}
+void Motion_GridFreeAll() {}
+void Instance_DeleteAll() {}
+void Run_FreeKeptInstances() {}
+
+bool DataFile_Prepare()
+{
+    return true;
+}
+void DataFile_RemoveAll() {}
+void Highscore_Init() {}
+void Highscore_LoadFile() {}
+void Highscore_SaveFile() {}
+
+void CRC32_InitTable() {}
+void VM_AddBreakpoint(const char*, int32_t) {}
+
+bool Debug_PreTranslateMessage(uint32_t, uint64_t, int64_t)
+{
+    return false;
+}
+bool Dialog_LoginTakesMessage(uint32_t, uint64_t, int64_t)
+{
+    return false;
+}

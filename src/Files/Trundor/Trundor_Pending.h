@@ -1,0 +1,84 @@
+// Calls of the start-up, the shutdown and the game-file passes into modules
+// that are not built yet. Each stands here, with an empty or minimal body,
+// until its module lands; that module then declares it in its own header and
+// takes its line out of here and out of Trundor_Pending.cpp.
+#pragma once
+
+#include <cstdint>
+
+class IniFile;
+
+// Main loop, room changes and run-time globals.
+extern uint8_t Run_Running; // the main loop runs while it is 1; 0
+void Run_InitGlobals();
+void Run_Start();
+void Run_Tick();
+void EndGame();
+
+// Input.
+void IO_Init();
+void IO_End();
+void IO_Clear();
+void IO_Init_VirtualButtons(IniFile* ini);
+void IO_OnKeyDown(int32_t key, int32_t mask);
+void IO_OnKeyUp(int32_t key, int32_t mask);
+void IO_OnChar(int32_t ch);
+void IO_OnButtonDown(int32_t button, int32_t x, int32_t y);
+void IO_OnButtonUp(int32_t button, int32_t x, int32_t y);
+void IO_OnWheelUp(int32_t mask, int32_t x, int32_t y, bool* handled);
+void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
+
+// Script engine tables.
+void Code_Constant_Init();
+void Code_Constant_Free();
+void Code_Function_Free();
+void Code_Argument_Free();
+void Code_Parser_Free();
+void Code_Variable_FreeNames();
+void Variable_Init();
+void Variable_Prepare();
+void Variable_Free();
+void Library_FreeInitCode();
+bool Extension_Prepare();
+bool Code_Constant_Prepare();
+bool Script_Prepare();
+void Script_Free();
+void Script_Shutdown();
+
+// Resources, rooms, objects and instances.
+void Sprite_Free();
+void Sprite_InitTextures();
+void Sprite_Shutdown();
+void Background_Free();
+void Background_InitTextures();
+void Background_Shutdown();
+void Path_Init();
+void Path_Free();
+void TimeLine_Free();
+bool TimeLine_Prepare();
+void Object_Free();
+bool Object_Prepare();
+void Object_FreeEventLists();
+void Room_Free();
+bool Room_Prepare();
+void Motion_GridFreeAll();
+void Instance_DeleteAll();
+void Run_FreeKeptInstances();
+
+// Included files and high scores.
+bool DataFile_Prepare();
+void DataFile_RemoveAll();
+void Highscore_Init();
+void Highscore_LoadFile();
+void Highscore_SaveFile();
+
+// Foundation services: the CRC-32 table.
+void CRC32_InitTable();
+
+// The bytecode machine's "-bp" breakpoints.
+void VM_AddBreakpoint(const char* name, int32_t line);
+
+// The debugger window: lets it see a message first (debug mode only); true when it took it.
+bool Debug_PreTranslateMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+// The modeless login dialog: true when it took the message.
+bool Dialog_LoginTakesMessage(uint32_t message, uint64_t wParam, int64_t lParam);

@@ -1,0 +1,135 @@
+#include "Host/Image/HostImage.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <vector>
+
+struct HostImage
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    bool animated = false;
+    bool hasAlpha = false;
+    std::vector<std::vector<uint32_t>> frames;
+};
+
+namespace
+{
+bool AddFrame(HostImage* img, SDL_Surface* s)
+{
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!c) return false;
+    if (img->frames.empty())
+    {
+        img->width = c->w;
+        img->height = c->h;
+    }
+    if (c->w != img->width || c->h != img->height)
+    {
+        SDL_FreeSurface(c);
+        return false;
+    }
+    std::vector<uint32_t> px(size_t(c->w) * c->h);
+    SDL_LockSurface(c);
+    for (int y = 0; y < c->h; ++y)
+        std::memcpy(px.data() + size_t(y) * c->w, static_cast<uint8_t*>(c->pixels) + size_t(y) * c->pitch,
+                    size_t(c->w) * 4);
+    SDL_UnlockSurface(c);
+    SDL_FreeSurface(c);
+    img->frames.push_back(std::move(px));
+    return true;
+}
+
+HostImage* Decode(SDL_RWops* (*open)(const void*), const void* src)
+{
+    HostImage* img = new HostImage();
+    // Animated images first: their frames are all kept.
+    if (SDL_RWops* rw = open(src))
+    {
+        if (IMG_Animation* a = IMG_LoadAnimation_RW(rw, 1))
+        {
+            for (int i = 0; i < a->count; ++i) AddFrame(img, a->frames[i]);
+            img->animated = a->count > 1;
+            IMG_FreeAnimation(a);
+        }
+    }
+    if (img->frames.empty())
+    {
+        if (SDL_RWops* rw = open(src))
+        {
+            if (SDL_Surface* s = IMG_Load_RW(rw, 1))
+            {
+                img->hasAlpha = s->format->Amask != 0 || SDL_HasColorKey(s);
+                AddFrame(img, s);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    else
+        img->hasAlpha = true;
+    if (img->frames.empty())
+    {
+        delete img;
+        return nullptr;
+    }
+    return img;
+}
+
+struct MemSource
+{
+    const void* bytes;
+    int32_t length;
+};
+} // namespace
+
+HostImage* HostImage_Load(const void* bytes, int32_t length)
+{
+    if (!bytes || length <= 0) return nullptr;
+    MemSource m{bytes, length};
+    return Decode(
+        [](const void* p)
+        {
+            const MemSource* s = static_cast<const MemSource*>(p);
+            return SDL_RWFromConstMem(s->bytes, s->length);
+        },
+        &m);
+}
+
+HostImage* HostImage_LoadFile(const char* path)
+{
+    if (!path || !*path) return nullptr;
+    return Decode([](const void* p) { return SDL_RWFromFile(static_cast<const char*>(p), "rb"); }, path);
+}
+
+void HostImage_Free(HostImage* image)
+{
+    delete image;
+}
+bool HostImage_IsAnimated(const HostImage* image)
+{
+    return image && image->animated;
+}
+int32_t HostImage_FrameCount(const HostImage* image)
+{
+    return image ? int32_t(image->frames.size()) : 0;
+}
+int32_t HostImage_Width(const HostImage* image)
+{
+    return image ? image->width : 0;
+}
+int32_t HostImage_Height(const HostImage* image)
+{
+    return image ? image->height : 0;
+}
+bool HostImage_HasAlpha(const HostImage* image)
+{
+    return image && image->hasAlpha;
+}
+
+const uint32_t* HostImage_Frame(const HostImage* image, int32_t i)
+{
+    if (!image || i < 0 || i >= int32_t(image->frames.size())) return nullptr;
+    return image->frames[size_t(i)].data();
+}
