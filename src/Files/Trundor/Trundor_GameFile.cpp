@@ -323,6 +323,7 @@ bool GameFile_CheckFraming(const ByteReader& file)
 
 bool ReadHeaderChunks(const ByteReader& file)
 {
+    s_File = file; // the header's texts are read from the file being walked
     if (!GameFile_CheckFraming(file)) return false;
     return WalkChunks(file,
                       [&](const ChunkName& n, uint32_t off, uint32_t len)
@@ -368,6 +369,7 @@ bool ProcessChunks(const ByteReader& file)
     Room_Free();
     Option_Init();
 
+    s_File = file; // kept for the readers that look across chunks (rooms)
     if (!GameFile_CheckFraming(file)) return false;
     bool unknown = false;
     bool walked =

@@ -38,8 +38,11 @@ int32_t ModifierMask()
     return (Down(VK_SHIFT) ? 1 : 0) | (Down(VK_MENU) ? 2 : 0) | (Down(VK_CONTROL) ? 4 : 0);
 }
 
+void DestroyGameWindow();
+} // namespace
+
 // The side of a modifier comes with the message, so a key-up names the key that went up.
-int32_t SpecificKey(uint64_t wParam, int64_t lParam)
+int32_t Window_SpecificKey(uint64_t wParam, int64_t lParam)
 {
     int32_t vk = static_cast<int32_t>(wParam & 0xFF);
     bool right = (lParam & kKeyRightHand) != 0;
@@ -49,6 +52,8 @@ int32_t SpecificKey(uint64_t wParam, int64_t lParam)
     return vk;
 }
 
+namespace
+{
 void DestroyGameWindow()
 {
     if (!HostWindow_Exists()) return;
@@ -196,12 +201,12 @@ int64_t MainWindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
 
 void Window_KeyDown(uint64_t wParam, int64_t lParam)
 {
-    IO_OnKeyDown(SpecificKey(wParam, lParam), ModifierMask());
+    IO_OnKeyDown(Window_SpecificKey(wParam, lParam), ModifierMask());
 }
 
 void Window_KeyUp(uint64_t wParam, int64_t lParam)
 {
-    IO_OnKeyUp(SpecificKey(wParam, lParam), ModifierMask());
+    IO_OnKeyUp(Window_SpecificKey(wParam, lParam), ModifierMask());
 }
 
 void Window_ButtonDown(int32_t button, int64_t lParam)

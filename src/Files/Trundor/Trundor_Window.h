@@ -12,6 +12,8 @@ void PumpMessages();
 void PostQuitToWindow();
 // A quit message has been taken from the queue since start-up; the main loop ends.
 bool Window_QuitReceived();
+// The key code handed to the input layer: Shift, Control and Alt become their left or right key.
+int32_t Window_SpecificKey(uint64_t wParam, int64_t lParam);
 void Window_KeyDown(uint64_t wParam, int64_t lParam);
 void Window_KeyUp(uint64_t wParam, int64_t lParam);
 void Window_ButtonDown(int32_t button, int64_t lParam);

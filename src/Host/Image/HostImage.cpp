@@ -19,6 +19,7 @@ namespace
 {
 bool AddFrame(HostImage* img, SDL_Surface* s)
 {
+    if (s->format->Amask != 0 || SDL_HasColorKey(s)) img->hasAlpha = true;
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!c) return false;
     if (img->frames.empty())
@@ -61,14 +62,11 @@ HostImage* Decode(SDL_RWops* (*open)(const void*), const void* src)
         {
             if (SDL_Surface* s = IMG_Load_RW(rw, 1))
             {
-                img->hasAlpha = s->format->Amask != 0 || SDL_HasColorKey(s);
                 AddFrame(img, s);
                 SDL_FreeSurface(s);
             }
         }
     }
-    else
-        img->hasAlpha = true;
     if (img->frames.empty())
     {
         delete img;

@@ -23,6 +23,7 @@ struct WindowState
 {
     HostWindowBackend backend = HOSTWINDOW_NONE;
     HostWindowBackend forced = HOSTWINDOW_NONE;
+    bool refuseCreate = false;
     bool sdlVideo = false;            // SDL's video layer is running
     SDL_Window* sdlWindow = nullptr;  // the SDL window, null in the null back end
     bool exists = false;              // a window exists (either back end)
@@ -409,6 +410,8 @@ void HostWindow_ForceBackend(HostWindowBackend backend)
     s_W.forced = backend;
 }
 
+void HostWindow_RefuseCreate(bool refuse) { s_W.refuseCreate = refuse; }
+
 HostWindowBackend HostWindow_Init()
 {
     if (s_W.backend != HOSTWINDOW_NONE) return s_W.backend;
@@ -487,6 +490,11 @@ bool HostWindow_SetDisplayMode(int32_t, int32_t, int32_t, int32_t)
 bool HostWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style)
 {
     if (s_W.exists) return true;
+    if (s_W.refuseCreate)
+    {
+        g_pConsole->Output("Window creation failed: refused\n");
+        return false;
+    }
     if (width < 1) width = 1;
     if (height < 1) height = 1;
     if (s_W.backend == HOSTWINDOW_SDL)

@@ -97,6 +97,8 @@ enum : uint32_t
 // Start-up and shutdown. Init picks SDL when its video layer starts, else the
 // null back end; a back end forced before Init is used as it is.
 void HostWindow_ForceBackend(HostWindowBackend backend);
+// Makes window creation fail while set, to exercise the path of a window that cannot be made.
+void HostWindow_RefuseCreate(bool refuse);
 HostWindowBackend HostWindow_Init();
 void HostWindow_Quit();
 HostWindowBackend HostWindow_Backend();
