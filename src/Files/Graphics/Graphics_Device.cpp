@@ -5,6 +5,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Platform/cARRAY.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
@@ -446,15 +447,8 @@ void Font_DeleteAll()
 bool Font_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     Font_DeleteAll();
-    uint32_t count = 0;
-    if (length < 4 || !file.U32(offset, count) || count > (length - 4) / 4) return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint32_t e = 0;
-        file.U32(offset + 4 + i * 4, e);
-        if (e != 0 && e >= file.size) return false;
-    }
-    return true;
+    ChunkTable t;
+    return Chunk_RelocateTable(file, offset, length, &t);
 }
 
 void Font_InitTextures() {}

@@ -3,6 +3,7 @@
 #include "Files/Graphics/Graphics.h"
 
 #include "Files/Platform/cARRAY.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 #include "Host/Image/HostImage.h"
 #include "Platform/MemoryManager.h"
 
@@ -264,13 +265,13 @@ void GR_Texture_Draw_Tiled(int32_t, double, double, double, double, double, doub
 bool TPAG_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     TPAG_Clear();
-    uint32_t count = 0;
-    if (length < 4 || !file.U32(offset, count) || count > (length - 4) / 4) return false;
+    ChunkTable t;
+    if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
+    uint32_t count = t.count;
     s_TPAG.entries.SetLength(static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint32_t off = 0;
-        file.U32(offset + 4 + i * 4, off);
+        uint32_t off = ChunkTable_Entry(file, t, i);
         TPAGEntry e;
         if (off != 0 && !ReadEntry(file, off, &e))
         {

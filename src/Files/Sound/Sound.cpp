@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Trundor/Trundor.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -23,15 +24,24 @@ constexpr int32_t kFirstPlayId = 200000;
 ALCdevice* s_Device = nullptr;
 ALCcontext* s_Context = nullptr;
 
-// The entry offsets of a chunk's leading table; false when the table or an entry lies outside the file.
-bool ReadTable(const ByteReader& file, uint32_t offset, uint32_t length, uint32_t* count)
+// One record per entry of the chunk's table, a null entry kept as an empty slot.
+template <typename T>
+bool ReadRecords(const ByteReader& file, uint32_t offset, uint32_t length, cARRAY_CLASS<T>& out)
 {
-    if (length < 4 || !file.U32(offset, *count) || *count > (length - 4) / 4) return false;
-    for (uint32_t i = 0; i < *count; ++i)
+    ChunkTable t;
+    if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
+    out.Clear();
+    out.SetLength(static_cast<int32_t>(t.count));
+    for (uint32_t i = 0; i < t.count; ++i)
     {
-        uint32_t e = 0;
-        file.U32(offset + 4 + i * 4, e);
-        if (e != 0 && e >= file.size) return false;
+        uint32_t e = ChunkTable_Entry(file, t, i);
+        T* s = nullptr;
+        if (e != 0)
+        {
+            s = new T();
+            s->entryOffset = e;
+        }
+        out.Set(static_cast<int32_t>(i), s);
     }
     return true;
 }
@@ -40,61 +50,31 @@ bool ReadTable(const ByteReader& file, uint32_t offset, uint32_t length, uint32_
 bool Audio_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_pConsole->Output("Audio_Load()\n");
-    uint32_t count = 0;
-    if (!ReadTable(file, offset, length, &count)) return false;
-    g_AudioSounds.Clear();
-    g_AudioSounds.SetLength(static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint32_t e = 0;
-        file.U32(offset + 4 + i * 4, e);
-        CAudioSound* s = nullptr;
-        if (e != 0)
-        {
-            s = new CAudioSound();
-            s->entryOffset = e;
-        }
-        g_AudioSounds.Set(static_cast<int32_t>(i), s); // a null entry stays an empty slot
-    }
-    return true;
+    return ReadRecords(file, offset, length, g_AudioSounds);
 }
 
 bool Sound_Init(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_pConsole->Output("Sound_Init()\n");
-    uint32_t count = 0;
-    if (!ReadTable(file, offset, length, &count)) return false;
     Sound_ClearList();
-    g_Sounds.SetLength(static_cast<int32_t>(count));
-    g_SoundNames.SetLength(static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint32_t e = 0;
-        file.U32(offset + 4 + i * 4, e);
-        CSound* s = nullptr;
-        if (e != 0)
-        {
-            s = new CSound();
-            s->entryOffset = e;
-        }
-        g_Sounds.Set(static_cast<int32_t>(i), s);
-        g_SoundNames.Set(static_cast<int32_t>(i), nullptr);
-    }
+    if (!ReadRecords(file, offset, length, g_Sounds)) return false;
+    g_SoundNames.SetLength(g_Sounds.length);
+    for (int32_t i = 0; i < g_SoundNames.length; ++i) g_SoundNames.Set(i, nullptr);
     return true;
 }
 
 bool Audio_WAVs(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_pConsole->Output("Audio_WAVs()\n");
-    uint32_t count = 0;
-    return ReadTable(file, offset, length, &count);
+    ChunkTable t;
+    return Chunk_RelocateTable(file, offset, length, &t);
 }
 
 bool Wave_Init(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_pConsole->Output("Wave_Init()\n");
-    uint32_t count = 0;
-    return ReadTable(file, offset, length, &count);
+    ChunkTable t;
+    return Chunk_RelocateTable(file, offset, length, &t);
 }
 
 void Sound_ClearList()

@@ -3,7 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_FilesTemp.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Platform/MemoryManager.h"
 

@@ -1,5 +1,6 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Base_Exit.h"
+#include "Files/Base/Base_Random.h"
 #include "Files/Base/Base_Statics.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
@@ -132,7 +133,8 @@ TEST(CommandLine, ALongTokenIsCutToItsBuffer)
     pos = NextCommandLineToken(pos, text.c_str());
     EXPECT_EQ(std::strlen(CommandLine_Token()), static_cast<size_t>(kTokenSize - 1));
     NextCommandLineToken(pos, text.c_str());
-    EXPECT_STREQ(CommandLine_Token(), "-noaudio") << "the rest of the long token is skipped, not read as a token";
+    EXPECT_STREQ(CommandLine_Token(), "-noaudio")
+        << "the rest of the long token is skipped, not read as a token";
 }
 
 // ---- folders ----
@@ -224,9 +226,10 @@ TEST_F(LoadGame, ReadsTheFileWholeAndAnnouncesEachStep)
     ConsoleCapture c;
     ASSERT_TRUE(TrundorLoadGame());
     std::string rule(73, '#');
-    EXPECT_EQ(c.Text(), rule + "\n####!!!!$$$$$$ pwd - " + m_Dir.Path() + "\n" + rule + "\nTrundorLoadGame() - " +
-                            path + "\nChecking if INIFile " + m_Dir.Path() + "/options.ini Exists\n!!!!No INI File " +
-                            m_Dir.Path() + "/options.ini\nReading File " + path + "\nLoaded File " + path +
+    EXPECT_EQ(c.Text(), rule + "\n####!!!!$$$$$$ pwd - " + m_Dir.Path() + "\n" + rule +
+                            "\nTrundorLoadGame() - " + path + "\nChecking if INIFile " + m_Dir.Path() +
+                            "/options.ini Exists\n!!!!No INI File " + m_Dir.Path() +
+                            "/options.ini\nReading File " + path + "\nLoaded File " + path +
                             "\nIFF wad found\n");
     EXPECT_EQ(GameFile_Reader().size, std::filesystem::file_size(path));
     EXPECT_EQ(Overlay_MemoryFigure, static_cast<int32_t>(GameFile_Reader().size) + 128);
@@ -286,7 +289,7 @@ TEST_F(LoadGame, OptionsIniSetsDebugAndTraceInBothDirections)
         {"[DEFAULT]\r\nDebug=0\r\n", "p -debug", 0, 0},
         {"[DEFAULT]\r\nDebug=-3x\r\nTrace=7\r\n", "p", 1, 1},
         {"[DEFAULT]\r\nDebug=abc\r\n", "p -debug", 0, 0}, // no digits reads as 0
-        {"[OTHER]\r\nDebug=1\r\n", "p -debug", 1, 0},      // only section DEFAULT counts
+        {"[OTHER]\r\nDebug=1\r\n", "p -debug", 1, 0},     // only section DEFAULT counts
         {"[DEFAULT]\r\nTrace=0\r\n", "p -trace", 0, 0},
     };
     for (const Case& k : cases)
@@ -347,6 +350,7 @@ TEST_F(WholeProgram, DataWinBesideTheProgramWinsOverTheCommandLine)
     EXPECT_TRUE(c.Has("TrundorLoadGame() - " + (m_Dir / "data.win") + "\n")) << c.Text();
     EXPECT_EQ(DebugMode, 0) << "the command line is not read";
     EXPECT_EQ(NoAudio, 0);
+    EXPECT_EQ(CRT_GetSeed(), 2101988u) << "the game's generator is seeded before the game data are read";
 
     // The options file beside the game still applies.
     ResetAll();
@@ -380,8 +384,9 @@ TEST_F(WholeProgram, AWindowThatCannotBeMadeTakesTheFailedLoadPath)
     HostWindow_RefuseCreate(true);
     ConsoleCapture c;
     EXPECT_EQ(Run(m_Dir / "vantaloom", "p -game " + (m_Dir / "g.win")), 0);
-    EXPECT_TRUE(c.Has("CreateWindowEx\nWindow creation failed: refused\nUnable to create the game window\nFailed to "
-                      "load the game\n"))
+    EXPECT_TRUE(
+        c.Has("CreateWindowEx\nWindow creation failed: refused\nUnable to create the game window\nFailed to "
+              "load the game\n"))
         << c.Text();
     EXPECT_FALSE(c.Has("Init Graphics"));
 }
@@ -396,7 +401,8 @@ TEST_F(WholeProgram, InAWindowForcesTheFullScreenOptionOff)
         GameFileBuilder b;
         b.Header({}).Options(o);
         ASSERT_TRUE(b.WriteTo(m_Dir / "g.win"));
-        Run(m_Dir / "vantaloom", std::string("p -game ") + (m_Dir / "g.win") + (inWindow ? " -inawindow" : ""));
+        Run(m_Dir / "vantaloom",
+            std::string("p -game ") + (m_Dir / "g.win") + (inWindow ? " -inawindow" : ""));
         EXPECT_EQ(g_GameOptions.fullScreen, inWindow ? 0 : 1);
     }
 }
