@@ -17,6 +17,9 @@
 #include "Files/Trundor/Trundor_Local.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 

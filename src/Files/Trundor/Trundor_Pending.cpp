@@ -47,10 +47,6 @@ void Code_Constant_Free() {}
 void Code_Function_Free() {}
 void Code_Argument_Free() {}
 void Code_Parser_Free() {}
-void Code_Variable_FreeNames() {}
-void Variable_Init() {}
-void Variable_Prepare() {}
-void Variable_Free() {}
 void Library_FreeInitCode() {}
 bool Extension_Prepare()
 {
