@@ -28,14 +28,18 @@ bool KeyIs(const CDS_MapEntry* e, const ScriptValue* key)
     return SameBits(e->key.real, key->real);
 }
 
+// The copy is taken before the old text goes, so v may be a view of this very field.
 void StoreField(int32_t* kind, CDS_MapField* field, const ScriptValue* v)
 {
-    if (*kind == VALUE_STRING) VL_FREE(field->text);
-    *kind = v->kind == VALUE_STRING ? VALUE_STRING : VALUE_REAL;
-    if (*kind == VALUE_STRING)
-        field->text = v->string ? VL_STRDUP(v->string) : nullptr;
+    CDS_MapField stored;
+    const int32_t storedKind = v->kind == VALUE_STRING ? VALUE_STRING : VALUE_REAL;
+    if (storedKind == VALUE_STRING)
+        stored.text = v->string ? VL_STRDUP(v->string) : nullptr;
     else
-        field->real = v->real;
+        stored.real = v->real;
+    if (*kind == VALUE_STRING) VL_FREE(field->text);
+    *kind = storedKind;
+    *field = stored;
 }
 
 ScriptValue ViewField(int32_t kind, const CDS_MapField& field)

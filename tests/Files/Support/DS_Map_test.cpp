@@ -243,6 +243,11 @@ TEST(DSMap, EntryViewsAndCopies)
     e.SetKey(Val(2.5));
     const ScriptValue real = e.GetKey();
     EXPECT_EQ(Show(&real), "r:2.5");
+    e.SetValue(Val("own"));
+    const ScriptValue own = e.GetValue();
+    e.SetValue(&own); // a view of the entry's own text
+    const ScriptValue again = e.GetValue();
+    EXPECT_EQ(Show(&again), "s:own");
     e.Free();
 }
 
