@@ -93,7 +93,6 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-void CRC32_InitTable() {}
 void VM_AddBreakpoint(const char*, int32_t) {}
 
 bool Debug_PreTranslateMessage(uint32_t, uint64_t, int64_t)

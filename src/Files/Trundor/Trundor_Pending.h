@@ -71,9 +71,6 @@ void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
 
-// Foundation services: the CRC-32 table.
-void CRC32_InitTable();
-
 // The bytecode machine's "-bp" breakpoints.
 void VM_AddBreakpoint(const char* name, int32_t line);
 
