@@ -143,6 +143,83 @@ GameFileBuilder& GameFileBuilder::Options(const OptionsDesc& o)
     });
 }
 
+void WriteTexturePage(ChunkWriter& w, const TexturePageDesc& d)
+{
+    w.Label(d.label).I16(d.x).I16(d.y).I16(d.width).I16(d.height).I16(d.xOffset).I16(d.yOffset);
+    w.I16(d.cropWidth).I16(d.cropHeight).I16(d.fullWidth).I16(d.fullHeight).U16(d.page);
+}
+
+std::vector<uint8_t> PackMask(const std::vector<std::string>& rows, int32_t width)
+{
+    size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    std::vector<uint8_t> out(rowBytes * rows.size(), 0);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size() && x < static_cast<size_t>(width); ++x)
+            if (rows[y][x] == '#') out[y * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return out;
+}
+
+void WriteSpriteEntry(ChunkWriter& w, const SpriteDesc& d)
+{
+    w.String(d.name).I32(d.width).I32(d.height).I32(d.left).I32(d.right).I32(d.bottom).I32(d.top);
+    w.I32(d.transparent).I32(d.smooth).I32(d.preload).I32(d.bboxMode).I32(d.precise);
+    w.I32(d.xOrigin).I32(d.yOrigin).I32(static_cast<int32_t>(d.frames.size()));
+    for (const std::string& f : d.frames) w.Offset(f);
+    w.I32(static_cast<int32_t>(d.masks.size()));
+    for (const auto& m : d.masks) w.Bytes(PackMask(m, d.width));
+}
+
+void WriteBackgroundEntry(ChunkWriter& w, const BackgroundDesc& d)
+{
+    w.String(d.name).I32(d.transparent).I32(d.smooth).I32(d.preload).Offset(d.page);
+}
+
+void WritePathEntry(ChunkWriter& w, const PathDesc& d)
+{
+    w.String(d.name).I32(d.kind).I32(d.closed).I32(d.precision).I32(static_cast<int32_t>(d.points.size()));
+    for (const auto& p : d.points) w.F32(p[0]).F32(p[1]).F32(p[2]);
+}
+
+namespace
+{
+template <typename D>
+std::vector<std::function<void(ChunkWriter&)>> Entries(const std::vector<std::optional<D>>& items,
+                                                       void (*write)(ChunkWriter&, const D&))
+{
+    std::vector<std::function<void(ChunkWriter&)>> out;
+    for (const auto& d : items)
+    {
+        if (d)
+            out.push_back([d, write](ChunkWriter& w) { write(w, *d); });
+        else
+            out.push_back(nullptr);
+    }
+    return out;
+}
+} // namespace
+
+GameFileBuilder& GameFileBuilder::TexturePages(const std::vector<TexturePageDesc>& pages)
+{
+    std::vector<std::optional<TexturePageDesc>> items(pages.begin(), pages.end());
+    return Chunk("TPAG", [items](ChunkWriter& w) { w.Table(Entries(items, &WriteTexturePage)); });
+}
+
+GameFileBuilder& GameFileBuilder::Sprites(const std::vector<std::optional<SpriteDesc>>& sprites)
+{
+    return Chunk("SPRT", [sprites](ChunkWriter& w) { w.Table(Entries(sprites, &WriteSpriteEntry)); });
+}
+
+GameFileBuilder& GameFileBuilder::Backgrounds(const std::vector<std::optional<BackgroundDesc>>& backgrounds)
+{
+    return Chunk("BGND",
+                 [backgrounds](ChunkWriter& w) { w.Table(Entries(backgrounds, &WriteBackgroundEntry)); });
+}
+
+GameFileBuilder& GameFileBuilder::Paths(const std::vector<std::optional<PathDesc>>& paths)
+{
+    return Chunk("PATH", [paths](ChunkWriter& w) { w.Table(Entries(paths, &WritePathEntry)); });
+}
+
 GameFileBuilder& GameFileBuilder::RawChunk(const std::string& name, const std::vector<uint8_t>& body)
 {
     return Chunk(name, [body](ChunkWriter& w) { w.Bytes(body); });
@@ -235,6 +312,25 @@ std::vector<uint8_t> GameFileBuilder::Build() const
 }
 
 bool GameFileBuilder::WriteTo(const std::string& path) const { return WriteFile(path, Build()); }
+
+bool GameFileBuilder::FindChunk(const std::vector<uint8_t>& file, const std::string& name, uint32_t* offset,
+                                uint32_t* length)
+{
+    size_t pos = 8;
+    while (pos + 8 <= file.size())
+    {
+        uint32_t len = 0;
+        std::memcpy(&len, file.data() + pos + 4, 4);
+        if (std::memcmp(file.data() + pos, name.data(), 4) == 0)
+        {
+            *offset = static_cast<uint32_t>(pos + 8);
+            *length = len;
+            return true;
+        }
+        pos += 8 + static_cast<size_t>(len);
+    }
+    return false;
+}
 
 void GameFileBuilder::SetMagic(std::vector<uint8_t>& file, const char magic[4])
 {

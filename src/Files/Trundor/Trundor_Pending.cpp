@@ -63,14 +63,7 @@ bool Script_Prepare()
 void Script_Free() {}
 void Script_Shutdown() {}
 
-void Sprite_Free() {}
-void Sprite_InitTextures() {}
-void Sprite_Shutdown() {}
-void Background_Free() {}
-void Background_InitTextures() {}
-void Background_Shutdown() {}
-void Path_Init() {}
-void Path_Free() {}
+RoomRect RoomDrawRect = {0, 0, 0, 0};
 void TimeLine_Free() {}
 bool TimeLine_Prepare()
 {

@@ -4,6 +4,11 @@
 // takes its line out of here and out of Trundor_Pending.cpp.
 #pragma once
 
+// The resource modules that start-up and shutdown call.
+#include "Files/Background/Background_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+
 #include <cstdint>
 
 class IniFile;
@@ -42,14 +47,12 @@ void Script_Free();
 void Script_Shutdown();
 
 // Resources, rooms, objects and instances.
-void Sprite_Free();
-void Sprite_InitTextures();
-void Sprite_Shutdown();
-void Background_Free();
-void Background_InitTextures();
-void Background_Shutdown();
-void Path_Init();
-void Path_Free();
+// The room area that the view being drawn shows (sprite drawing culls against it).
+struct RoomRect
+{
+    int32_t left, top, right, bottom; // room pixels
+};
+extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void TimeLine_Free();
 bool TimeLine_Prepare();
 void Object_Free();
