@@ -68,14 +68,15 @@ private:
         ~Nest() { --p.m_Depth; }
     };
 
-    // The list always ends with the end token; reads past it see that token.
-    const CodeToken& Tok(int32_t i) const
+    // Phase 2 always ends the list with the end token; reads past the list see
+    // the end too, so no loop can run off a list that lacks it.
+    const CodeToken& Tok(int32_t i) const { return m_pTokens->m_pTokens[i]; }
+    int32_t Kind(int32_t i) const { return i < m_pTokens->m_Count ? Tok(i).m_Kind : TOKEN_EOF; }
+    int32_t Pos(int32_t i) const
     {
-        const int32_t last = m_pTokens->m_Count - 1;
-        return m_pTokens->m_pTokens[i < last ? i : last];
+        const int32_t count = m_pTokens->m_Count;
+        return count == 0 ? 0 : Tok(i < count ? i : count - 1).m_Position;
     }
-    int32_t Kind(int32_t i) const { return m_pTokens->m_Count > 0 ? Tok(i).m_Kind : TOKEN_EOF; }
-    int32_t Pos(int32_t i) const { return m_pTokens->m_Count > 0 ? Tok(i).m_Position : 0; }
     bool Failed() const { return CodeTree_HasError(); }
     int32_t Error(int32_t i, const char* message)
     {
@@ -388,14 +389,13 @@ int32_t CParser::Unary(int32_t i, CodeNode* node)
 
 int32_t CParser::Primary(int32_t i, CodeNode* node)
 {
-    const CodeToken& t = Tok(i);
-    node->m_Position = t.m_Position;
+    node->m_Position = Pos(i);
     m_Height = 1;
-    switch (t.m_Kind)
+    switch (Kind(i))
     {
         case TOKEN_CONSTANT:
             node->m_Kind = NODE_CONSTANT;
-            ScriptValue_Copy(&node->m_Value, &t.m_Value);
+            ScriptValue_Copy(&node->m_Value, &Tok(i).m_Value);
             return i + 1;
         case TOKEN_FUNCTION:
             return Call(i, node);

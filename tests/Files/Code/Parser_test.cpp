@@ -243,3 +243,32 @@ TEST_F(ParserErrorTest, TheFirstErrorReachesTheRecorderWithLineAndColumn)
     Code_Phase2_Release(&tokens);
 }
 } // namespace
+
+namespace
+{
+using HandMadeTokens = vl_test::CompileTest;
+
+TEST_F(HandMadeTokens, AListWithoutItsEndTokenEndsWhereTheListEnds)
+{
+    CodeTokenList tokens = {};
+    CodeNode root = {};
+    EXPECT_TRUE(Code_Phase3_ParseProgram(nullptr, &tokens, &root));
+    EXPECT_EQ(root.m_Kind, NODE_EMPTY_PROGRAM);
+    EXPECT_TRUE(Code_Phase3_ParseExpression(nullptr, &tokens, &root));
+    EXPECT_EQ(vl_test::Dump(root), "0");
+
+    Code_TokenList_Add(&tokens, TOKEN_SEMICOLON, 0, nullptr, 0);
+    Code_TokenList_Add(&tokens, TOKEN_SEMICOLON, 0, nullptr, 1);
+    EXPECT_TRUE(Code_Phase3_ParseProgram(nullptr, &tokens, &root));
+    EXPECT_EQ(vl_test::Dump(root), "{nop}");
+
+    Code_Phase2_Release(&tokens);
+    Code_TokenList_Add(&tokens, TOKEN_VARIABLE, Code_Variable_Find("a"), nullptr, 0);
+    Code_TokenList_Add(&tokens, TOKEN_ASSIGN, 0, nullptr, 2);
+    EXPECT_FALSE(Code_Phase3_ParseProgram(nullptr, &tokens, &root));
+    EXPECT_STREQ(CodeTree_LastError().m_Message, "Unexpected symbol in expression.");
+    EXPECT_EQ(CodeTree_LastError().m_Position, 2);
+    Code_Phase2_Release(&tokens);
+    Code_Node_Release(&root);
+}
+} // namespace
