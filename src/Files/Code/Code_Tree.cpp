@@ -1,5 +1,10 @@
 #include "Files/Code/Code_Tree.h"
 
+#include "Files/Code/Code_Phase1.h"
+#include "Files/Code/Code_Phase2.h"
+#include "Files/Code/Code_Phase3.h"
+#include "Files/Code/Code_Phase4.h"
+
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -69,4 +74,19 @@ CodeNode* Code_Node_AddChild(CodeNode* node, int32_t position)
     CodeNode* child = &node->m_pChildren[count - 1];
     Code_Node_Init(child, position);
     return child;
+}
+
+bool Code_Tree_Compile(CCode* code, const char* text, bool expression, CodeNode* root)
+{
+    LexTokenList lexed = {};
+    CodeTokenList tokens = {};
+    bool ok = Code_Phase1_Lex(code, text, &lexed) && Code_Phase2_Classify(code, &lexed, &tokens);
+    if (ok)
+        ok = expression ? Code_Phase3_ParseExpression(code, &tokens, root)
+                        : Code_Phase3_ParseProgram(code, &tokens, root);
+    if (ok) ok = Code_Phase4_Process(code, root);
+    if (!ok) Code_Node_Reset(root, 0);
+    Code_Phase1_Release(&lexed);
+    Code_Phase2_Release(&tokens);
+    return ok;
 }

@@ -245,16 +245,21 @@ protected:
     {
         Code_Node_Release(&m_Root);
         Code_Node_Init(&m_Root, 0);
-        LexTokenList lexed = {};
-        CodeTokenList tokens = {};
-        bool ok =
-            Code_Phase1_Lex(nullptr, text.c_str(), &lexed) && Code_Phase2_Classify(nullptr, &lexed, &tokens);
-        if (ok)
-            ok = expression ? Code_Phase3_ParseExpression(nullptr, &tokens, &m_Root)
-                            : Code_Phase3_ParseProgram(nullptr, &tokens, &m_Root);
-        if (ok && stop == FOLD) ok = Code_Phase4_Process(nullptr, &m_Root);
-        Code_Phase1_Release(&lexed);
-        Code_Phase2_Release(&tokens);
+        bool ok;
+        if (stop == FOLD)
+            ok = Code_Tree_Compile(nullptr, text.c_str(), expression, &m_Root);
+        else
+        {
+            LexTokenList lexed = {};
+            CodeTokenList tokens = {};
+            ok = Code_Phase1_Lex(nullptr, text.c_str(), &lexed) &&
+                 Code_Phase2_Classify(nullptr, &lexed, &tokens);
+            if (ok)
+                ok = expression ? Code_Phase3_ParseExpression(nullptr, &tokens, &m_Root)
+                                : Code_Phase3_ParseProgram(nullptr, &tokens, &m_Root);
+            Code_Phase1_Release(&lexed);
+            Code_Phase2_Release(&tokens);
+        }
         if (!ok)
         {
             const CodeCompileError& e = CodeTree_LastError();
