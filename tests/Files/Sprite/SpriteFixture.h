@@ -45,24 +45,6 @@ inline std::unique_ptr<CSprite> MakeSprite(const std::vector<Frame>& frames, int
     return s;
 }
 
-// An unrotated placement whose box is the sprite's box, scaled, at (x, y).
-inline SpritePlacement Place(const CSprite& s, int32_t x, int32_t y, float xs = 1, float ys = 1,
-                             int32_t frame = 0)
-{
-    SpritePlacement p;
-    p.frame = frame;
-    p.x = x;
-    p.y = y;
-    p.xScale = xs;
-    p.yScale = ys;
-    p.angle = 0;
-    p.box = {x + static_cast<int32_t>((s.bboxLeft - s.xOrigin) * xs),
-             y + static_cast<int32_t>((s.bboxTop - s.yOrigin) * ys),
-             x + static_cast<int32_t>((s.bboxRight + 1 - s.xOrigin) * xs) - 1,
-             y + static_cast<int32_t>((s.bboxBottom + 1 - s.yOrigin) * ys) - 1};
-    return p;
-}
-
 // A placement with a box given by hand (rotated instances).
 inline SpritePlacement PlaceIn(SpriteRect box, int32_t x, int32_t y, float angle, float xs = 1, float ys = 1,
                                int32_t frame = 0)
@@ -76,5 +58,16 @@ inline SpritePlacement PlaceIn(SpriteRect box, int32_t x, int32_t y, float angle
     p.angle = angle;
     p.box = box;
     return p;
+}
+
+// An unrotated placement whose box is the sprite's box, scaled, at (x, y).
+inline SpritePlacement Place(const CSprite& s, int32_t x, int32_t y, float xs = 1, float ys = 1,
+                             int32_t frame = 0)
+{
+    SpriteRect box = {x + static_cast<int32_t>((s.bboxLeft - s.xOrigin) * xs),
+                      y + static_cast<int32_t>((s.bboxTop - s.yOrigin) * ys),
+                      x + static_cast<int32_t>((s.bboxRight + 1 - s.xOrigin) * xs) - 1,
+                      y + static_cast<int32_t>((s.bboxBottom + 1 - s.yOrigin) * ys) - 1};
+    return PlaceIn(box, x, y, 0, xs, ys, frame);
 }
 } // namespace vl_test
