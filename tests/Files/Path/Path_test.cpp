@@ -1,3 +1,4 @@
+#include "Files/Code/Code_Error.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
@@ -430,9 +431,13 @@ TEST_F(PathTable, ScriptsAddCopyAssignAndDeletePaths)
     EXPECT_FALSE(Path_Assign(0, 4));
     {
         ConsoleCapture c;
+        Code_Error_Reset();
         EXPECT_FALSE(Path_Assign(3, 3));
-        EXPECT_EQ(c.Text(), "ERROR!!! :: ERROR: Can not assign a path to itself!\n");
+        EXPECT_TRUE(c.Has("ERROR: Can not assign a path to itself!\n")) << c.Text();
+        EXPECT_EQ(Code_Error_Occurred, 1);
+        EXPECT_EQ(Code_Error_FatalFlag, 0);
         EXPECT_EQ(Path_Data(3)->GetNumber(), 4);
+        Code_Error_Reset();
     }
 
     EXPECT_TRUE(Path_Delete(0));
