@@ -557,6 +557,23 @@ TEST_F(SpriteFiles, StripsAreCutIntoFramesOfEqualWidth)
     EXPECT_FALSE(Sprite_Delete(count + 3));
 }
 
+TEST_F(SpriteFiles, BytesInMemoryMakeSpritesWithoutMasks)
+{
+    WritePicture(game + "/pic.bmp", {"#..#", "...."});
+    std::string bytes = ReadBytes(game + "/pic.bmp");
+    CSprite s;
+    ASSERT_TRUE(
+        s.LoadFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), 2, true, false, 1, 0, true));
+    EXPECT_EQ(s.frameCount, 2);
+    EXPECT_EQ(s.width, 2);
+    EXPECT_EQ(s.transparent, 0);
+    EXPECT_EQ(s.preload, 1);
+    EXPECT_EQ(s.maskCount, 0) << "not transparent, so no masks";
+    EXPECT_EQ(s.bboxRight, 1);
+    EXPECT_FALSE(s.LoadFromMemory("junk", 4, 1, true, false, 0, 0, true));
+    EXPECT_EQ(s.frameCount, 2) << "bytes that do not decode leave the sprite as it was";
+}
+
 TEST_F(SpriteFiles, TheSaveAreaComesBeforeTheGameFolder)
 {
     WritePicture(game + "/pic.bmp", {"#.", ".."});
