@@ -131,6 +131,22 @@ TEST_F(BackgroundTest, DamagedEntriesFailTheLoad)
     Trundor_Reset();
 }
 
+TEST_F(BackgroundTest, EveryTruncatedFileIsReadInBoundsOrRefused)
+{
+    GameFileBuilder b;
+    b.TexturePages({Page("sky")});
+    b.Backgrounds({Sky(), std::nullopt, Sky()});
+    std::vector<uint8_t> bytes = b.Build();
+    uint32_t off = 0, len = 0;
+    ASSERT_TRUE(GameFileBuilder::FindChunk(bytes, "BGND", &off, &len));
+    for (uint32_t cut = off; cut < bytes.size(); ++cut)
+    {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        bool ok = Background_Load(ByteReader(part.data(), cut), off, cut - off < len ? cut - off : len);
+        EXPECT_FALSE(ok && Background_Count() != 3) << cut;
+    }
+}
+
 TEST_F(BackgroundTest, MadeBackgroundsOwnABitmapAndATexture)
 {
     for (int32_t i = 0; i < 12; ++i) Background_Create();

@@ -165,7 +165,7 @@ TEST(PathShape, PrecisionFromTheFileIsBoundedInWork)
     p.Compute();
     EXPECT_EQ(p.computedCount, 33);
 
-    // A huge precision with enormous legs stops at the depth bound.
+    // A huge precision with enormous legs stops at the depth a script may set.
     CPath huge;
     huge.SetKind(1);
     huge.SetClosed(false);
@@ -173,7 +173,8 @@ TEST(PathShape, PrecisionFromTheFileIsBoundedInWork)
     AddPoints(huge, {{0, 0, 100}, {1e30f, 0, 100}, {1e30f, 1e30f, 100}});
     huge.precision = 1000000;
     huge.Compute();
-    EXPECT_EQ(huge.computedCount, 2 + 65535);
+    EXPECT_EQ(huge.precision, 1000000);
+    EXPECT_EQ(huge.computedCount, 2 + 255);
     EXPECT_GT(huge.GetLength(), 1e30f);
 }
 
@@ -390,6 +391,21 @@ TEST_F(PathTable, DamagedEntriesAreRefused)
                            std::string(k.what) != "entry cut short");
         EXPECT_FALSE(LoadChunk(b.Build())) << k.what;
         EXPECT_EQ(Path_Count(), 0) << k.what;
+    }
+}
+
+TEST_F(PathTable, EveryTruncatedFileIsReadInBoundsOrRefused)
+{
+    GameFileBuilder b;
+    b.Paths({Square(), std::nullopt, Square()});
+    std::vector<uint8_t> bytes = b.Build();
+    uint32_t off = 0, len = 0;
+    ASSERT_TRUE(GameFileBuilder::FindChunk(bytes, "PATH", &off, &len));
+    for (uint32_t cut = off; cut < bytes.size(); ++cut)
+    {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        bool ok = Path_Load(ByteReader(part.data(), cut), off, cut - off < len ? cut - off : len);
+        EXPECT_FALSE(ok && Path_Count() != 3) << cut;
     }
 }
 

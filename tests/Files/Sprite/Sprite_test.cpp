@@ -445,6 +445,25 @@ TEST_F(SpriteTest, DamagedEntriesFailTheLoad)
     Trundor_Reset();
 }
 
+TEST_F(SpriteTest, EveryTruncatedFileIsReadInBoundsOrRefused)
+{
+    GameFileBuilder b;
+    b.TexturePages({Page("page0", 0, 0), Page("page1", 0, 0)});
+    b.Sprites({Ship(), std::nullopt, Ship()});
+    std::vector<uint8_t> bytes = b.Build();
+    uint32_t off = 0, len = 0;
+    ASSERT_TRUE(GameFileBuilder::FindChunk(bytes, "SPRT", &off, &len));
+    ASSERT_TRUE(Sprite_Load(ByteReader(bytes.data(), static_cast<uint32_t>(bytes.size())), off, len));
+    for (uint32_t cut = off; cut < bytes.size(); ++cut)
+    {
+        // A copy of exactly that size, so a read past it is caught.
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        uint32_t l = cut - off < len ? cut - off : len;
+        bool ok = Sprite_Load(ByteReader(part.data(), cut), off, l);
+        EXPECT_FALSE(ok && Sprite_Count() != 3) << cut;
+    }
+}
+
 // ---- the table ----
 TEST_F(SpriteTest, ScriptsCreateDuplicateAssignAndDeleteSlots)
 {
