@@ -11,6 +11,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
+#include "Files/Support/Support_CRC32.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_IniFile.h"
 #include "Files/Trundor/Trundor_GameFile.h"

@@ -87,7 +87,6 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-void CRC32_InitTable() {}
 const char* Event_Name(int32_t, int32_t)
 {
     return "<unknown event>";

@@ -69,9 +69,6 @@ void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
 
-// Foundation services: the CRC-32 table.
-void CRC32_InitTable();
-
 // The event now running, read by the error reporter.
 struct CurrentEventRecord
 {

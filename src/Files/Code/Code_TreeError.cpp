@@ -1,0 +1,31 @@
+#include "Files/Code/Code_Tree_Local.h"
+
+#include <cstdio>
+
+namespace
+{
+CodeCompileError s_Error = {};
+}
+
+void CodeTree_ClearError()
+{
+    s_Error.m_Set = false;
+}
+
+void CodeTree_Error(CCode*, int32_t position, const char* message)
+{
+    if (s_Error.m_Set) return;
+    s_Error.m_Set = true;
+    s_Error.m_Position = position;
+    snprintf(s_Error.m_Message, sizeof(s_Error.m_Message), "%s", message);
+}
+
+bool CodeTree_HasError()
+{
+    return s_Error.m_Set;
+}
+
+const CodeCompileError& CodeTree_LastError()
+{
+    return s_Error;
+}
