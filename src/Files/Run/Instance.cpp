@@ -62,7 +62,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 CInstance::~CInstance()
 {
     LeaveObjectLists();
-    if (in_room) World_Forget(this);
+    World_Forget(this);
     if (physics_body != nullptr)
     {
         physics_body->DestroyBody();

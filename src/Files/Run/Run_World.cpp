@@ -22,7 +22,6 @@ void RoomUnlink(CInstance* instance)
 {
     auto it = std::find(s_Active.begin(), s_Active.end(), instance);
     if (it != s_Active.end()) s_Active.erase(it);
-    instance->in_room = false;
 }
 } // namespace
 
@@ -177,12 +176,9 @@ void World_RemoveDestroyed()
 {
     std::vector<CInstance*> gone;
     for (CInstance* i : s_Active)
-        if (i->destroyed) gone.push_back(i);
+        if (i->destroyed && i->in_room) gone.push_back(i);
     for (CInstance* i : gone)
-    {
-        RoomUnlink(i);
-        delete i;
-    }
+        delete i; // leaves the list by itself
 }
 
 void World_Forget(CInstance* instance)
@@ -195,8 +191,5 @@ void World_Clear()
     std::vector<CInstance*> all;
     all.swap(s_Active);
     for (CInstance* i : all)
-    {
-        i->in_room = false;
-        delete i;
-    }
+        if (i->in_room) delete i;
 }
