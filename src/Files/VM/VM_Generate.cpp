@@ -157,9 +157,12 @@ constexpr int32_t kBranchLimit = 1 << 23; // words a branch offset can reach eit
 void WriteBranch(VMGenerator* g, int32_t at, int32_t target)
 {
     int32_t words = (target - at) / 4;
-    if (words >= kBranchLimit || words < -kBranchLimit) Fail(g, "Code is too long.");
     uint32_t word;
     std::memcpy(&word, g->m_pCode->m_pBuffer + at, 4);
+    // A popenv whose offset bits read as the break-out type byte would be taken for that form.
+    bool breakOutLike =
+        uint8_t(word >> 24) == OP_POPENV && ((uint32_t(words) >> 16) & 0xFF) == POPENV_BREAKOUT;
+    if (words >= kBranchLimit || words < -kBranchLimit || breakOutLike) Fail(g, "Code is too long.");
     word = (word & 0xFF000000u) | (uint32_t(words) & 0xFFFFFFu);
     std::memcpy(g->m_pCode->m_pBuffer + at, &word, 4);
 }

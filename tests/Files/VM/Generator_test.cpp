@@ -450,6 +450,15 @@ TEST_F(GeneratorTest, CompileStoresTheNameAndCompilesOnce)
     EXPECT_TRUE(onlyDeclarations.Compile("decl"));
     EXPECT_EQ(onlyDeclarations.bytecode, nullptr);
 
+    // Without the machine the tree is kept for the tree interpreter and no bytecode is made.
+    Code_UseVM = 0;
+    CCode tree("return 1", false);
+    EXPECT_TRUE(tree.Compile("tree"));
+    Code_UseVM = 1;
+    EXPECT_EQ(tree.compiled, 1);
+    EXPECT_EQ(tree.bytecode, nullptr);
+    EXPECT_EQ(tree.tree.m_Kind, NODE_BLOCK);
+
     CCode bad("'a' + 1", true);
     EXPECT_FALSE(bad.Compile("bad"));
     EXPECT_EQ(bad.compiled, 0);
@@ -471,4 +480,84 @@ TEST_F(GeneratorTest, ListingOfConstantsAndAssignments)
               "0000003c : faff0541a08601a0         pop.v.d   $tag$\n"
               "00000044 : 000006c000000000         push.s    \"hi\"\n"
               "0000004c : faff6541a08601a0         pop.v.s   $tag$\n");
+}
+
+// The shapes of the control statements, as listed.
+TEST_F(GeneratorTest, ListingOfControlStatements)
+{
+    const Case cases[] = {
+        {"repeat (3) { if (tag) continue; tag -= 1 }",
+         "00000000 : 03000fc0                 push.e    3\n"
+         "00000004 : 00000282                 dup.i     \n"
+         "00000008 : 000002c000000000         push.i    0\n"
+         "00000010 : 00002212                 sle.i.i   \n"
+         "00000014 : 120000b8                 bt        0x0000005c\n"
+         "00000018 : faff05c0a08601a0         push.v    $tag$\n"
+         "00000020 : 00004503                 conv.v.b  \n"
+         "00000024 : 020000b9                 bf        0x0000002c\n"
+         "00000028 : 070000b7                 b         0x00000044\n"
+         "0000002c : faff05c0a08601a0         push.v    $tag$\n"
+         "00000034 : 01000fc0                 push.e    1\n"
+         "00000038 : 00005209                 sub.i.v   \n"
+         "0000003c : faff5541a08601a0         pop.v.v   $tag$\n"
+         "00000044 : 000002c001000000         push.i    1\n"
+         "0000004c : 00002209                 sub.i.i   \n"
+         "00000050 : 00000282                 dup.i     \n"
+         "00000054 : 00004203                 conv.i.b  \n"
+         "00000058 : f0ffffb8                 bt        0x00000018\n"
+         "0000005c : 0000029f                 popz.i    \n"},
+        {"with (all) { if (tag) break; tag = 1 }",
+         "00000000 : fdff0fc0                 push.e    -3\n"
+         "00000004 : 090000bb                 pushenv   0x00000028\n"
+         "00000008 : faff05c0a08601a0         push.v    $tag$\n"
+         "00000010 : 00004503                 conv.v.b  \n"
+         "00000014 : 020000b9                 bf        0x0000001c\n"
+         "00000018 : 060000b7                 b         0x00000030\n"
+         "0000001c : 01000fc0                 push.e    1\n"
+         "00000020 : faff2541a08601a0         pop.v.i   $tag$\n"
+         "00000028 : f8ffffbc                 popenv    0x00000008\n"
+         "0000002c : 020000b7                 b         0x00000034\n"
+         "00000030 : 0000f0bc                 popenv    0xffc00030\n"},
+        {"with (all) tag = 1", "00000000 : fdff0fc0                 push.e    -3\n"
+                               "00000004 : 040000bb                 pushenv   0x00000014\n"
+                               "00000008 : 01000fc0                 push.e    1\n"
+                               "0000000c : faff2541a08601a0         pop.v.i   $tag$\n"
+                               "00000014 : fdffffbc                 popenv    0x00000008\n"},
+        {"switch (tag) { case 1: tag = 2; break; default: case 'a': tag = 3 }",
+         "00000000 : faff05c0a08601a0         push.v    $tag$\n"
+         "00000008 : 00000582                 dup.v     \n"
+         "0000000c : 01000fc0                 push.e    1\n"
+         "00000010 : 00005213                 seq.i.v   \n"
+         "00000014 : 080000b8                 bt        0x00000034\n"
+         "00000018 : 0b0000b7                 b         0x00000044\n"
+         "0000001c : 00000582                 dup.v     \n"
+         "00000020 : 000006c000000000         push.s    \"a\"\n"
+         "00000028 : 00005613                 seq.s.v   \n"
+         "0000002c : 060000b8                 bt        0x00000044\n"
+         "00000030 : 080000b7                 b         0x00000050\n"
+         "00000034 : 02000fc0                 push.e    2\n"
+         "00000038 : faff2541a08601a0         pop.v.i   $tag$\n"
+         "00000040 : 040000b7                 b         0x00000050\n"
+         "00000044 : 03000fc0                 push.e    3\n"
+         "00000048 : faff2541a08601a0         pop.v.i   $tag$\n"
+         "00000050 : 0000059f                 popz.v    \n"},
+        {"for (tag = 0; tag < 3; tag += 1) gen_log(tag, 2)",
+         "00000000 : 00000fc0                 push.e    0\n"
+         "00000004 : faff2541a08601a0         pop.v.i   $tag$\n"
+         "0000000c : faff05c0a08601a0         push.v    $tag$\n"
+         "00000014 : 03000fc0                 push.e    3\n"
+         "00000018 : 00005211                 slt.i.v   \n"
+         "0000001c : 0f0000b9                 bf        0x00000058\n"
+         "00000020 : 02000fc0                 push.e    2\n"
+         "00000024 : 00005203                 conv.i.v  \n"
+         "00000028 : faff05c0a08601a0         push.v    $tag$\n"
+         "00000030 : 020002da01000000         call.i    gen_log\n"
+         "00000038 : 0000059f                 popz.v    \n"
+         "0000003c : faff05c0a08601a0         push.v    $tag$\n"
+         "00000044 : 01000fc0                 push.e    1\n"
+         "00000048 : 00005208                 add.i.v   \n"
+         "0000004c : faff5541a08601a0         pop.v.v   $tag$\n"
+         "00000054 : eeffffb7                 b         0x0000000c\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Listing(c.text), c.expected) << c.text;
 }
