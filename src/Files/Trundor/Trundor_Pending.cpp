@@ -75,11 +75,6 @@ bool Object_Prepare()
     return true;
 }
 void Object_FreeEventLists() {}
-void Room_Free() {}
-bool Room_Prepare()
-{
-    return true;
-}
 void Motion_GridFreeAll() {}
 void Instance_DeleteAll() {}
 void Run_FreeKeptInstances() {}

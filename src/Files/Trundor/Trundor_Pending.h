@@ -7,6 +7,7 @@
 // The resource modules that start-up and shutdown call.
 #include "Files/Background/Background_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <cstdint>
@@ -58,8 +59,6 @@ bool TimeLine_Prepare();
 void Object_Free();
 bool Object_Prepare();
 void Object_FreeEventLists();
-void Room_Free();
-bool Room_Prepare();
 void Motion_GridFreeAll();
 void Instance_DeleteAll();
 void Run_FreeKeptInstances();
