@@ -19,6 +19,10 @@
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Script/Script.h"
+#include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Host/Window/HostWindow.h"
@@ -32,7 +36,6 @@
 uint8_t DebugMode = 0;
 uint8_t TraceMode = 0;
 uint8_t ExternalCallsOff = 0;
-uint8_t Code_UseVM = 1;
 uint8_t NoAudio = 0;
 uint8_t InAWindow = 0;
 uint8_t InputRecording = 0;

@@ -3,6 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Script/Script.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Sound/Sound.h"
@@ -135,7 +136,7 @@ struct SecondPassRow
 const SecondPassRow kSecondPass[] = {
     {"GEN7", ReadHeader700},   {"GENL", ReadHeader700},  {"GEN8", General_Load},   {"OPTN", Option_Load},
     {"EXTN", nullptr},         {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", Sprite_Load},
-    {"BGND", Background_Load}, {"PATH", Path_Load},      {"SCPT", nullptr},        {"FONT", Font_Load},
+    {"BGND", Background_Load}, {"PATH", Path_Load},      {"SCPT", Script_Load},    {"FONT", Font_Load},
     {"TMLN", nullptr},         {"OBJT", nullptr},        {"ROOM", Room_Load},      {"DAFL", nullptr},
     {"TPAG", TPAG_Load},       {"CODE", Chunk_LoadCode}, {"FUNC", Function_Load},  {"TXTR", Texture_Load},
     {"STRG", PassOver},        {"VARI", PassOver},       {"HELP", PassOver},

@@ -6,6 +6,8 @@
 #include <thread>
 
 uint8_t Run_Running = 0;
+int32_t RoomChangeRequest = 0;
+CurrentEventRecord CurrentEvent;
 
 void Run_InitGlobals()
 {
@@ -44,8 +46,6 @@ void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 
 void Code_Constant_Init() {}
 void Code_Constant_Free() {}
-void Code_Function_Free() {}
-void Code_Argument_Free() {}
 void Code_Parser_Free() {}
 void Library_FreeInitCode() {}
 bool Extension_Prepare()
@@ -56,12 +56,6 @@ bool Code_Constant_Prepare()
 {
     return true;
 }
-bool Script_Prepare()
-{
-    return true;
-}
-void Script_Free() {}
-void Script_Shutdown() {}
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
 void TimeLine_Free() {}
@@ -88,7 +82,37 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-void VM_AddBreakpoint(const char*, int32_t) {}
+const char* Event_Name(int32_t, int32_t)
+{
+    return "<unknown event>";
+}
+const char* Object_Name(int32_t)
+{
+    return "<undefined>";
+}
+const char* TimeLine_Name(int32_t)
+{
+    return "<undefined>";
+}
+bool Extension_FindByName(const char*, int32_t* id)
+{
+    *id = -1;
+    return false;
+}
+int32_t Extension_ArgCount(int32_t)
+{
+    return -100;
+}
+void Extension_CallExternal(int32_t, int32_t, ScriptValue*, ScriptValue*) {}
+bool DebugForm_Exists()
+{
+    return false;
+}
+void DebugForm_Update() {}
+bool ShowErrorDialog(const char*, bool)
+{
+    return false;
+}
 
 bool Debug_PreTranslateMessage(uint32_t, uint64_t, int64_t)
 {

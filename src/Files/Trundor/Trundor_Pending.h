@@ -20,6 +20,9 @@ void Run_InitGlobals();
 void Run_Start();
 void Run_Tick();
 void EndGame();
+// The pending room change: -1 none, a room index, -100 end, -200 restart, -300 load, -400 stop after an
+// error.
+extern int32_t RoomChangeRequest;
 
 // Input.
 void IO_Init();
@@ -37,15 +40,10 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 // Script engine tables.
 void Code_Constant_Init();
 void Code_Constant_Free();
-void Code_Function_Free();
-void Code_Argument_Free();
 void Code_Parser_Free();
 void Library_FreeInitCode();
 bool Extension_Prepare();
 bool Code_Constant_Prepare();
-bool Script_Prepare();
-void Script_Free();
-void Script_Shutdown();
 
 // Resources, rooms, objects and instances.
 // The room area that the view being drawn shows (sprite drawing culls against it).
@@ -70,8 +68,30 @@ void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
 
-// The bytecode machine's "-bp" breakpoints.
-void VM_AddBreakpoint(const char* name, int32_t line);
+// The event now running, read by the error reporter.
+struct CurrentEventRecord
+{
+    int32_t object = 0;  // index of the object whose event runs; a time line's index for a moment
+    int32_t type = 0;    // event type; 100000 for a time-line moment
+    int32_t subtype = 0; // subtype; the moment's step for a time-line moment
+    int32_t action = 0;  // action within the event; always 0
+};
+extern CurrentEventRecord CurrentEvent;
+const char* Event_Name(int32_t type, int32_t subtype);
+const char* Object_Name(int32_t index);
+const char* TimeLine_Name(int32_t index);
+
+// Extension functions (none until extension packages load).
+bool Extension_FindByName(const char* name, int32_t* id);
+int32_t Extension_ArgCount(int32_t id); // -100 when no function has the id
+struct ScriptValue;
+void Extension_CallExternal(int32_t id, int32_t argc, ScriptValue* args, ScriptValue* result);
+
+// The debugger window and the error dialog.
+bool DebugForm_Exists();
+void DebugForm_Update();
+// Shows an error; true when the player chose Abort. Headless it answers Ignore.
+bool ShowErrorDialog(const char* text, bool mayContinue);
 
 // The debugger window: lets it see a message first (debug mode only); true when it took it.
 bool Debug_PreTranslateMessage(uint32_t message, uint64_t wParam, int64_t lParam);
