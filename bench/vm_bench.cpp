@@ -66,7 +66,8 @@ ScriptValue RunCode(VMBuffer* code, CInstance* self)
 void Report(const char* name, double seconds, const ScriptValue& v)
 {
     if (v.kind == VALUE_STRING)
-        std::printf("%-44s %9.1f ms   (length %zu)\n", name, seconds * 1000, v.string ? std::strlen(v.string) : 0);
+        std::printf("%-44s %9.1f ms   (length %zu)\n", name, seconds * 1000,
+                    v.string ? std::strlen(v.string) : 0);
     else
         std::printf("%-44s %9.1f ms   (result %.0f)\n", name, seconds * 1000, v.real);
 }
@@ -213,8 +214,10 @@ done:
 )";
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An argument picks the workloads whose name contains it.
+    const char* only = argc > 1 ? argv[1] : nullptr;
     Variable_Init();
     Variable_Prepare();
     CInstance self(0, 0, 100001, 0, true);
@@ -234,6 +237,11 @@ int main()
     };
     for (auto& w : workloads)
     {
+        if (only != nullptr && std::strstr(w.name, only) == nullptr)
+        {
+            delete w.code;
+            continue;
+        }
         ScriptValue v{};
         double s = Seconds([&] { v = RunCode(w.code, &self); });
         Report(w.name, s, v);
