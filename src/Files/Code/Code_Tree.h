@@ -65,3 +65,9 @@ void Code_Node_Release(CodeNode* node, bool freeNode = false);
 // Appends a fresh child (kind NODE_EMPTY at position) and returns it. Child
 // pointers are invalidated by the next append to the same node.
 CodeNode* Code_Node_AddChild(CodeNode* node, int32_t position);
+
+// Phases 1 to 4 over text into root: lexer, classifier, parser (a program, or
+// one expression when expression is set) and tree pass; the token lists are
+// released whatever happens. False at the first compile error (recorded
+// against code), with root left empty.
+bool Code_Tree_Compile(CCode* code, const char* text, bool expression, CodeNode* root);

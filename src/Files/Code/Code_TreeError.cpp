@@ -1,5 +1,7 @@
 #include "Files/Code/Code_Tree_Local.h"
 
+#include "Files/Code/Code_Error.h"
+
 #include <cstdio>
 
 namespace
@@ -10,14 +12,16 @@ CodeCompileError s_Error = {};
 void CodeTree_ClearError()
 {
     s_Error.m_Set = false;
+    Code_Error_CompileFlag = 0;
 }
 
-void CodeTree_Error(CCode*, int32_t position, const char* message)
+void CodeTree_Error(CCode* code, int32_t position, const char* message)
 {
     if (s_Error.m_Set) return;
     s_Error.m_Set = true;
     s_Error.m_Position = position;
     snprintf(s_Error.m_Message, sizeof(s_Error.m_Message), "%s", message);
+    Code_Error_Compile(code, position, message);
 }
 
 bool CodeTree_HasError()

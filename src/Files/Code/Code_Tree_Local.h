@@ -17,6 +17,6 @@ struct CodeCompileError
 {
     bool m_Set;          // an error has been recorded since the last clear; false
     int32_t m_Position;  // its text position; 0
-    char m_Message[128]; // its message; empty
+    char m_Message[640]; // its message; empty
 };
 const CodeCompileError& CodeTree_LastError();

@@ -396,7 +396,7 @@ bool CDS_Grid::Read(const char* text)
     const int32_t width = s.ReadInteger();
     const int32_t height = s.ReadInteger();
     // Every cell needs a record: a size the text cannot hold is refused before anything is allocated.
-    if (width < 0 || height < 0 || int64_t(width) * height * kDSRecordMinBytes > s.Remaining()) return false;
+    if (width < 0 || height < 0 || int64_t(width) * height > s.Remaining() / kDSRecordMinBytes) return false;
     // A grid of width 0 may still carry a height, so the sizes go through Resize.
     CDS_Grid read(0, 0);
     if (width > 0)

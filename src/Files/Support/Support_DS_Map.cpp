@@ -28,23 +28,18 @@ bool KeyIs(const CDS_MapEntry* e, const ScriptValue* key)
     return SameBits(e->key.real, key->real);
 }
 
-// Equality of FindNext and FindPrevious: as numbers for reals (0 equals -0, NaN nothing).
-bool KeyEquals(const CDS_MapEntry* e, const ScriptValue* key)
-{
-    if (e->keyKind != key->kind) return false;
-    if (key->kind == VALUE_STRING)
-        return std::strcmp(TextOrEmpty(e->key.text), TextOrEmpty(key->string)) == 0;
-    return e->key.real == key->real;
-}
-
+// The copy is taken before the old text goes, so v may be a view of this very field.
 void StoreField(int32_t* kind, CDS_MapField* field, const ScriptValue* v)
 {
-    if (*kind == VALUE_STRING) VL_FREE(field->text);
-    *kind = v->kind == VALUE_STRING ? VALUE_STRING : VALUE_REAL;
-    if (*kind == VALUE_STRING)
-        field->text = v->string ? VL_STRDUP(v->string) : nullptr;
+    CDS_MapField stored;
+    const int32_t storedKind = v->kind == VALUE_STRING ? VALUE_STRING : VALUE_REAL;
+    if (storedKind == VALUE_STRING)
+        stored.text = v->string ? VL_STRDUP(v->string) : nullptr;
     else
-        field->real = v->real;
+        stored.real = v->real;
+    if (*kind == VALUE_STRING) VL_FREE(field->text);
+    *kind = storedKind;
+    *field = stored;
 }
 
 ScriptValue ViewField(int32_t kind, const CDS_MapField& field)
@@ -237,25 +232,16 @@ const CDS_MapEntry* CDS_Map::FindLast() const
     return n ? n->value : nullptr;
 }
 
-// The first node, in iteration order, whose key equals key as a number or a text.
-// Only the key's own bucket can hold it, and for a zero also the bucket of the other zero.
+// The entry FindNext and FindPrevious step from: the key's own entry, else, for a
+// zero, the entry of the other zero (keys compare as numbers there). Taking the key's
+// own entry first keeps a walk over a map that holds both 0 and -0 from going round
+// in circles, and lets it pass a NaN key.
 Node* CDS_Map::FindExact(const ScriptValue* key) const
 {
-    if (!m_pTable) return nullptr;
-    int32_t candidates[2] = {static_cast<int32_t>(DS_MapHash(key)) & m_pTable->mask, -1};
-    if (key->kind == VALUE_REAL && key->real == 0)
-    {
-        const ScriptValue other = {VALUE_REAL, nullptr, -key->real};
-        candidates[1] = static_cast<int32_t>(DS_MapHash(&other)) & m_pTable->mask;
-        if (candidates[1] < candidates[0]) std::swap(candidates[0], candidates[1]);
-    }
-    for (int32_t bucket : candidates)
-    {
-        if (bucket < 0) continue;
-        for (Node* n = m_pTable->buckets[bucket].head; n; n = n->next)
-            if (KeyEquals(n->value, key)) return n;
-    }
-    return nullptr;
+    if (Node* n = FindNode(key)) return n;
+    if (key->kind != VALUE_REAL || key->real != 0) return nullptr;
+    const ScriptValue other = {VALUE_REAL, nullptr, -key->real};
+    return FindNode(&other);
 }
 
 const CDS_MapEntry* CDS_Map::FindNext(const ScriptValue* key) const

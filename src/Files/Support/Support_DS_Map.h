@@ -59,9 +59,9 @@ public:
     void Destroy(); // deletes every entry and the table
     void Assign(const CDS_Map* source);
 
-    // Iteration by key. FindNext and FindPrevious look for the first entry whose key
-    // equals the given one as the same kind and the same text or the same number
-    // (here 0 equals -0); null when there is none, or it is the last (first).
+    // Iteration by key. FindNext and FindPrevious step from the given key's entry; a zero
+    // that is not in the map steps from the other zero's entry. Null when there is no
+    // such entry, or it is the last (first).
     const CDS_MapEntry* FindFirst() const;
     const CDS_MapEntry* FindLast() const;
     const CDS_MapEntry* FindNext(const ScriptValue* key) const;

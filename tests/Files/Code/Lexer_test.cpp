@@ -1,3 +1,4 @@
+#include "CompileFixture.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Tree_Local.h"
 
@@ -170,5 +171,98 @@ TEST(Lexer, LongTextAfterShortReusesNothingStale)
     EXPECT_EQ(Lex("c//x"), "n:c@0 eof@7");
     Code_Phase1_Free();
     EXPECT_EQ(Lex("d"), "n:d@0 eof@4");
+}
+} // namespace
+
+namespace
+{
+using vl_test::CompileTest;
+using ClassifierTest = CompileTest;
+
+// Classified tokens as "kind:id", "k:value" for constants, by number otherwise.
+std::string Classify(const std::string& text, bool* ok = nullptr)
+{
+    LexTokenList lexed = {};
+    CodeTokenList tokens = {};
+    bool result =
+        Code_Phase1_Lex(nullptr, text.c_str(), &lexed) && Code_Phase2_Classify(nullptr, &lexed, &tokens);
+    if (ok) *ok = result;
+    std::string out;
+    for (int32_t i = 0; i < tokens.m_Count; ++i)
+    {
+        const CodeToken& t = tokens.m_pTokens[i];
+        if (!out.empty()) out += " ";
+        if (t.m_Kind == TOKEN_CONSTANT)
+            out += t.m_Value.kind == VALUE_STRING ? "k:'" + std::string(t.m_Value.string) + "'"
+                                                  : "k:" + vl_test::Number(t.m_Value.real);
+        else if (t.m_Kind == TOKEN_FUNCTION)
+            out += std::string("fn:") + g_FunctionTable[t.m_Id].name;
+        else if (t.m_Kind == TOKEN_VARIABLE)
+            out += std::string(t.m_Id < kScriptVariableBase ? "builtin:" : "var:") +
+                   Code_Variable_GetName(t.m_Id);
+        else
+            out += std::to_string(t.m_Kind);
+        out += "@" + std::to_string(t.m_Position);
+    }
+    Code_Phase1_Release(&lexed);
+    Code_Phase2_Release(&tokens);
+    return out;
+}
+
+TEST_F(ClassifierTest, NamesNumbersAndStringsBecomeWhatTheyStandFor)
+{
+    const struct
+    {
+        const char* text;
+        const char* tokens;
+    } cases[] = {
+        {"f(x) + f0 (1)", "fn:f@0 106@1 builtin:x@2 107@3 210@5 fn:f0@7 106@10 k:1@11 107@12 -2@16"},
+        {"f + self.obj", "var:f@0 210@2 k:-1@4 112@8 k:3@9 -2@15"},
+        {"greeting = 'hi' + \"\"", "k:'text'@0 101@9 k:'hi'@12 210@16 k:''@19 -2@23"},
+        {"$FF $ff $ .5 3. 12 0.3",
+         "k:255@0 k:255@4 k:0@8 k:0.5@10 k:3@13 k:12@16 k:0.30000000000000004@19 -2@25"},
+        {"$1A1 12.25", "k:417@0 k:12.25@5 -2@13"},
+        {"{ var a; }", "11@0 29@2 var:a@6 108@7 12@9 -2@13"},
+    };
+    for (const auto& c : cases)
+    {
+        bool ok = false;
+        EXPECT_EQ(Classify(c.text, &ok), c.tokens) << c.text;
+        EXPECT_TRUE(ok) << c.text;
+    }
+}
+
+TEST_F(ClassifierTest, TheSameNameHasTheSameIdInEveryCompile)
+{
+    LexTokenList lexed = {};
+    CodeTokenList first = {};
+    CodeTokenList second = {};
+    ASSERT_TRUE(Code_Phase1_Lex(nullptr, "shared_name", &lexed));
+    ASSERT_TRUE(Code_Phase2_Classify(nullptr, &lexed, &first));
+    ASSERT_TRUE(Code_Phase1_Lex(nullptr, "other_name + shared_name", &lexed));
+    ASSERT_TRUE(Code_Phase2_Classify(nullptr, &lexed, &second));
+    EXPECT_GE(first.m_pTokens[0].m_Id, kScriptVariableBase);
+    EXPECT_EQ(second.m_pTokens[2].m_Id, first.m_pTokens[0].m_Id);
+    EXPECT_NE(second.m_pTokens[0].m_Id, first.m_pTokens[0].m_Id);
+    EXPECT_EQ(Code_Variable_Find("shared_name"), first.m_pTokens[0].m_Id);
+    Code_Phase1_Release(&lexed);
+    Code_Phase2_Release(&first);
+    Code_Phase2_Release(&second);
+}
+
+TEST_F(ClassifierTest, AnUnknownFunctionStopsTheClassifier)
+{
+    bool ok = true;
+    EXPECT_EQ(Classify("a = 1; nosuch(2); b = 3", &ok), "var:a@0 101@2 k:1@4 108@5 -1@7");
+    EXPECT_FALSE(ok);
+    EXPECT_STREQ(CodeTree_LastError().m_Message, "Unknown function or script: nosuch");
+    EXPECT_EQ(CodeTree_LastError().m_Position, 7);
+    // Names are exact: F is not f.
+    Classify("F(1)", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_STREQ(CodeTree_LastError().m_Message, "Unknown function or script: F");
+    // Without the parenthesis the name is a new script variable.
+    EXPECT_EQ(Classify("nosuch", &ok), "var:nosuch@0 -2@9");
+    EXPECT_TRUE(ok);
 }
 } // namespace
