@@ -2,12 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Phase1.h"
 #include "Platform/MemoryManager.h"
-
-#include <cmath>
-#include <cstring>
-#include <string>
 
 bool CCode::Compile(const char* codeName)
 {
