@@ -2,6 +2,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Base.h"
+#include "Files/Code/Code_Load.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Local.h"
 #include "Files/Trundor/Trundor_GameFile.h"
@@ -172,7 +173,7 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
     if (!ReadList(f, bgList, kBackgroundRecord, any) || !ReadList(f, viewList, kViewRecord, any) ||
         !ReadList(f, instList, kInstanceRecord, any) || !ReadList(f, tileList, kTileRecord, any))
         return false;
-    char* codeText = nullptr;
+    const char* codeText = nullptr;
     CCode* roomCode = nullptr;
     if (!Room_ReadCreationCode(f, I32At(f, entry + 32), &codeText, &roomCode)) return false;
 
@@ -187,7 +188,8 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
     persistent = I32At(f, entry + 20) != 0;
     colour = I32At(f, entry + 24);
     show_colour = I32At(f, entry + 28) != 0;
-    code_text = codeText;
+    // With precompiled code the room's text is empty; a text of its own otherwise.
+    code_text = VL_STRDUP(Code_HasCompiledCode() ? "" : codeText);
     if (owns_code) Room_DeleteCode(code);
     code = roomCode;
     owns_code = true;
@@ -269,10 +271,8 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
                                   d.yscale = F32At(f, r + 24);
                                   f.U32(r + 28, d.colour);
                                   d.angle = F32At(f, r + 32);
-                                  char* text = nullptr;
-                                  if (!Room_ReadCreationCode(f, d.codeField, &text, &d.code)) return false;
-                                  VL_FREE(text); // the code object holds its own copy of the text
-                                  return true;
+                                  const char* text = nullptr;
+                                  return Room_ReadCreationCode(f, d.codeField, &text, &d.code);
                               });
     def->tiles.SetLength(static_cast<int32_t>(ListCount(f, tileList)));
     ReadList(f, tileList, kTileRecord,
