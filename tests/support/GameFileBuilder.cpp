@@ -209,6 +209,42 @@ void WritePathEntry(ChunkWriter& w, const PathDesc& d)
     for (const auto& p : d.points) w.F32(p[0]).F32(p[1]).F32(p[2]);
 }
 
+void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version)
+{
+    w.String(d.name).I32(d.sprite).I32(d.visible).I32(d.solid).I32(d.depth).I32(d.persistent).I32(d.parent);
+    w.I32(d.mask);
+    if (version > 5)
+    {
+        w.I32(d.physics).I32(d.sensor).I32(d.shape).F32(d.density).F32(d.restitution).I32(d.group);
+        w.F32(d.linearDamping).F32(d.angularDamping).I32(static_cast<int32_t>(d.points.size()));
+        for (const auto& p : d.points) w.F32(p[0]).F32(p[1]);
+    }
+    std::vector<std::function<void(ChunkWriter&)>> types;
+    for (int32_t t = 0; t < d.eventTypes; ++t)
+    {
+        std::vector<ObjectEventDesc> mine;
+        for (const ObjectEventDesc& e : d.events)
+            if (e.type == t) mine.push_back(e);
+        types.push_back(
+            [mine](ChunkWriter& list)
+            {
+                std::vector<std::function<void(ChunkWriter&)>> entries;
+                for (const ObjectEventDesc& e : mine)
+                    entries.push_back(
+                        [e](ChunkWriter& r)
+                        {
+                            // The action data follows its record.
+                            static int s_Actions = 0;
+                            std::string label = "__objt_action" + std::to_string(s_Actions++);
+                            r.I32(e.subtype).Offset(label).Label(label);
+                            r.Zeros(32).I32(e.codeIndex).Zeros(24).String(e.text).Zeros(4);
+                        });
+                list.Table(entries);
+            });
+    }
+    w.Table(types);
+}
+
 namespace
 {
 void WriteRoomCode(ChunkWriter& w, const RoomCode& c)
@@ -326,6 +362,25 @@ GameFileBuilder& GameFileBuilder::Paths(const std::vector<std::optional<PathDesc
 GameFileBuilder& GameFileBuilder::Rooms(const std::vector<std::optional<RoomDesc>>& rooms)
 {
     return Chunk("ROOM", [rooms](ChunkWriter& w) { w.Table(Entries(rooms, &WriteRoomEntry)); });
+}
+
+GameFileBuilder& GameFileBuilder::Objects(const std::vector<std::optional<ObjectDesc>>& objects,
+                                          uint8_t version)
+{
+    return Chunk("OBJT",
+                 [objects, version](ChunkWriter& w)
+                 {
+                     std::vector<std::function<void(ChunkWriter&)>> entries;
+                     for (const auto& d : objects)
+                     {
+                         if (d)
+                             entries.push_back([d, version](ChunkWriter& e)
+                                               { WriteObjectEntry(e, *d, version); });
+                         else
+                             entries.push_back(nullptr);
+                     }
+                     w.Table(entries);
+                 });
 }
 
 GameFileBuilder& GameFileBuilder::RawChunk(const std::string& name, const std::vector<uint8_t>& body)

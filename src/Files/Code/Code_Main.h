@@ -29,6 +29,9 @@ public:
     CCode(const char* sourceText, bool expression);
     // A code object for entry index of the precompiled code table.
     static CCode* CCodeIndexed(int32_t index, bool expression);
+    // Compiles the text under name (blanks become '_'); false, with the compile
+    // error recorded, when it cannot.
+    bool Compile(const char* name);
     virtual ~CCode();
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;
@@ -43,3 +46,9 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* o
 bool Code_Execute_Report(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
 // As Code_Execute; on failure out becomes the string "ERROR".
 bool Code_Execute_Value(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
+
+// The value operators of constant folding and the tree interpreter (operator
+// tokens of the lexer). A failure records a compile error at position and
+// leaves the left value as it was.
+bool Code_UnaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* value);
+bool Code_BinaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* left, const ScriptValue* right);

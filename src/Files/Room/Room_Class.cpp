@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Local.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -383,7 +384,7 @@ int32_t CRoom::AddInstanceDef(double x, double y, int32_t objectIndex)
     d.x = static_cast<int32_t>(std::trunc(x));
     d.y = static_cast<int32_t>(std::trunc(y));
     d.object_index = objectIndex;
-    d.id = ++g_GameHeader.lastInstanceId;
+    d.id = Instance_NextId();
     d.colour = 0xFFFFFFFF;
     return d.id;
 }
@@ -404,6 +405,6 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     t.xscale = static_cast<float>(xscale);
     t.yscale = static_cast<float>(yscale);
     t.colour = colourValue;
-    t.id = ++g_GameHeader.lastTileId;
+    t.id = ++Tile_LastId;
     return t.id;
 }

@@ -7,7 +7,6 @@
 
 uint8_t Run_Running = 0;
 int32_t RoomChangeRequest = 0;
-CurrentEventRecord CurrentEvent;
 
 void Run_InitGlobals()
 {
@@ -47,7 +46,6 @@ void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 void Code_Constant_Init() {}
 void Code_Constant_Free() {}
 void Code_Parser_Free() {}
-void Library_FreeInitCode() {}
 bool Extension_Prepare()
 {
     return true;
@@ -63,14 +61,7 @@ bool TimeLine_Prepare()
 {
     return true;
 }
-void Object_Free() {}
-bool Object_Prepare()
-{
-    return true;
-}
-void Object_FreeEventLists() {}
 void Motion_GridFreeAll() {}
-void Instance_DeleteAll() {}
 void Run_FreeKeptInstances() {}
 
 bool DataFile_Prepare()
@@ -82,14 +73,6 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-const char* Event_Name(int32_t, int32_t)
-{
-    return "<unknown event>";
-}
-const char* Object_Name(int32_t)
-{
-    return "<undefined>";
-}
 const char* TimeLine_Name(int32_t)
 {
     return "<undefined>";

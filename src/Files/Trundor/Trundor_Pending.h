@@ -6,6 +6,9 @@
 
 // The resource modules that start-up and shutdown call.
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -41,7 +44,6 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 void Code_Constant_Init();
 void Code_Constant_Free();
 void Code_Parser_Free();
-void Library_FreeInitCode();
 bool Extension_Prepare();
 bool Code_Constant_Prepare();
 
@@ -54,11 +56,7 @@ struct RoomRect
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void TimeLine_Free();
 bool TimeLine_Prepare();
-void Object_Free();
-bool Object_Prepare();
-void Object_FreeEventLists();
 void Motion_GridFreeAll();
-void Instance_DeleteAll();
 void Run_FreeKeptInstances();
 
 // Included files and high scores.
@@ -68,17 +66,7 @@ void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
 
-// The event now running, read by the error reporter.
-struct CurrentEventRecord
-{
-    int32_t object = 0;  // index of the object whose event runs; a time line's index for a moment
-    int32_t type = 0;    // event type; 100000 for a time-line moment
-    int32_t subtype = 0; // subtype; the moment's step for a time-line moment
-    int32_t action = 0;  // action within the event; always 0
-};
-extern CurrentEventRecord CurrentEvent;
-const char* Event_Name(int32_t type, int32_t subtype);
-const char* Object_Name(int32_t index);
+// Time-line names, read by the error reporter.
 const char* TimeLine_Name(int32_t index);
 
 // Extension functions (none until extension packages load).

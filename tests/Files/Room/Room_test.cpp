@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "support/ConsoleCapture.h"
@@ -352,8 +353,8 @@ TEST_F(RoomTable, ScriptsAddDuplicateAndAssignRooms)
     EXPECT_EQ(fresh->definition->instances.length, 0);
 
     // New definitions take the next ids.
-    g_GameHeader.lastInstanceId = 100100;
-    g_GameHeader.lastTileId = 10000100;
+    Instance_LastId = 100100;
+    Tile_LastId = 10000100;
     EXPECT_EQ(fresh->AddInstanceDef(12.9, -3.7, 4), 100101);
     ASSERT_EQ(fresh->definition->instances.length, 1);
     EXPECT_EQ(fresh->definition->instances[0].x, 12);
@@ -435,7 +436,7 @@ TEST(RoomTiles, SortingPutsTheDeepestFirstAndKeepsEqualDepthsInOrder)
 
 TEST(RoomTiles, AddedTilesTakeNewIdsAndAreFoundByThem)
 {
-    g_GameHeader.lastTileId = 10000000;
+    Tile_LastId = 10000000;
     CRoom r;
     std::vector<int32_t> ids;
     for (int i = 0; i < 25; ++i)
