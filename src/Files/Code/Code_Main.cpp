@@ -4,6 +4,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstring>
+
 bool CCode::Compile(const char* codeName)
 {
     if (codeName == nullptr) codeName = "";
