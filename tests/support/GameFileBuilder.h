@@ -133,11 +133,25 @@ struct PathDesc
     std::vector<std::array<float, 3>> points; // x, y, speed
 };
 
+struct TimeLineDesc
+{
+    std::string name;
+    struct Moment
+    {
+        int32_t time = 0;
+        std::string code;      // the code text of the moment's action
+        int32_t codeIndex = 0; // its entry in precompiled code
+    };
+    std::vector<Moment> moments; // in ascending order of time
+};
+
 // The entries of the resource chunks, for tests that write or damage one by hand.
 void WriteTexturePage(ChunkWriter& w, const TexturePageDesc& d);
 void WriteSpriteEntry(ChunkWriter& w, const SpriteDesc& d);
 void WriteBackgroundEntry(ChunkWriter& w, const BackgroundDesc& d);
 void WritePathEntry(ChunkWriter& w, const PathDesc& d);
+// A time-line entry with each moment's event record and action data after the pairs.
+void WriteTimeLineEntry(ChunkWriter& w, const TimeLineDesc& d);
 // Mask rows packed as the sprite chunk stores them: (width + 7) / 8 bytes a
 // row, column 0 in the top bit of the first byte.
 std::vector<uint8_t> PackMask(const std::vector<std::string>& rows, int32_t width);
@@ -150,6 +164,7 @@ public:
     GameFileBuilder& Sprites(const std::vector<std::optional<SpriteDesc>>& sprites);
     GameFileBuilder& Backgrounds(const std::vector<std::optional<BackgroundDesc>>& backgrounds);
     GameFileBuilder& Paths(const std::vector<std::optional<PathDesc>>& paths);
+    GameFileBuilder& TimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
     GameFileBuilder& Header(const HeaderDesc& h);
     GameFileBuilder& Options(const OptionsDesc& o);
     GameFileBuilder& RawChunk(const std::string& name, const std::vector<uint8_t>& body);

@@ -44,8 +44,6 @@ void IO_OnButtonUp(int32_t, int32_t, int32_t) {}
 void IO_OnWheelUp(int32_t, int32_t, int32_t, bool*) {}
 void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 
-void Code_Constant_Init() {}
-void Code_Constant_Free() {}
 void Code_Parser_Free() {}
 void Library_FreeInitCode() {}
 bool Extension_Prepare()
@@ -58,10 +56,13 @@ bool Code_Constant_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
-void TimeLine_Free() {}
-bool TimeLine_Prepare()
+int32_t Object_Find(const char*)
 {
-    return true;
+    return -1;
+}
+int32_t Room_Find(const char*)
+{
+    return -1;
 }
 void Object_Free() {}
 bool Object_Prepare()
@@ -95,9 +96,30 @@ const char* Object_Name(int32_t)
 {
     return "<undefined>";
 }
-const char* TimeLine_Name(int32_t)
+
+// Until events are built, an event only remembers its record.
+class CEvent
 {
-    return "<undefined>";
+public:
+    uint32_t record = 0;
+};
+CEvent* Event_CreateFromChunk(const ByteReader&, uint32_t record)
+{
+    auto* e = new CEvent;
+    e->record = record;
+    return e;
+}
+bool Event_CompileEvent(CEvent*)
+{
+    return true;
+}
+void Event_Destroy(CEvent* event)
+{
+    delete event;
+}
+bool Event_PerformTimeline(CInstance*, CInstance*, int32_t, int32_t)
+{
+    return false;
 }
 bool Extension_FindByName(const char*, int32_t* id)
 {

@@ -8,6 +8,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine.h"
 
 #include <cstdint>
 
@@ -37,8 +38,6 @@ void IO_OnWheelUp(int32_t mask, int32_t x, int32_t y, bool* handled);
 void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 
 // Script engine tables.
-void Code_Constant_Init();
-void Code_Constant_Free();
 void Code_Parser_Free();
 void Library_FreeInitCode();
 bool Extension_Prepare();
@@ -50,9 +49,9 @@ struct RoomRect
 {
     int32_t left, top, right, bottom; // room pixels
 };
-extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
-void TimeLine_Free();
-bool TimeLine_Prepare();
+extern RoomRect RoomDrawRect;          // {0, 0, 0, 0}
+int32_t Object_Find(const char* name); // -1 until objects load
+int32_t Room_Find(const char* name);   // -1 until rooms load
 void Object_Free();
 bool Object_Prepare();
 void Object_FreeEventLists();
@@ -79,8 +78,16 @@ struct CurrentEventRecord
 };
 extern CurrentEventRecord CurrentEvent;
 const char* Event_Name(int32_t type, int32_t subtype);
+// Events: the code of an object's event or of a time-line moment.
+class CEvent;
+class CInstance;
+// A new event filled from an event record of the game file; null for a bad record.
+CEvent* Event_CreateFromChunk(const ByteReader& file, uint32_t record);
+bool Event_CompileEvent(CEvent* event);
+void Event_Destroy(CEvent* event);
+// Runs moment `moment` of time line `timeline` with self and other.
+bool Event_PerformTimeline(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 const char* Object_Name(int32_t index);
-const char* TimeLine_Name(int32_t index);
 
 // Extension functions (none until extension packages load).
 bool Extension_FindByName(const char* name, int32_t* id);
