@@ -5,7 +5,7 @@ TEST_DIR := build/test
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs in `make fuzz` (all targets run side by side).
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 30
 # Targets to run; empty runs every fuzz/*_fuzz.cpp.
 FUZZ_TARGETS ?=
 

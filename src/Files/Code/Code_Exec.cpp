@@ -6,6 +6,8 @@
 #include "Files/VM/VM_Buffer.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstring>
+
 uint8_t Code_UseVM = 1;
 
 CCode::CCode(const char* sourceText, bool expression)
@@ -26,7 +28,13 @@ CCode* CCode::CCodeIndexed(int32_t index, bool expression)
         c->bytecode = b;
         c->text = e.source != nullptr ? e.source : "";
         if (e.lineTable != nullptr)
-            c->lineTable = new VMBuffer(const_cast<uint8_t*>(e.lineTable), e.lineTableBytes, false);
+        {
+            // An aligned copy: the side file places its tables where it likes.
+            auto* bytes =
+                static_cast<uint8_t*>(VL_ALLOC(size_t(e.lineTableBytes > 0 ? e.lineTableBytes : 1), true));
+            std::memcpy(bytes, e.lineTable, size_t(e.lineTableBytes));
+            c->lineTable = new VMBuffer(bytes, e.lineTableBytes, true);
+        }
     }
     c->sourceCopy = c->text;
     c->compiled = 1;

@@ -2,6 +2,7 @@
 // entry of the game file's precompiled code, executed for a self and other.
 #pragma once
 
+#include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
 #include "Files/Variable/Variable.h"
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     CCode(const char* sourceText, bool expression);
     // A code object for entry index of the precompiled code table.
     static CCode* CCodeIndexed(int32_t index, bool expression);
+    // Compiles the text under name (blanks become '_'); false, with the compile
+    // error recorded, when it cannot.
+    bool Compile(const char* name);
     virtual ~CCode();
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;

@@ -9,8 +9,9 @@
 namespace
 {
 // Subdivision stops at 4-pixel legs; these bound it further for precisions
-// from the file (taken without limits) and for paths of enormous size.
-constexpr int32_t kMaxSmoothDepth = 16;
+// from the file (kept as they are, but worked no deeper than a script may set)
+// and for paths of enormous size.
+constexpr int32_t kMaxSmoothDepth = 8;
 constexpr int32_t kMaxComputedPoints = 1 << 22;
 // A drawing of a path uses at most this many line pieces.
 constexpr int32_t kMaxDrawPieces = 1 << 16;
@@ -237,6 +238,14 @@ void CPath::ComputeLength()
 // ---- positions ----
 void CPath::GetPosition(double t, float* x, float* y, float* speed) const
 {
+    int32_t from = 0;
+    PositionFrom(t, &from, x, y, speed);
+}
+
+// The lookup from a segment known to lie at or before the answer (positions
+// asked for in increasing t carry it on), so a drawing walks the polyline once.
+void CPath::PositionFrom(double t, int32_t* from, float* x, float* y, float* speed) const
+{
     if (computedCount == 0)
     {
         *x = 0;
@@ -253,9 +262,10 @@ void CPath::GetPosition(double t, float* x, float* y, float* speed) const
     else
     {
         float l = static_cast<float>(length * t);
-        int32_t i = 0;
+        int32_t i = *from;
         while (i < computedCount - 1 && !(l < c[i + 1].length)) ++i;
         if (i >= computedCount - 1) i = computedCount - 2;
+        *from = i;
         float segment = c[i + 1].length - c[i].length;
         if (segment != 0)
         {
@@ -424,10 +434,11 @@ void CPath::Draw(float x, float y, bool absolute) const
     double ox = absolute ? x : static_cast<double>(x) - fx;
     double oy = absolute ? y : static_cast<double>(y) - fy;
     GR_Primitive_Begin(3, -1);
+    int32_t from = 0;
     for (int32_t i = 0; i <= k; ++i)
     {
         float px, py, ps;
-        GetPosition(static_cast<double>(i) / k, &px, &py, &ps);
+        PositionFrom(static_cast<double>(i) / k, &from, &px, &py, &ps);
         GR_Primitive_Vertex(px + ox, py + oy);
     }
     GR_Primitive_End();

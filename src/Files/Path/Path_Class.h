@@ -86,6 +86,7 @@ private:
     void ComputeSmooth();
     void ComputeSmoothSegment(int32_t depth, const PathPoint& a, const PathPoint& b, const PathPoint& c);
     void ComputeLength();
+    void PositionFrom(double t, int32_t* from, float* x, float* y, float* speed) const;
     void AddComputed(const PathPoint& p);
     bool ReserveControl(int32_t n);
 };

@@ -1,18 +1,12 @@
 #include "Files/Path/Path_Main.h"
 
-#include "Files/Base/Console.h"
-#include "Files/Path/Path_Local.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Sprite/Sprite_Table.h"
 
 namespace
 {
 TResourceTable<CPath> s_Table("__newpath");
 } // namespace
-
-void Path_ReportError(const char* text)
-{
-    g_pConsole->Output("ERROR!!! :: %s\n", text);
-}
 
 void Path_Init()
 {
@@ -79,7 +73,7 @@ bool Path_Assign(int32_t destination, int32_t source)
     if (!s_Table.Exists(source) || !s_Table.InRange(destination)) return false;
     if (destination == source)
     {
-        Path_ReportError("ERROR: Can not assign a path to itself!");
+        Code_Error_Report("ERROR: Can not assign a path to itself!", false);
         return false;
     }
     s_Table.Fill(destination)->Assign(s_Table.Data(source));

@@ -11,10 +11,11 @@ class CCode;
 class CScript
 {
 public:
-    CCode* code = nullptr;  // compiled code, owned; null before compiling
-    int32_t codeEntry = -1; // the precompiled code entry, -1 without; -1
-    char* text = nullptr;   // source text without precompiled code, owned; null
-    const char* name = "";  // the script's name; ""
+    CCode* code = nullptr;     // compiled code, owned; null before compiling
+    int32_t codeEntry = -1;    // the precompiled code entry, -1 without; -1
+    char* text = nullptr;      // source text without precompiled code, owned; null
+    const char* name = "";     // the script's name; ""
+    char* ownedName = nullptr; // a copy of the name when it is not in the game file; null
 
     explicit CScript(const char* scriptName);
     virtual ~CScript();

@@ -21,6 +21,7 @@ CScript::~CScript()
 {
     delete code;
     VL_FREE(text);
+    VL_FREE(ownedName);
 }
 
 bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
@@ -53,7 +54,9 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 
 int32_t Script_Add(const char* name, CCode* code)
 {
-    auto* s = new CScript(name);
+    auto* s = new CScript("");
+    s->ownedName = VL_STRDUP(name != nullptr ? name : "");
+    s->name = s->ownedName;
     s->code = code;
     g_Scripts.push_back(s);
     return int32_t(g_Scripts.size()) - 1;

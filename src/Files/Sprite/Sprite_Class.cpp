@@ -68,7 +68,9 @@ int32_t ClampToInt(double v)
 
 float CornerDistance(int64_t dx, int64_t dy)
 {
-    float a = static_cast<float>(dx * dx), b = static_cast<float>(dy * dy);
+    // Offsets of int32 values square without overflow in 64 unsigned bits.
+    uint64_t ax = static_cast<uint64_t>(dx < 0 ? -dx : dx), ay = static_cast<uint64_t>(dy < 0 ? -dy : dy);
+    float a = static_cast<float>(ax * ax), b = static_cast<float>(ay * ay);
     float sum = static_cast<float>(static_cast<double>(a) + b);
     return static_cast<float>(std::sqrt(static_cast<double>(sum)));
 }

@@ -1,8 +1,10 @@
 #include "Files/TimeLine/TimeLine.h"
 
+#include "Files/Code/Code_Event.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Trundor/Trundor_GameFile.h"
-#include "Files/Trundor/Trundor_Pending.h"
 
 #include <vector>
 
@@ -30,7 +32,7 @@ void FlushDead()
     std::vector<CTimeLine*> timeLines;
     events.swap(s_DeadEvents);
     timeLines.swap(s_DeadTimeLines);
-    for (CEvent* e : events) Event_Destroy(e);
+    for (CEvent* e : events) delete e;
     for (CTimeLine* t : timeLines) delete t;
 }
 
@@ -40,13 +42,23 @@ void DisposeEvent(CEvent* e)
     if (s_WalkDepth > 0)
         s_DeadEvents.push_back(e);
     else
-        Event_Destroy(e);
+        delete e;
 }
 
-// True while the walk over tl for an instance running index may go on.
-bool StillRunning(const CTimeLine* tl, int32_t index, int32_t instanceIndex)
+// The event behind moment m of a time line, for performing it.
+CEvent* MomentEvent(int32_t timeline, int32_t moment, int32_t* step)
 {
-    return instanceIndex == index && TimeLine_Data(index) == tl;
+    CTimeLine* t = TimeLine_Data(timeline);
+    if (t == nullptr || t->GetEvent(moment) == nullptr) return nullptr;
+    *step = t->GetTime(moment);
+    return t->GetEvent(moment);
+}
+
+// True while the walk over tl for the instance may go on: it still exists
+// (ids are never reused), still runs tl and tl is still in the table.
+bool StillRunning(const CTimeLine* tl, int32_t index, CInstance* self, int32_t id)
+{
+    return Instance_Find(id) == self && self->timeline_index == index && TimeLine_Data(index) == tl;
 }
 } // namespace
 
@@ -92,10 +104,11 @@ bool CTimeLine::LoadFromChunk(const ByteReader& file, uint32_t entry)
         int32_t time = 0;
         uint32_t record = 0;
         const uint32_t pair = entry + 8 + uint32_t(i) * 8;
-        CEvent* e = nullptr;
+        auto* e = new CEvent();
         if (!file.I32(pair, time) || !file.U32(pair + 4, record) || !Chunk_Relocate(file, record) ||
-            (e = Event_CreateFromChunk(file, record)) == nullptr)
+            !e->LoadFromChunk(file, record))
         {
+            delete e;
             events.SetLength(i);
             times.SetLength(i);
             Clear();
@@ -113,7 +126,7 @@ bool CTimeLine::Compile()
     for (int32_t i = 0; i < events.length; ++i)
     {
         CurrentEvent.subtype = times[i];
-        if (!Event_CompileEvent(events[i])) return false;
+        if (!events[i]->Compile()) return false;
     }
     return true;
 }
@@ -144,6 +157,7 @@ void CTimeLine::DeleteMoment(int32_t time)
 void TimeLine_Init()
 {
     TimeLine_Free();
+    g_TimelineEventLookup = MomentEvent;
 }
 
 void TimeLine_Free()
@@ -153,6 +167,7 @@ void TimeLine_Free()
 
 bool TimeLine_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
+    g_TimelineEventLookup = MomentEvent;
     return s_Table.LoadChunk(file, offset, length,
                              [](CTimeLine* t, const ByteReader& f, uint32_t entry)
                              { return t->LoadFromChunk(f, entry); });
@@ -216,29 +231,29 @@ void TimeLine_SetMomentRunner(TimeLineMomentRunner runner)
 }
 
 // ---- running ----
-void TimeLine_Advance(CInstance* self, int32_t& index, double& position, double speed, bool running,
-                      bool loop)
+void TimeLine_RunInstance(CInstance* self)
 {
-    const int32_t tlIndex = index;
+    const int32_t tlIndex = self->timeline_index;
     CTimeLine* tl = TimeLine_Data(tlIndex);
-    if (!running || speed == 0 || tl == nullptr || tl->GetCount() == 0) return;
+    const float speed = self->timeline_speed;
+    if (!self->timeline_running || speed == 0 || tl == nullptr || tl->GetCount() == 0) return;
 
-    // Positions are kept in single precision.
-    const float oldPosition = float(position);
-    const float newPosition = oldPosition + float(speed);
+    const int32_t id = self->id;
+    const float oldPosition = self->timeline_position;
+    const float newPosition = oldPosition + speed;
     const bool forward = speed > 0;
     int32_t i = forward ? tl->FindMomentAtOrAfter(oldPosition) : tl->FindMomentAtOrBefore(oldPosition);
-    position = newPosition;
+    self->timeline_position = newPosition;
 
     ++s_WalkDepth;
     uint32_t seen = tl->changes;
     int32_t lastTime = 0;
     bool ranAny = false;
-    while (StillRunning(tl, tlIndex, index))
+    while (StillRunning(tl, tlIndex, self, id))
     {
         if (tl->changes != seen)
         {
-            // Moments were removed under the walk: go on from the last time run.
+            // Moments were removed under the walk: go on after the last time run.
             seen = tl->changes;
             if (ranAny)
                 i = forward ? tl->FindMomentAtOrAfter(double(lastTime) + 0.5)
@@ -254,14 +269,30 @@ void TimeLine_Advance(CInstance* self, int32_t& index, double& position, double 
         s_Runner(self, tlIndex, i);
         i += forward ? 1 : -1;
     }
-    const bool same = StillRunning(tl, tlIndex, index);
-    if (same && loop && tl->GetCount() > 0)
+    if (StillRunning(tl, tlIndex, self, id) && self->timeline_loop && tl->GetCount() > 0)
     {
-        const double last = double(tl->times[tl->GetCount() - 1]);
-        if (forward && position > last)
-            position = 0;
-        else if (!forward && position < 0)
-            position = last;
+        const float last = float(tl->times[tl->GetCount() - 1]);
+        if (forward && self->timeline_position > last)
+            self->timeline_position = 0;
+        else if (!forward && self->timeline_position < 0)
+            self->timeline_position = last;
     }
     if (--s_WalkDepth == 0) FlushDead();
+}
+
+void Run_TimeLines()
+{
+    const uint64_t dispatch = Run_BeginDispatch();
+    CInstanceWalk walk;
+    if (!Room_WalkActive(&walk)) return;
+    // Taken by id first: a moment may create or delete instances.
+    std::vector<int32_t> ids;
+    for (CInstance* i = InstanceWalk_Next(&walk); i != nullptr; i = InstanceWalk_Next(&walk))
+        ids.push_back(i->id);
+    for (int32_t id : ids)
+    {
+        CInstance* i = Instance_Find(id);
+        if (i != nullptr && !i->destroyed && !i->deactivated && Run_DispatchAdmits(i, dispatch))
+            TimeLine_RunInstance(i);
+    }
 }

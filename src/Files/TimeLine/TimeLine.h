@@ -54,11 +54,12 @@ int32_t TimeLine_Add(); // -1: time lines cannot be made while the game runs
 // not exist. Instances that run it stop running moments.
 bool TimeLine_Delete(int32_t index);
 
-// One frame of an instance's time line: the fields are the instance's own, so
-// that moments which change them are seen at once. Moments run through the
-// moment runner with the instance as self and other.
-void TimeLine_Advance(CInstance* self, int32_t& index, double& position, double speed, bool running,
-                      bool loop);
+// One frame of an instance's time line: its position advances by its speed
+// and the moments passed run with the instance as self and other.
+void TimeLine_RunInstance(CInstance* self);
+// The time-line phase of a frame: every instance of the room's active list
+// that the phase's dispatch admits, in list order.
+void Run_TimeLines();
 
 // Runs one moment; the default performs the moment's event.
 using TimeLineMomentRunner = bool (*)(CInstance* self, int32_t timeline, int32_t moment);

@@ -7,7 +7,6 @@
 
 uint8_t Run_Running = 0;
 int32_t RoomChangeRequest = 0;
-CurrentEventRecord CurrentEvent;
 
 void Run_InitGlobals()
 {
@@ -45,7 +44,6 @@ void IO_OnWheelUp(int32_t, int32_t, int32_t, bool*) {}
 void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 
 void Code_Parser_Free() {}
-void Library_FreeInitCode() {}
 bool Extension_Prepare()
 {
     return true;
@@ -56,27 +54,7 @@ bool Code_Constant_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
-int32_t Object_Find(const char*)
-{
-    return -1;
-}
-int32_t Room_Find(const char*)
-{
-    return -1;
-}
-void Object_Free() {}
-bool Object_Prepare()
-{
-    return true;
-}
-void Object_FreeEventLists() {}
-void Room_Free() {}
-bool Room_Prepare()
-{
-    return true;
-}
 void Motion_GridFreeAll() {}
-void Instance_DeleteAll() {}
 void Run_FreeKeptInstances() {}
 
 bool DataFile_Prepare()
@@ -88,39 +66,6 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-const char* Event_Name(int32_t, int32_t)
-{
-    return "<unknown event>";
-}
-const char* Object_Name(int32_t)
-{
-    return "<undefined>";
-}
-
-// Until events are built, an event only remembers its record.
-class CEvent
-{
-public:
-    uint32_t record = 0;
-};
-CEvent* Event_CreateFromChunk(const ByteReader&, uint32_t record)
-{
-    auto* e = new CEvent;
-    e->record = record;
-    return e;
-}
-bool Event_CompileEvent(CEvent*)
-{
-    return true;
-}
-void Event_Destroy(CEvent* event)
-{
-    delete event;
-}
-bool Event_PerformTimeline(CInstance*, CInstance*, int32_t, int32_t)
-{
-    return false;
-}
 bool Extension_FindByName(const char*, int32_t* id)
 {
     *id = -1;

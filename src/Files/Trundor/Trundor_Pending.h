@@ -6,7 +6,11 @@
 
 // The resource modules that start-up and shutdown call.
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 
@@ -39,7 +43,6 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 
 // Script engine tables.
 void Code_Parser_Free();
-void Library_FreeInitCode();
 bool Extension_Prepare();
 bool Code_Constant_Prepare();
 
@@ -49,16 +52,8 @@ struct RoomRect
 {
     int32_t left, top, right, bottom; // room pixels
 };
-extern RoomRect RoomDrawRect;          // {0, 0, 0, 0}
-int32_t Object_Find(const char* name); // -1 until objects load
-int32_t Room_Find(const char* name);   // -1 until rooms load
-void Object_Free();
-bool Object_Prepare();
-void Object_FreeEventLists();
-void Room_Free();
-bool Room_Prepare();
+extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void Motion_GridFreeAll();
-void Instance_DeleteAll();
 void Run_FreeKeptInstances();
 
 // Included files and high scores.
@@ -67,27 +62,6 @@ void DataFile_RemoveAll();
 void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
-
-// The event now running, read by the error reporter.
-struct CurrentEventRecord
-{
-    int32_t object = 0;  // index of the object whose event runs; a time line's index for a moment
-    int32_t type = 0;    // event type; 100000 for a time-line moment
-    int32_t subtype = 0; // subtype; the moment's step for a time-line moment
-    int32_t action = 0;  // action within the event; always 0
-};
-extern CurrentEventRecord CurrentEvent;
-const char* Event_Name(int32_t type, int32_t subtype);
-// Events: the code of an object's event or of a time-line moment.
-class CEvent;
-class CInstance;
-// A new event filled from an event record of the game file; null for a bad record.
-CEvent* Event_CreateFromChunk(const ByteReader& file, uint32_t record);
-bool Event_CompileEvent(CEvent* event);
-void Event_Destroy(CEvent* event);
-// Runs moment `moment` of time line `timeline` with self and other.
-bool Event_PerformTimeline(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
-const char* Object_Name(int32_t index);
 
 // Extension functions (none until extension packages load).
 bool Extension_FindByName(const char* name, int32_t* id);

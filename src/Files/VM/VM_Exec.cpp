@@ -20,6 +20,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ struct VMEnv
 
 std::vector<VMFrame> g_Frames;
 std::vector<VMEnv> g_Envs;
-std::vector<CVariableList*> g_LocalsPool;
+std::vector<std::unique_ptr<CVariableList>> g_LocalsPool;
 int32_t g_LocalsUsed = 0;
 
 struct Breakpoint
@@ -991,13 +992,13 @@ done:
 CVariableList* VM_AcquireLocals()
 {
     if (g_LocalsUsed == int32_t(g_LocalsPool.size())) g_LocalsPool.push_back(nullptr);
-    CVariableList*& entry = g_LocalsPool[size_t(g_LocalsUsed)];
+    std::unique_ptr<CVariableList>& entry = g_LocalsPool[size_t(g_LocalsUsed)];
     if (entry == nullptr)
-        entry = new CVariableList();
+        entry = std::make_unique<CVariableList>();
     else if (entry->m_Count > 0)
         entry->Clear();
     ++g_LocalsUsed;
-    return entry;
+    return entry.get();
 }
 
 int32_t VM_LocalsInUse()

@@ -1,3 +1,4 @@
+#include "Files/Code/Code_Error.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
@@ -164,7 +165,7 @@ TEST(PathShape, PrecisionFromTheFileIsBoundedInWork)
     p.Compute();
     EXPECT_EQ(p.computedCount, 33);
 
-    // A huge precision with enormous legs stops at the depth bound.
+    // A huge precision with enormous legs stops at the depth a script may set.
     CPath huge;
     huge.SetKind(1);
     huge.SetClosed(false);
@@ -172,7 +173,8 @@ TEST(PathShape, PrecisionFromTheFileIsBoundedInWork)
     AddPoints(huge, {{0, 0, 100}, {1e30f, 0, 100}, {1e30f, 1e30f, 100}});
     huge.precision = 1000000;
     huge.Compute();
-    EXPECT_EQ(huge.computedCount, 2 + 65535);
+    EXPECT_EQ(huge.precision, 1000000);
+    EXPECT_EQ(huge.computedCount, 2 + 255);
     EXPECT_GT(huge.GetLength(), 1e30f);
 }
 
@@ -392,6 +394,21 @@ TEST_F(PathTable, DamagedEntriesAreRefused)
     }
 }
 
+TEST_F(PathTable, EveryTruncatedFileIsReadInBoundsOrRefused)
+{
+    GameFileBuilder b;
+    b.Paths({Square(), std::nullopt, Square()});
+    std::vector<uint8_t> bytes = b.Build();
+    uint32_t off = 0, len = 0;
+    ASSERT_TRUE(GameFileBuilder::FindChunk(bytes, "PATH", &off, &len));
+    for (uint32_t cut = off; cut < bytes.size(); ++cut)
+    {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        bool ok = Path_Load(ByteReader(part.data(), cut), off, cut - off < len ? cut - off : len);
+        EXPECT_FALSE(ok && Path_Count() != 3) << cut;
+    }
+}
+
 TEST_F(PathTable, ADamagedChunkFailsTheGameFileLoad)
 {
     GameFileBuilder b;
@@ -430,9 +447,13 @@ TEST_F(PathTable, ScriptsAddCopyAssignAndDeletePaths)
     EXPECT_FALSE(Path_Assign(0, 4));
     {
         ConsoleCapture c;
+        Code_Error_Reset();
         EXPECT_FALSE(Path_Assign(3, 3));
-        EXPECT_EQ(c.Text(), "ERROR!!! :: ERROR: Can not assign a path to itself!\n");
+        EXPECT_TRUE(c.Has("ERROR: Can not assign a path to itself!\n")) << c.Text();
+        EXPECT_EQ(Code_Error_Occurred, 1);
+        EXPECT_EQ(Code_Error_FatalFlag, 0);
         EXPECT_EQ(Path_Data(3)->GetNumber(), 4);
+        Code_Error_Reset();
     }
 
     EXPECT_TRUE(Path_Delete(0));

@@ -1,3 +1,6 @@
+#include "Files/Code/Code_Event.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_World.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -39,15 +42,21 @@ bool Record(CInstance*, int32_t timeline, int32_t moment)
     return true;
 }
 
-// An instance's time-line fields.
+// An instance of the room with its time-line fields.
 struct Runner
 {
-    int32_t index = 0;
-    double position = 0;
-    double speed = 1;
-    bool running = true;
-    bool loop = false;
-    void Frame() { TimeLine_Advance(nullptr, index, position, speed, running, loop); }
+    CInstance* i;
+    Runner(int32_t index = 0, float position = 0, float speed = 1, bool running = true, bool loop = false)
+        : i(World_CreateInstance(0, 0, 0))
+    {
+        i->timeline_index = index;
+        i->timeline_position = position;
+        i->timeline_speed = speed;
+        i->timeline_running = running;
+        i->timeline_loop = loop;
+    }
+    void Frame() { TimeLine_RunInstance(i); }
+    float Position() const { return i->timeline_position; }
 };
 
 class TimeLines : public ::testing::Test
@@ -55,6 +64,9 @@ class TimeLines : public ::testing::Test
 protected:
     void SetUp() override
     {
+        World_Reset();
+        World_SetRoom(true);
+        RoomChangeRequest = -1;
         TimeLine_Init();
         TimeLine_SetMomentRunner(Record);
         g_Ran.clear();
@@ -62,6 +74,8 @@ protected:
     }
     void TearDown() override
     {
+        World_Clear();
+        World_Reset();
         TimeLine_SetMomentRunner(nullptr);
         g_During = nullptr;
         TimeLine_Free();
@@ -109,7 +123,6 @@ TEST_F(TimeLines, ChunkFillsTheTableAndLookupsFollowIt)
     EXPECT_EQ(TimeLine_Find(nullptr), -1);
     EXPECT_EQ(TimeLine_Data(1), nullptr);
     EXPECT_EQ(TimeLine_Add(), -1);
-    EXPECT_TRUE(TimeLine_Prepare());
 
     CTimeLine* t = TimeLine_Data(0);
     EXPECT_EQ(t->GetTime(3), 0);
@@ -157,11 +170,11 @@ TEST_F(TimeLines, MomentsRunAsThePositionPassesThem)
     const struct
     {
         const char* what;
-        double position, speed;
+        float position, speed;
         bool running, loop;
         int32_t index;
         std::vector<int32_t> ran;
-        double after;
+        float after;
     } cases[] = {
         {"first frame", 0, 1, true, false, 0, {0}, 1},
         {"between moments", 1, 1, true, false, 0, {}, 2},
@@ -181,7 +194,7 @@ TEST_F(TimeLines, MomentsRunAsThePositionPassesThem)
         {"no moments", 0, 1, true, true, 1, {}, 0},
         {"no time line", 0, 1, true, true, -1, {}, 0},
         {"deleted slot", 0, 1, true, true, 7, {}, 0},
-        {"single precision", 0, 0.1, true, false, 0, {0}, double(0.1f)},
+        {"single precision", 0, 0.1f, true, false, 0, {0}, 0.1f},
     };
     for (const auto& c : cases)
     {
@@ -191,15 +204,14 @@ TEST_F(TimeLines, MomentsRunAsThePositionPassesThem)
         std::vector<int32_t> ran;
         for (const Ran& x : g_Ran) ran.push_back(x.time);
         EXPECT_EQ(ran, c.ran) << c.what;
-        EXPECT_EQ(r.position, c.after) << c.what;
+        EXPECT_EQ(r.Position(), float(c.after)) << c.what;
     }
 }
 
 TEST_F(TimeLines, LoopingRunsTheFirstMomentAgainNextFrame)
 {
     ASSERT_TRUE(Load({Line("tl", {0, 10, 20})}));
-    Runner r;
-    r.loop = true;
+    Runner r(0, 0, 1, true, true);
     std::vector<int32_t> frames; // frame numbers at which a moment ran
     for (int32_t frame = 1; frame <= 23; ++frame)
     {
@@ -227,7 +239,7 @@ TEST_F(TimeLines, DeletingMoments)
     Runner r;
     r.Frame();
     EXPECT_TRUE(g_Ran.empty());
-    EXPECT_EQ(r.position, 0);
+    EXPECT_EQ(r.Position(), 0);
 }
 
 // Moments that delete moments, the whole time line or change the instance's
@@ -272,25 +284,36 @@ TEST_F(TimeLines, MomentsThatChangeTheWalkUnderIt)
          },
          {{0, 4}, {0, 3}, {0, 2}, {0, 1}},
          {1, 2, 3}},
-        {"switches time line", 5, [](Runner& r, int32_t, int32_t) { r.index = 1; }, {{0, 1}}, {1, 2, 3, 4}},
+        {"switches time line",
+         5,
+         [](Runner& r, int32_t, int32_t) { r.i->timeline_index = 1; },
+         {{0, 1}},
+         {1, 2, 3, 4}},
+        {"is destroyed and deleted",
+         5,
+         [](Runner& r, int32_t, int32_t)
+         {
+             r.i->destroyed = true;
+             World_RemoveDestroyed();
+         },
+         {{0, 1}},
+         {1, 2, 3, 4}},
         {"deletes its time line", 5, [](Runner&, int32_t tl, int32_t) { TimeLine_Delete(tl); }, {{0, 1}}, {}},
     };
     for (const Case& c : cases)
     {
         ASSERT_TRUE(Load({Line("tl", {1, 2, 3, 4}), Line("other", {0, 1, 2})}));
         g_Ran.clear();
-        Runner r;
-        r.position = c.speed > 0 ? 0.5 : 4.5;
-        r.speed = c.speed;
-        r.loop = true;
+        Runner r(0, c.speed > 0 ? 0.5f : 4.5f, float(c.speed), true, true);
         g_During = [&](int32_t tl, int32_t m) { c.during(r, tl, m); };
-        r.Frame();
+        Run_TimeLines();
         g_During = nullptr;
         EXPECT_EQ(g_Ran, c.ran) << c.what;
         EXPECT_EQ(Times(0), c.left) << c.what;
         // The walk is over: a later frame runs on the time line as it now stands.
         g_Ran.clear();
-        r.Frame();
+        Run_TimeLines();
+        World_Clear();
     }
 }
 
@@ -307,21 +330,53 @@ TEST_F(TimeLines, DeletingATimeLineLeavesAnEmptySlot)
     EXPECT_EQ(TimeLine_Find("c"), 2); // later time lines keep their indices
 
     // An instance still set to run the deleted time line runs nothing and keeps its position.
-    Runner r;
-    r.index = 1;
-    r.position = 0;
+    Runner r(1);
     r.Frame();
     EXPECT_TRUE(g_Ran.empty());
-    EXPECT_EQ(r.position, 0);
+    EXPECT_EQ(r.Position(), 0);
 }
 
-TEST_F(TimeLines, PreparingCompilesEveryMomentUnderItsTimeLine)
+TEST_F(TimeLines, ThePhaseRunsEveryLiveInstanceOfTheRoomInListOrder)
 {
-    ASSERT_TRUE(Load({std::nullopt, Line("tl", {3, 7})}));
+    ASSERT_TRUE(Load({Line("a", {0}), Line("b", {0})}));
+    Runner first(1), second(0), gone(0), idle(0, 0, 1, false);
+    gone.i->destroyed = true;
+    std::vector<int32_t> order;
+    g_During = [&](int32_t timeline, int32_t)
+    {
+        order.push_back(timeline);
+        // An instance made by a moment waits for the next frame's phase.
+        Runner late(1);
+    };
+    Run_TimeLines();
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(first.Position(), 1);
+    EXPECT_EQ(gone.Position(), 0);
+    EXPECT_EQ(idle.Position(), 0);
+}
+
+TEST_F(TimeLines, PerformingAMomentFindsItsEvent)
+{
+    ASSERT_TRUE(Load({Line("a", {4, 8})}));
+    ASSERT_NE(g_TimelineEventLookup, nullptr);
+    int32_t step = -1;
+    EXPECT_EQ(g_TimelineEventLookup(0, 1, &step), TimeLine_Data(0)->GetEvent(1));
+    EXPECT_EQ(step, 8);
+    EXPECT_EQ(g_TimelineEventLookup(0, 2, &step), nullptr);
+    EXPECT_EQ(g_TimelineEventLookup(3, 0, &step), nullptr);
+    EXPECT_STREQ(TimeLine_Data(0)->GetEvent(0)->text, "moment 4");
+}
+
+TEST_F(TimeLines, PreparingStopsAtTheFirstMomentThatDoesNotCompile)
+{
+    // "moment 3" is no valid statement.
+    ASSERT_TRUE(Load({std::nullopt, Line("tl", {3, 7}), Line("later", {1})}));
     CurrentEvent = {};
-    EXPECT_TRUE(TimeLine_Prepare());
+    EXPECT_FALSE(TimeLine_Prepare());
     EXPECT_EQ(CurrentEvent.object, 1);
     EXPECT_EQ(CurrentEvent.type, 100000);
-    EXPECT_EQ(CurrentEvent.subtype, 7);
+    EXPECT_EQ(CurrentEvent.subtype, 3);
+    EXPECT_TRUE(Load({std::nullopt, Line("none", {})}));
+    EXPECT_TRUE(TimeLine_Prepare());
 }
 } // namespace
