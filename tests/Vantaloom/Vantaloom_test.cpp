@@ -40,8 +40,8 @@ std::string StartupTranscript(const std::string& dir, const std::string& game, u
            "Process Chunk: GEN8   " + std::to_string(headerLength) + "\n" + "Process Chunk: STRG   " +
            std::to_string(stringsLength) + "\n" + "PrepareGame()\n" + "DataFile_Prepare() \n" +
            "Extension_Prepare() \n" + "Code_Constant_Prepare() \n" + "Script_Prepare() \n" +
-           "TimeLine_Prepare() \n" + "Object_Prepare() \n" + "Room_Prepare() \n" + "Sound_Prepare() \n" +
-           "InitGraphics() \n" + "Finished PrepareGame() \n" + "Run_Start\n";
+           "TimeLine_Prepare() \n" + "Object_Prepare() \n" + "Preparing 0 objects:\n" + "Room_Prepare() \n" +
+           "Sound_Prepare() \n" + "InitGraphics() \n" + "Finished PrepareGame() \n" + "Run_Start\n";
 }
 
 TEST(Player, StartsAMinimalGameAndShutsDownOnTermOrInterrupt)

@@ -1,9 +1,416 @@
 #include "Files/Code/Code_Load.h"
 
-// Placeholders until the code linker lands: every chunk is accepted as it is.
-bool Code_Load(const ByteReader&, uint32_t, uint32_t) { return true; }
-bool String_Load(const ByteReader&, uint32_t, uint32_t) { return true; }
-bool VARI_Load(const ByteReader&, uint32_t, uint32_t) { return true; }
-bool Chunk_LoadCode(const ByteReader&, uint32_t, uint32_t) { return true; }
-bool Function_Load(const ByteReader&, uint32_t, uint32_t) { return true; }
-bool ProcessDebugChunks(const ByteReader&) { return true; }
+#include "Files/Base/Base.h"
+#include "Files/Base/Base_Exit.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/VM/VM_Buffer.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Marks of the words of the code image.
+constexpr uint8_t MARK_START = 1;  // an instruction word
+constexpr uint8_t MARK_LINKED = 2; // its operand was linked by a use chain
+
+struct CodeEntry
+{
+    const char* name = nullptr; // in the file
+    uint32_t start = 0;         // file offset of the bytecode
+    uint32_t length = 0;        // bytes of bytecode
+};
+
+struct CodeState
+{
+    bool compiled = false;
+    std::vector<CodeEntry> entries;
+    uint32_t imageStart = 0; // file offset of the image's first byte
+    uint32_t imageSize = 0;
+    uint8_t* image = nullptr;   // managed copy of the bytes every entry's bytecode lies in
+    std::vector<uint8_t> marks; // one per 4-byte word of the image
+};
+CodeState g_Code;
+
+std::vector<const char*> g_Strings; // STRG entries' first characters, in the file
+
+struct SideFile
+{
+    ByteReader file;
+    ChunkTable sources; // "SCPT"
+    ChunkTable lines;   // "DBGI"
+    bool hasSources = false, hasLines = false;
+};
+SideFile g_Side;
+
+bool Bad(const char* format, uint32_t a, uint32_t b = 0)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text), format, a, b);
+    g_pConsole->Output("Bad game file: %s\n", text);
+    return false;
+}
+
+uint32_t ReadImage(uint32_t fileOffset)
+{
+    uint32_t v;
+    std::memcpy(&v, g_Code.image + (fileOffset - g_Code.imageStart), 4);
+    return v;
+}
+
+void WriteImage(uint32_t fileOffset, uint32_t v)
+{
+    std::memcpy(g_Code.image + (fileOffset - g_Code.imageStart), &v, 4);
+}
+
+// The mark of the word at a file offset, or null when it is not a word of the image.
+uint8_t* MarkAt(uint32_t fileOffset)
+{
+    if (g_Code.image == nullptr || fileOffset < g_Code.imageStart ||
+        fileOffset - g_Code.imageStart >= g_Code.imageSize || (fileOffset - g_Code.imageStart) % 4 != 0)
+        return nullptr;
+    return &g_Code.marks[(fileOffset - g_Code.imageStart) / 4];
+}
+
+// Walks one entry's instructions, marking their words; false when one does not fit.
+bool MarkEntry(int32_t index)
+{
+    const CodeEntry& e = g_Code.entries[index];
+    for (uint32_t pc = 0; pc < e.length;)
+    {
+        if (e.length - pc < 4 || (e.start + pc - g_Code.imageStart) % 4 != 0)
+            return Bad("code entry %u: instruction at %u runs past the end of the entry", index, pc);
+        uint32_t word = ReadImage(e.start + pc);
+        uint32_t size = uint32_t(VM_InstructionSize(word));
+        if (size > e.length - pc)
+            return Bad("code entry %u: instruction at %u runs past the end of the entry", index, pc);
+        *MarkAt(e.start + pc) |= MARK_START;
+        pc += size;
+    }
+    return true;
+}
+
+bool IsStart(const CodeEntry& e, int64_t pc)
+{
+    if (pc == int64_t(e.length)) return true; // the end of the code: the run ends there
+    if (pc < 0 || pc > int64_t(e.length)) return false;
+    uint8_t* m = MarkAt(e.start + uint32_t(pc));
+    return m != nullptr && (*m & MARK_START);
+}
+
+// Branch targets must be instructions of the same entry (or its end).
+bool CheckBranches(int32_t index)
+{
+    const CodeEntry& e = g_Code.entries[index];
+    for (uint32_t pc = 0; pc < e.length;)
+    {
+        uint32_t word = ReadImage(e.start + pc);
+        uint8_t op = uint8_t(word >> 24);
+        // The break-out popenv does not branch; its offset bits carry its type byte.
+        if ((op & OPFLAG_BRANCH) && !(op & OPFLAG_OPERAND) &&
+            !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT))
+        {
+            int64_t target = int64_t(pc) + 4 * int64_t(VM_BranchOffset(word));
+            if (!IsStart(e, target)) return Bad("code entry %u: the branch at %u leaves the code", index, pc);
+        }
+        pc += uint32_t(VM_InstructionSize(word));
+    }
+    return true;
+}
+
+bool ReadEntries(const ByteReader& file, const ChunkTable& table)
+{
+    uint64_t lo = UINT64_MAX, hi = 0;
+    for (uint32_t i = 0; i < table.count; ++i)
+    {
+        CodeEntry e;
+        uint32_t at = ChunkTable_Entry(file, table, i);
+        if (at != 0)
+        {
+            uint32_t nameOffset = 0;
+            if (!file.U32(at, nameOffset) || !file.U32(at + 4, e.length) || !file.Has(at + 8, e.length))
+                return Bad("code entry %u lies outside the file", i);
+            e.name = Chunk_Text(file, nameOffset);
+            if (e.name == nullptr) return Bad("code entry %u has no name", i);
+            e.start = at + 8;
+            if (e.length > 0)
+            {
+                lo = std::min<uint64_t>(lo, e.start);
+                hi = std::max<uint64_t>(hi, uint64_t(e.start) + e.length);
+            }
+        }
+        else
+            e.name = "";
+        g_Code.entries.push_back(e);
+    }
+    if (lo < hi)
+    {
+        // Instructions start on 4-byte boundaries from the image's start.
+        g_Code.imageStart = uint32_t(lo);
+        g_Code.imageSize = uint32_t((hi - lo + 3) & ~uint64_t(3));
+        g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, true));
+        std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
+        g_Code.marks.assign(g_Code.imageSize / 4, 0);
+    }
+    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+        if (!MarkEntry(i)) return false;
+    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+        if (!CheckBranches(i)) return false;
+    return true;
+}
+
+void ForgetCode()
+{
+    VL_FREE(g_Code.image);
+    g_Code = CodeState();
+}
+
+// The 12-byte entries of "VARI" and "FUNC": {name, uses, first use}.
+struct UseEntry
+{
+    const char* name;
+    uint32_t uses;
+    uint32_t first;
+};
+
+bool ReadUseEntry(const ByteReader& file, uint32_t at, UseEntry* out, const char* chunk)
+{
+    uint32_t nameOffset = 0;
+    file.U32(at, nameOffset);
+    file.U32(at + 4, out->uses);
+    file.U32(at + 8, out->first);
+    out->name = Chunk_Text(file, nameOffset);
+    if (out->name == nullptr)
+    {
+        g_pConsole->Output("Bad game file: a %s entry at %u has no name\n", chunk, at);
+        return false;
+    }
+    return true;
+}
+
+[[noreturn]] void FailLink(const char* what, const char* name)
+{
+    char text[1024];
+    std::snprintf(text, sizeof(text), "Error on load\nUnable to find %s %s\n", what, name);
+    Code_Error_Raise(text, true);
+    Process_Exit(1);
+}
+
+// Follows a use chain, calling link(use offset, operand) for each use; the
+// uses must be instructions accepted by want and not linked before.
+template <typename Want, typename Link>
+bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
+{
+    uint32_t use = u.first;
+    for (uint32_t k = 0; k < u.uses; ++k)
+    {
+        uint8_t* mark = MarkAt(use);
+        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(ReadImage(use)))
+        {
+            g_pConsole->Output(
+                "Bad game file: use %u of %s \"%s\" at %u is not an instruction that uses it\n", k, chunk,
+                u.name, use);
+            return false;
+        }
+        *mark |= MARK_LINKED;
+        int64_t next = int64_t(use) + link(use, ReadImage(use + 4), ReadImage(use));
+        if (k + 1 < u.uses)
+        {
+            if (next < 0 || next > int64_t(UINT32_MAX))
+                return Bad("a use chain of %s leaves the file at use %u", 0, k);
+            use = uint32_t(next);
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    ForgetCode();
+    g_Code.compiled = true;
+    ChunkTable table;
+    if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
+    if (!ReadEntries(file, table))
+    {
+        ForgetCode();
+        g_Code.compiled = true;
+        return false;
+    }
+    return true;
+}
+
+bool String_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    g_Strings.clear();
+    ChunkTable table;
+    if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
+    for (uint32_t i = 0; i < table.count; ++i)
+    {
+        uint32_t at = ChunkTable_Entry(file, table, i);
+        const char* s = nullptr;
+        if (at != 0)
+        {
+            uint32_t n = 0;
+            if (!file.U32(at, n) || !file.Has(at + 4, n) || n == UINT32_MAX || !file.Has(at + 4, n + 1) ||
+                file.data[at + 4 + n] != 0)
+                return Bad("string %u of the string chunk is damaged", i);
+            s = reinterpret_cast<const char*>(file.data + at + 4);
+        }
+        g_Strings.push_back(s);
+    }
+    return true;
+}
+
+bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    if (length % 12 != 0) return Bad("the variable chunk's length %u is not a multiple of 12", length);
+    auto isVariableUse = [](uint32_t word)
+    {
+        uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
+        return (op == OP_PUSH && (types & 0x0F) == VT_VARIANT) || op == OP_POP;
+    };
+    for (uint32_t at = offset; at < offset + length; at += 12)
+    {
+        UseEntry u;
+        if (!ReadUseEntry(file, at, &u, "variable")) return false;
+        int32_t id = Code_Variable_Find(u.name);
+        if (id < 0) FailLink("variable", u.name);
+        bool ok = FollowChain(u, "variable", isVariableUse,
+                              [id](uint32_t use, uint32_t operand, uint32_t)
+                              {
+                                  int32_t distance = int32_t(operand << 3) >> 3;
+                                  WriteImage(use + 4,
+                                             (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK));
+                                  return int64_t(distance);
+                              });
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool Chunk_LoadCode(const ByteReader&, uint32_t, uint32_t)
+{
+    for (size_t i = 0; i < g_Code.entries.size(); ++i)
+    {
+        const CodeEntry& e = g_Code.entries[i];
+        for (uint32_t pc = 0; pc < e.length;)
+        {
+            uint32_t word = ReadImage(e.start + pc);
+            uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
+            if ((op & OPFLAG_OPERAND) && (types & 0x0F) == VT_STRING)
+            {
+                uint32_t k = ReadImage(e.start + pc + 4);
+                if (k >= g_Strings.size() || g_Strings[k] == nullptr)
+                    return Bad("code entry %u names string %u, which the string chunk lacks", uint32_t(i), k);
+            }
+            pc += uint32_t(VM_InstructionSize(word));
+        }
+    }
+    return true;
+}
+
+bool Function_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    if (length % 12 != 0) return Bad("the function chunk's length %u is not a multiple of 12", length);
+    auto isCall = [](uint32_t word) { return uint8_t(word >> 24) == OP_CALL; };
+    for (uint32_t at = offset; at < offset + length; at += 12)
+    {
+        UseEntry u;
+        if (!ReadUseEntry(file, at, &u, "function")) return false;
+        int32_t id = -1;
+        if (!Code_Function_Find(u.name, &id)) FailLink("function", u.name);
+        bool tooMany = false;
+        bool ok = FollowChain(u, "function", isCall,
+                              [&](uint32_t use, uint32_t operand, uint32_t word)
+                              {
+                                  // Arguments beyond 16 have no argument slots to go to.
+                                  if (id >= kScriptFunctionBase && id < kExtensionFunctionBase &&
+                                      (word & 0xFFFF) > 16)
+                                      tooMany = true;
+                                  WriteImage(use + 4, uint32_t(id));
+                                  return int64_t(int32_t(operand));
+                              });
+        if (tooMany) return Bad("a call of script at %u passes more than 16 arguments", at);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool ProcessDebugChunks(const ByteReader& side)
+{
+    g_Side = SideFile();
+    uint32_t declared = 0;
+    if (side.size < 8 || !side.U32(4, declared) || declared != side.size - 8) return true;
+    g_Side.file = side;
+    for (uint32_t pos = 8; side.size - pos >= 8;)
+    {
+        char name[5] = {};
+        std::memcpy(name, side.data + pos, 4);
+        uint32_t length = 0;
+        side.U32(pos + 4, length);
+        if (length > side.size - pos - 8) break;
+        g_pConsole->Output("Process Chunk: %s   %d\n", name, int32_t(length));
+        uint32_t body = pos + 8;
+        if (length > 0)
+        {
+            if (std::strcmp(name, "DBGI") == 0)
+                g_Side.hasLines = Chunk_RelocateTable(side, body, length, &g_Side.lines);
+            else if (std::strcmp(name, "SCPT") == 0)
+                g_Side.hasSources = Chunk_RelocateTable(side, body, length, &g_Side.sources);
+        }
+        pos = body + length;
+    }
+    return true;
+}
+
+bool Code_GetEntry(int32_t index, PrecompiledEntry* out)
+{
+    *out = PrecompiledEntry();
+    if (index < 0 || index >= int32_t(g_Code.entries.size())) return false;
+    const CodeEntry& e = g_Code.entries[index];
+    out->name = e.name;
+    out->length = int32_t(e.length);
+    out->bytes = e.length > 0 ? g_Code.image + (e.start - g_Code.imageStart) : nullptr;
+    out->strings = g_Strings.empty() ? nullptr : g_Strings.data();
+    out->stringCount = int32_t(g_Strings.size());
+    const ByteReader& s = g_Side.file;
+    if (g_Side.hasSources)
+    {
+        uint32_t at = ChunkTable_Entry(s, g_Side.sources, uint32_t(index)), text = 0;
+        if (at != 0 && s.U32(at, text)) out->source = s.CString(text);
+    }
+    if (g_Side.hasLines)
+    {
+        uint32_t at = ChunkTable_Entry(s, g_Side.lines, uint32_t(index)), n = 0;
+        if (at != 0 && s.U32(at, n) && n <= (s.size - at - 4) / 8)
+        {
+            out->lineTable = s.data + at + 4;
+            out->lineTableBytes = int32_t(n * 8);
+        }
+    }
+    return true;
+}
+
+int32_t Code_EntryCount()
+{
+    return int32_t(g_Code.entries.size());
+}
+
+bool Code_HasCompiledCode()
+{
+    return g_Code.compiled;
+}
+
+void Code_LoadFree()
+{
+    ForgetCode();
+    g_Strings.clear();
+    g_Side = SideFile();
+}

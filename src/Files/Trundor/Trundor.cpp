@@ -11,12 +11,20 @@
 #include "Files/Option/Option.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
+#include "Files/Support/Support_CRC32.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_IniFile.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Local.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Script/Script.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
@@ -28,7 +36,6 @@
 uint8_t DebugMode = 0;
 uint8_t TraceMode = 0;
 uint8_t ExternalCallsOff = 0;
-uint8_t Code_UseVM = 1;
 uint8_t NoAudio = 0;
 uint8_t InAWindow = 0;
 uint8_t InputRecording = 0;

@@ -12,14 +12,14 @@ class IniFile;
 extern uint8_t DebugMode;        // debug mode; 0
 extern uint8_t TraceMode;        // interpreter trace; 0 (not cleared by the option reset)
 extern uint8_t ExternalCallsOff; // DLL calls return at once; 0
-extern uint8_t Code_UseVM;       // 1: bytecode machine, 0: tree interpreter; 1
-extern uint8_t NoAudio;          // no audio device is opened; 0
-extern uint8_t InAWindow;        // the full-screen option is forced off; 0
-extern uint8_t InputRecording;   // "-record"; 0
-extern uint8_t InputPlayback;    // "-playback"; 0
-extern char* RecordFileName;     // file of "-record"/"-playback" (memory manager); null
-extern char* GameFileName;       // the game file (memory manager); null
-extern int32_t SplashMode;       // 1 to 3; 3
+extern uint8_t Code_UseVM;     // 1: bytecode machine, 0: tree interpreter; 1 (defined with the code objects)
+extern uint8_t NoAudio;        // no audio device is opened; 0
+extern uint8_t InAWindow;      // the full-screen option is forced off; 0
+extern uint8_t InputRecording; // "-record"; 0
+extern uint8_t InputPlayback;  // "-playback"; 0
+extern char* RecordFileName;   // file of "-record"/"-playback" (memory manager); null
+extern char* GameFileName;     // the game file (memory manager); null
+extern int32_t SplashMode;     // 1 to 3; 3
 
 constexpr int kCommandLineSize = 8192; // bytes kept of the command line, terminator included
 constexpr int kTokenSize = 4096;       // bytes of one command-line token, terminator included

@@ -6,6 +6,7 @@
 #include <thread>
 
 uint8_t Run_Running = 0;
+int32_t RoomChangeRequest = 0;
 
 void Run_InitGlobals()
 {
@@ -44,14 +45,7 @@ void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 
 void Code_Constant_Init() {}
 void Code_Constant_Free() {}
-void Code_Function_Free() {}
-void Code_Argument_Free() {}
 void Code_Parser_Free() {}
-void Code_Variable_FreeNames() {}
-void Variable_Init() {}
-void Variable_Prepare() {}
-void Variable_Free() {}
-void Library_FreeInitCode() {}
 bool Extension_Prepare()
 {
     return true;
@@ -60,39 +54,19 @@ bool Code_Constant_Prepare()
 {
     return true;
 }
-bool Script_Prepare()
-{
-    return true;
-}
-void Script_Free() {}
-void Script_Shutdown() {}
 
-void Sprite_Free() {}
-void Sprite_InitTextures() {}
-void Sprite_Shutdown() {}
-void Background_Free() {}
-void Background_InitTextures() {}
-void Background_Shutdown() {}
-void Path_Init() {}
-void Path_Free() {}
+RoomRect RoomDrawRect = {0, 0, 0, 0};
 void TimeLine_Free() {}
 bool TimeLine_Prepare()
 {
     return true;
 }
-void Object_Free() {}
-bool Object_Prepare()
-{
-    return true;
-}
-void Object_FreeEventLists() {}
 void Room_Free() {}
 bool Room_Prepare()
 {
     return true;
 }
 void Motion_GridFreeAll() {}
-void Instance_DeleteAll() {}
 void Run_FreeKeptInstances() {}
 
 bool DataFile_Prepare()
@@ -104,8 +78,29 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-void CRC32_InitTable() {}
-void VM_AddBreakpoint(const char*, int32_t) {}
+const char* TimeLine_Name(int32_t)
+{
+    return "<undefined>";
+}
+bool Extension_FindByName(const char*, int32_t* id)
+{
+    *id = -1;
+    return false;
+}
+int32_t Extension_ArgCount(int32_t)
+{
+    return -100;
+}
+void Extension_CallExternal(int32_t, int32_t, ScriptValue*, ScriptValue*) {}
+bool DebugForm_Exists()
+{
+    return false;
+}
+void DebugForm_Update() {}
+bool ShowErrorDialog(const char*, bool)
+{
+    return false;
+}
 
 bool Debug_PreTranslateMessage(uint32_t, uint64_t, int64_t)
 {

@@ -4,6 +4,14 @@
 // takes its line out of here and out of Trundor_Pending.cpp.
 #pragma once
 
+// The resource modules that start-up and shutdown call.
+#include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+
 #include <cstdint>
 
 class IniFile;
@@ -14,6 +22,9 @@ void Run_InitGlobals();
 void Run_Start();
 void Run_Tick();
 void EndGame();
+// The pending room change: -1 none, a room index, -100 end, -200 restart, -300 load, -400 stop after an
+// error.
+extern int32_t RoomChangeRequest;
 
 // Input.
 void IO_Init();
@@ -31,38 +42,22 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 // Script engine tables.
 void Code_Constant_Init();
 void Code_Constant_Free();
-void Code_Function_Free();
-void Code_Argument_Free();
 void Code_Parser_Free();
-void Code_Variable_FreeNames();
-void Variable_Init();
-void Variable_Prepare();
-void Variable_Free();
-void Library_FreeInitCode();
 bool Extension_Prepare();
 bool Code_Constant_Prepare();
-bool Script_Prepare();
-void Script_Free();
-void Script_Shutdown();
 
 // Resources, rooms, objects and instances.
-void Sprite_Free();
-void Sprite_InitTextures();
-void Sprite_Shutdown();
-void Background_Free();
-void Background_InitTextures();
-void Background_Shutdown();
-void Path_Init();
-void Path_Free();
+// The room area that the view being drawn shows (sprite drawing culls against it).
+struct RoomRect
+{
+    int32_t left, top, right, bottom; // room pixels
+};
+extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void TimeLine_Free();
 bool TimeLine_Prepare();
-void Object_Free();
-bool Object_Prepare();
-void Object_FreeEventLists();
 void Room_Free();
 bool Room_Prepare();
 void Motion_GridFreeAll();
-void Instance_DeleteAll();
 void Run_FreeKeptInstances();
 
 // Included files and high scores.
@@ -72,11 +67,20 @@ void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
 
-// Foundation services: the CRC-32 table.
-void CRC32_InitTable();
+// Time-line names, read by the error reporter.
+const char* TimeLine_Name(int32_t index);
 
-// The bytecode machine's "-bp" breakpoints.
-void VM_AddBreakpoint(const char* name, int32_t line);
+// Extension functions (none until extension packages load).
+bool Extension_FindByName(const char* name, int32_t* id);
+int32_t Extension_ArgCount(int32_t id); // -100 when no function has the id
+struct ScriptValue;
+void Extension_CallExternal(int32_t id, int32_t argc, ScriptValue* args, ScriptValue* result);
+
+// The debugger window and the error dialog.
+bool DebugForm_Exists();
+void DebugForm_Update();
+// Shows an error; true when the player chose Abort. Headless it answers Ignore.
+bool ShowErrorDialog(const char* text, bool mayContinue);
 
 // The debugger window: lets it see a message first (debug mode only); true when it took it.
 bool Debug_PreTranslateMessage(uint32_t message, uint64_t wParam, int64_t lParam);

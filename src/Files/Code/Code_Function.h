@@ -1,0 +1,47 @@
+// The table of built-in script functions, the name lookup that also reaches
+// scripts and extension functions, and the argument slots of script calls.
+#pragma once
+
+#include <cstdint>
+
+struct ScriptValue;
+class CInstance;
+
+// The calling form of every script function: result (set to real 0 by the
+// caller; a string result becomes owned by it), self, other, argument count, arguments.
+using ScriptFunction = void (*)(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                                ScriptValue* args);
+
+struct BuiltinFunctionEntry
+{
+    char name[64];           // NUL-terminated, at most 63 characters
+    ScriptFunction function; // the implementation
+    int32_t argCount;        // arguments the compiler requires, 0 to 16, or -1 for any number
+};
+
+// Function ids: below 100,000 a built-in function, 100,000 to 499,999 a script,
+// 500,000 and above an extension function.
+constexpr int32_t kScriptFunctionBase = 100000;
+constexpr int32_t kExtensionFunctionBase = 500000;
+
+extern BuiltinFunctionEntry* g_FunctionTable; // entries addressed by id
+extern int32_t g_FunctionCount;
+
+void Code_Function_Add(const char* name, ScriptFunction function, int32_t argCount);
+// Scripts first, then extension functions, then built-in functions; false with id -1.
+bool Code_Function_Find(const char* name, int32_t* id);
+// The argument count the compiler checks; -1 any, -100 for an id naming nothing.
+int32_t Code_Function_ArgCount(int32_t id);
+void Code_Function_Free();
+
+// The argument slots through which scripts receive their arguments (slot 16 is spare).
+constexpr int32_t kArgumentSlots = 17;
+extern ScriptValue Code_Arguments[kArgumentSlots];
+// 1 while the action now running has its relative flag set.
+extern uint8_t Argument_Relative;
+void Code_Argument_Set(int32_t slot, int32_t kind, double real, const char* string);
+void Code_Argument_Get(int32_t slot, int32_t* kind, double* real, char** string);
+void Code_Argument_Free();
+// Registers argument0 ... argument15, argument, argument_count, argument_relative,
+// error_occurred and error_last in the built-in variable table.
+void Code_Argument_RegisterVariables();

@@ -1,0 +1,54 @@
+// Code objects: one piece of game code, made from source text or from an
+// entry of the game file's precompiled code, executed for a self and other.
+#pragma once
+
+#include "Files/Variable/Variable.h"
+
+#include <cstdint>
+
+class VMBuffer;
+class CInstance;
+
+constexpr int32_t CODE_PROGRAM = 1;
+constexpr int32_t CODE_EXPRESSION = 2;
+constexpr int32_t CODE_CONSTANT = 3;
+
+class CCode
+{
+public:
+    int32_t kind = CODE_PROGRAM;                  // CODE_PROGRAM, CODE_EXPRESSION or CODE_CONSTANT
+    uint8_t compiled = 0;                         // 1 once the code may be executed; 0
+    const char* text = "";                        // source text (held, not copied); ""
+    ScriptValue constant{VALUE_REAL, nullptr, 0}; // value of a constant; real 0
+    VMBuffer* bytecode = nullptr;                 // the instructions, owned; null
+    VMBuffer* lineTable = nullptr;                // code offsets to text positions, owned; null
+    const char* sourceCopy = nullptr;             // the text the machine shows in messages; null
+    const char* name = nullptr;                   // name in run-time messages; null
+    bool ownsName = false;                        // the name is a managed copy; false
+
+    CCode(const char* sourceText, bool expression);
+    // A code object for entry index of the precompiled code table.
+    static CCode* CCodeIndexed(int32_t index, bool expression);
+    // Compiles the text under name (blanks become '_'); false, with the compile
+    // error recorded, when it cannot.
+    bool Compile(const char* name);
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+};
+
+// 1: code runs on the bytecode machine; 0: the tree interpreter ("-oldexec").
+extern uint8_t Code_UseVM;
+
+// Executes the code for self and other, leaving its result in out.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
+// As Code_Execute; a failure is reported as a non-fatal run-time error.
+bool Code_Execute_Report(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
+// As Code_Execute; on failure out becomes the string "ERROR".
+bool Code_Execute_Value(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
+
+// The value operators of constant folding and the tree interpreter (operator
+// tokens of the lexer). A failure records a compile error at position and
+// leaves the left value as it was.
+bool Code_UnaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* value);
+bool Code_BinaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* left, const ScriptValue* right);

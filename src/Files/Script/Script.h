@@ -1,0 +1,37 @@
+// Scripts: named pieces of game code called like functions. A script's index
+// is its position in the script table; function id 100,000 + index names it.
+#pragma once
+
+#include "Files/Base/ByteReader.h"
+
+#include <cstdint>
+
+class CCode;
+
+class CScript
+{
+public:
+    CCode* code = nullptr;     // compiled code, owned; null before compiling
+    int32_t codeEntry = -1;    // the precompiled code entry, -1 without; -1
+    char* text = nullptr;      // source text without precompiled code, owned; null
+    const char* name = "";     // the script's name; ""
+    char* ownedName = nullptr; // a copy of the name when it is not in the game file; null
+
+    explicit CScript(const char* scriptName);
+    virtual ~CScript();
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
+};
+
+// The "SCPT" chunk.
+bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length);
+// Adds a script at the end of the table (tools and tests); returns its index.
+int32_t Script_Add(const char* name, CCode* code);
+bool Script_Prepare();
+void Script_Free();
+void Script_Shutdown();
+bool Script_Exists(int32_t index);
+const char* Script_Name(int32_t index);
+int32_t Script_Find(const char* name);
+CScript* Script_Data(int32_t index);
+int32_t Script_Count();

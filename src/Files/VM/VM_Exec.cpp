@@ -1,0 +1,1037 @@
+// The machine's run loop: stack, variables, with statements, calls, returns,
+// breakpoints and the error report.
+#include "Files/Base/Base.h"
+#include "Files/Base/Base_Exit.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Script/Script.h"
+#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/VM/VM.h"
+#include "Files/VM/VM_Local.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+int32_t VM_ArgumentCount = 0;
+uint8_t VM_Trace = 0;
+VMBreakpointHook g_VMBreakpointHook = nullptr;
+
+namespace
+{
+// Stack limits in the format's slot sizes: a run starts with 16,368 usable
+// bytes and grows in steps of 16,384 up to a block of 131,072; fewer than
+// 1,024 bytes of room there is an overflow.
+constexpr int32_t kSpecLimit = 131072 - 16 - 1024;
+constexpr int32_t kFrameBytes = 304;
+constexpr int32_t kArgumentSlotsSaved = 16;
+// Every slot takes at least 4 of those bytes, so this many slots always suffice
+// for well-formed code; a run that needs more is an overflow too.
+constexpr int32_t kMaxSlots = kSpecLimit / 4 + 64;
+constexpr int32_t kFirstSlots = 512;
+
+struct VMFrame
+{
+    int32_t ip;
+    CInstance* self;
+    CInstance* other;
+    VMBuffer* code;
+    const VMInstr* ins;
+    int32_t count;
+    int32_t codeSize;
+    VMBuffer* lineTable;
+    const char* source;
+    const char* name;
+    int32_t line;
+    int32_t argumentCount;
+    CVariableList* locals;
+    int32_t baseOffset; // slots between the caller's frame base and the block's end
+    int32_t callerBase; // the caller's base, as slots from the block's end
+    int32_t specBase;   // stack bytes before the call's arguments
+    int32_t envStart;   // the caller's first with-state
+    ScriptValue arguments[kArgumentSlotsSaved];
+};
+
+// With state: what pushenv keeps for its popenv.
+struct VMEnv
+{
+    CInstance* self;   // saved self
+    CInstance* other;  // saved other
+    CInstance** list;  // further instances, managed block, or null
+    int32_t remaining; // further instances still to visit (taken from the end)
+    CInstance* one;    // the one further instance when list is null
+    int32_t bytes;     // stack bytes this state takes in the format's sizes
+};
+
+std::vector<VMFrame> g_Frames;
+std::vector<VMEnv> g_Envs;
+std::vector<std::unique_ptr<CVariableList>> g_LocalsPool;
+int32_t g_LocalsUsed = 0;
+
+struct Breakpoint
+{
+    const char* name;
+    int32_t line;
+    bool active;
+};
+Breakpoint g_Breakpoints[10];
+int32_t g_BreakpointCount = 0;
+
+// ---- Decoding ----
+
+int32_t PopsOf(const VMInstr& in)
+{
+    uint8_t lo = in.types & 0x0F;
+    switch (in.op)
+    {
+        case OP_CONV:
+        case OP_NEG:
+        case OP_NOT:
+        case OP_DUP:
+        case OP_POPZ:
+        case OP_BT:
+        case OP_BF:
+        case OP_PUSHENV:
+        case OP_RET:
+            return 1;
+        case OP_MUL:
+        case OP_DIV:
+        case OP_REM:
+        case OP_MOD:
+        case OP_ADD:
+        case OP_SUB:
+        case OP_AND:
+        case OP_OR:
+        case OP_XOR:
+        case OP_SHL:
+        case OP_SHR:
+        case OP_SLT:
+        case OP_SLE:
+        case OP_SEQ:
+        case OP_SNE:
+        case OP_SGE:
+        case OP_SGT:
+            return 2;
+        case OP_POP:
+            if (lo != VT_VARIANT) return 0;
+            return 1 + ((in.operand.u & VARREF_NO_INDEX) ? 0 : 1) +
+                   ((in.operand.u & VARREF_IMMEDIATE) ? 0 : 1);
+        case OP_PUSH:
+            if (lo != VT_VARIANT) return 0;
+            return ((in.operand.u & VARREF_NO_INDEX) ? 0 : 1) + ((in.operand.u & VARREF_IMMEDIATE) ? 0 : 1);
+        case OP_CALL:
+            return in.argc;
+        default:
+            return 0;
+    }
+}
+
+VMProgram* Decode(const VMBuffer* code)
+{
+    auto* p = new VMProgram();
+    int32_t size = code->m_Size > 0 && code->m_pBuffer != nullptr ? code->m_Size : 0;
+    p->codeSize = size;
+    std::vector<int32_t> indexOf(size_t(size / 4) + 1, -1);
+    std::vector<VMInstr> out;
+    for (int32_t pc = 0; pc + 4 <= size;)
+    {
+        uint32_t word;
+        std::memcpy(&word, code->m_pBuffer + pc, 4);
+        int32_t length = VM_InstructionSize(word);
+        if (length > size - pc) break; // a cut instruction ends the code
+        VMInstr in{};
+        in.op = uint8_t(word >> 24);
+        in.types = uint8_t(word >> 16);
+        in.argc = uint16_t(word & 0xFFFF);
+        in.imm = int16_t(word & 0xFFFF);
+        in.pc = pc;
+        if ((in.op & OPFLAG_OPERAND) && length > 4)
+            std::memcpy(&in.operand, code->m_pBuffer + pc + 4, size_t(length - 4));
+        if ((in.op & OPFLAG_BRANCH) && !(in.op & OPFLAG_OPERAND))
+            in.target = pc + 4 * VM_BranchOffset(word); // an offset until resolved below
+        if ((in.op == OP_PUSH && (in.types & 0x0F) == VT_VARIANT) || in.op == OP_POP)
+        {
+            in.id = int32_t(in.operand.u & VARREF_ID_MASK);
+            if (in.operand.u & VARREF_IMMEDIATE)
+                in.imm += (in.operand.u & VARREF_INSTANCE_ID) ? kScriptVariableBase : 0;
+        }
+        in.pops = PopsOf(in);
+        indexOf[size_t(pc / 4)] = int32_t(out.size());
+        out.push_back(in);
+        pc += length;
+    }
+    int32_t count = int32_t(out.size());
+    for (VMInstr& in : out)
+        if ((in.op & OPFLAG_BRANCH) && !(in.op & OPFLAG_OPERAND))
+        {
+            int32_t t = in.target;
+            // A target that is no instruction ends the run.
+            if (t >= 0 && t < size && t % 4 == 0 && indexOf[size_t(t / 4)] >= 0)
+                in.target = indexOf[size_t(t / 4)];
+            else
+                in.target = count;
+        }
+    p->count = count;
+    p->ins = static_cast<VMInstr*>(VL_ALLOC(sizeof(VMInstr) * size_t(count > 0 ? count : 1), true));
+    if (count > 0) std::memcpy(p->ins, out.data(), sizeof(VMInstr) * size_t(count));
+    return p;
+}
+
+const VMProgram* ProgramOf(VMBuffer* code)
+{
+    if (code->m_pProgram == nullptr) code->m_pProgram = Decode(code);
+    return code->m_pProgram;
+}
+
+// ---- Stack block ----
+
+struct StackBlock
+{
+    ScriptValue first[kFirstSlots];
+    ScriptValue* heap = nullptr;
+    ~StackBlock() { VL_FREE(heap); }
+};
+
+// Grows the block so that the top has room again, keeping every slot's distance from the end.
+bool GrowStack(VMContext* c, StackBlock* block)
+{
+    int32_t slots = int32_t(c->end - c->begin);
+    if (slots >= kMaxSlots) return false;
+    int32_t grown = slots * 2 > kMaxSlots ? kMaxSlots : slots * 2;
+    auto* mem = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * size_t(grown), false));
+    int32_t used = int32_t(c->end - c->sp);
+    int32_t baseOffset = int32_t(c->end - c->base);
+    std::memcpy(mem + grown - used, c->sp, sizeof(ScriptValue) * size_t(used));
+    VL_FREE(block->heap);
+    block->heap = mem;
+    c->begin = mem;
+    c->end = mem + grown;
+    c->sp = c->end - used;
+    c->base = c->end - baseOffset;
+    return true;
+}
+
+void ReleaseSlots(ScriptValue* from, ScriptValue* to)
+{
+    for (ScriptValue* s = from; s < to; ++s)
+        if (s->string != nullptr) ScriptValue_FreeString(s);
+}
+
+// ---- Locals ----
+
+void ReleaseLocals()
+{
+    if (g_LocalsUsed > 0) --g_LocalsUsed;
+}
+
+// ---- Variables ----
+
+const char* VarName(int32_t id)
+{
+    return Code_Variable_GetName(id);
+}
+
+int32_t PopInt(VMContext* c)
+{
+    ScriptValue* s = c->sp++;
+    c->spec -= 4;
+    if (s->string != nullptr) ScriptValue_FreeString(s);
+    return Slot_I(s);
+}
+
+bool ReadVariable(VMContext* c, int32_t instance, int32_t id, int32_t index, ScriptValue* out)
+{
+    switch (instance)
+    {
+        case DESIGNATOR_LOCAL:
+            return c->locals != nullptr && c->locals->Get(id, index, out);
+        case DESIGNATOR_NOONE:
+            return true;
+        case DESIGNATOR_DEFAULT:
+            if (Variable_GlobalVar_IsDeclared(id)) return Variable_Global_Get(id, index, out);
+            return Variable_GetValue(c->self, id, index, out);
+        case DESIGNATOR_SELF:
+            return Variable_GetValue(c->self, id, index, out);
+        case DESIGNATOR_OTHER:
+            return Variable_GetValue(c->other, id, index, out);
+        case DESIGNATOR_GLOBAL:
+            return Variable_Global_Get(id, index, out);
+        default:
+            return Variable_GetQualified(instance, id, index, out);
+    }
+}
+
+void PushVariable(VMContext* c, const VMInstr& in)
+{
+    uint32_t ref = in.operand.u;
+    int32_t index = (ref & VARREF_NO_INDEX) ? 0 : PopInt(c);
+    int32_t instance = (ref & VARREF_IMMEDIATE) ? in.imm : PopInt(c);
+    Push_Real(c, 0, 16);
+    if (!ReadVariable(c, instance, in.id, index, c->sp))
+    {
+        if (Variable_IndexError)
+            VMError(c, "Push :: Execution Error - Variable Index out of range %s", VarName(in.id));
+        else
+            VMError(c, "Push :: Execution Error - Variable Get %s", VarName(in.id));
+    }
+}
+
+void PopVariable(VMContext* c, const VMInstr& in)
+{
+    if ((in.types & 0x0F) != VT_VARIANT)
+    {
+        VMError(c, "Pop :: Execution Error - Instruction malformed");
+        return;
+    }
+    uint32_t ref = in.operand.u;
+    int32_t index = (ref & VARREF_NO_INDEX) ? 0 : PopInt(c);
+    int32_t instance = (ref & VARREF_IMMEDIATE) ? in.imm : PopInt(c);
+    uint8_t type = in.types >> 4;
+    ScriptValue slot = Pop_Slot(c, type);
+    ScriptValue value{VALUE_REAL, nullptr, 0};
+    switch (type)
+    {
+        case VT_DOUBLE:
+            value.real = slot.real;
+            break;
+        case VT_INT:
+            value.real = double(Slot_I(&slot));
+            break;
+        case VT_LONG:
+            value.real = double(Slot_L(&slot));
+            break;
+        case VT_BOOL:
+            value.real = (Slot_I(&slot) & 0xFF) != 0 ? 1 : 0;
+            break;
+        case VT_VARIANT:
+            value = slot;
+            break;
+        case VT_STRING:
+            value = ScriptValue{VALUE_STRING, slot.string, 0};
+            break;
+        default:
+            if (slot.string != nullptr) ScriptValue_FreeString(&slot);
+            VMError(c, "Pop :: Execution Engine");
+            return;
+    }
+    if (value.kind != VALUE_STRING && slot.string != nullptr)
+        ScriptValue_FreeString(&slot); // a number slot never keeps a string
+    if (value.kind != VALUE_REAL && value.kind != VALUE_STRING) value = ScriptValue{VALUE_REAL, nullptr, 0};
+    Variable_IndexError = 0;
+    bool ok = true, checked = true;
+    int32_t id = in.id;
+    switch (instance)
+    {
+        case DESIGNATOR_LOCAL:
+            if (c->locals != nullptr) c->locals->Set(id, index, &value);
+            checked = false;
+            break;
+        case DESIGNATOR_DEFAULT:
+            if (Variable_GlobalVar_IsDeclared(id))
+            {
+                Variable_Global_Set(id, index, &value);
+                checked = false;
+            }
+            else
+                ok = Variable_SetValue(c->self, id, index, &value);
+            break;
+        case DESIGNATOR_GLOBAL:
+            Variable_Global_Set(id, index, &value);
+            checked = false;
+            break;
+        case DESIGNATOR_NOONE:
+            break;
+        case DESIGNATOR_SELF:
+            ok = Variable_SetValue(c->self, id, index, &value);
+            break;
+        case DESIGNATOR_OTHER:
+            ok = Variable_SetValue(c->other, id, index, &value);
+            break;
+        default:
+            ok = Variable_SetQualified(instance, id, index, &value);
+            break;
+    }
+    (void)checked;
+    ScriptValue_FreeString(&value);
+    if (Variable_IndexError)
+        VMError(c, "Pop :: Execution Error - Variable index out of range %s", VarName(id));
+    else if (!ok)
+        VMError(c, "Pop :: Execution Error - Variable set problem %s", VarName(id));
+}
+
+// ---- With statements ----
+
+// Collects the live instances of a walk, in list order.
+std::vector<CInstance*>& Collect(CInstanceWalk* walk, bool valid)
+{
+    static std::vector<CInstance*> found;
+    found.clear();
+    if (!valid) return found;
+    for (CInstance* i = InstanceWalk_Next(walk); i != nullptr; i = InstanceWalk_Next(walk))
+        if (!i->destroyed) found.push_back(i);
+    return found;
+}
+
+// Returns true when the body runs (false: branch to the popenv).
+bool EnterWith(VMContext* c, VMEnv* env, std::vector<CInstance*>& found)
+{
+    size_t n = found.size();
+    if (n == 0) return false;
+    c->self = found[0];
+    if (n == 2)
+    {
+        env->one = found[1];
+        env->remaining = 1;
+        env->bytes += 4;
+    }
+    else if (n >= 3)
+    {
+        // The last instance first, then backward to the first.
+        env->list = static_cast<CInstance**>(VL_ALLOC(sizeof(CInstance*) * (n - 1), false));
+        std::memcpy(env->list, found.data(), sizeof(CInstance*) * (n - 1));
+        env->remaining = int32_t(n - 1);
+        c->self = found[n - 1];
+        env->bytes += 8;
+    }
+    return true;
+}
+
+// pushenv: false when the body is skipped.
+bool PushEnv(VMContext* c)
+{
+    int32_t value = PopInt(c);
+    if (value == DESIGNATOR_LOCAL)
+    {
+        VMError(c, "Cannot use local in with statement");
+        return true;
+    }
+    if (value == DESIGNATOR_GLOBAL)
+    {
+        VMError(c, "Cannot use global in with statement");
+        return true;
+    }
+    VMEnv env{c->self, c->other, nullptr, 0, nullptr, 12};
+    bool runs = true;
+    switch (value)
+    {
+        case DESIGNATOR_SELF:
+        case DESIGNATOR_DEFAULT:
+            c->other = c->self;
+            break;
+        case DESIGNATOR_OTHER:
+            std::swap(c->self, c->other);
+            break;
+        case DESIGNATOR_NOONE:
+            runs = false;
+            break;
+        case DESIGNATOR_ALL:
+        {
+            c->other = c->self;
+            CInstanceWalk walk;
+            bool room = Room_WalkActive(&walk);
+            runs = EnterWith(c, &env, Collect(&walk, room));
+            break;
+        }
+        default:
+            if (value >= kScriptVariableBase)
+            {
+                CInstance* inst = Instance_Find(value);
+                if (inst != nullptr && !inst->destroyed)
+                {
+                    c->other = c->self;
+                    c->self = inst;
+                }
+                else
+                    runs = false;
+            }
+            else
+            {
+                c->other = c->self;
+                CInstanceWalk walk;
+                bool exists = value >= 0 && Object_WalkInstances(value, &walk);
+                runs = EnterWith(c, &env, Collect(&walk, exists));
+            }
+            break;
+    }
+    c->spec += env.bytes;
+    g_Envs.push_back(env);
+    return runs;
+}
+
+void DropEnv(VMContext* c)
+{
+    VMEnv& env = g_Envs.back();
+    VL_FREE(env.list);
+    c->self = env.self;
+    c->other = env.other;
+    c->spec -= env.bytes;
+    g_Envs.pop_back();
+}
+
+// popenv: true when the body runs again.
+bool PopEnv(VMContext* c, bool breakOut)
+{
+    if (int32_t(g_Envs.size()) <= c->envStart) return false; // no with of this activation is open
+    VMEnv& env = g_Envs.back();
+    if (!breakOut && env.remaining > 0)
+    {
+        if (env.list != nullptr)
+        {
+            c->self = env.list[--env.remaining];
+        }
+        else
+        {
+            c->self = env.one;
+            env.remaining = 0;
+            env.bytes -= 4;
+        }
+        return true;
+    }
+    DropEnv(c);
+    return false;
+}
+
+void DropEnvsTo(VMContext* c, int32_t start)
+{
+    while (int32_t(g_Envs.size()) > start) DropEnv(c);
+}
+
+// ---- Calls ----
+
+void DropArguments(VMContext* c, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) Pop_Release(c, VT_VARIANT);
+}
+
+void CallBuiltin(VMContext* c, ScriptFunction f, int32_t n)
+{
+    ScriptValue result{VALUE_REAL, nullptr, 0};
+    // The function may start other runs; the stack may move only by this run's own growth.
+    ScriptValue* args = c->sp;
+    f(&result, c->self, c->other, n, args);
+    DropArguments(c, n);
+    Push_Variant(c, result);
+}
+
+void EnterScript(VMContext* c, CCode* code, int32_t n)
+{
+    if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
+    g_Frames.emplace_back();
+    VMFrame& f = g_Frames.back();
+    std::memcpy(f.arguments, Code_Arguments, sizeof(f.arguments));
+    for (int32_t k = 0; k < kArgumentSlotsSaved; ++k)
+        Code_Arguments[k] = k < n ? c->sp[k] : ScriptValue{VALUE_REAL, nullptr, 0};
+    c->sp += n;
+    f.ip = c->ip;
+    f.self = c->self;
+    f.other = c->other;
+    f.code = c->code;
+    f.ins = c->ins;
+    f.count = c->count;
+    f.codeSize = c->codeSize;
+    f.lineTable = c->lineTable;
+    f.source = c->source;
+    f.name = c->name;
+    f.line = c->line;
+    f.argumentCount = VM_ArgumentCount;
+    f.locals = c->locals;
+    f.callerBase = int32_t(c->end - c->base);
+    f.baseOffset = int32_t(c->end - c->sp);
+    f.specBase = c->spec - 16 * n;
+    f.envStart = c->envStart;
+    c->spec = f.specBase + kFrameBytes;
+    c->base = c->sp;
+    c->envStart = int32_t(g_Envs.size());
+    const VMProgram* p = ProgramOf(code->bytecode);
+    c->code = code->bytecode;
+    c->ins = p->ins;
+    c->count = p->count;
+    c->codeSize = p->codeSize;
+    c->lineTable = code->lineTable;
+    c->source = code->sourceCopy != nullptr ? code->sourceCopy : "";
+    c->name = code->name != nullptr ? code->name : "";
+    c->ip = 0;
+    c->line = 0;
+    VM_ArgumentCount = n;
+    c->locals = VM_AcquireLocals();
+    ++c->depth;
+}
+
+// Leaves the newest frame with a result (ret, exit, or running off the end).
+void LeaveScript(VMContext* c, const ScriptValue& result)
+{
+    ReleaseSlots(c->sp, c->base); // what the script left on the stack
+    DropEnvsTo(c, c->envStart);
+    VMFrame& f = g_Frames.back();
+    c->ip = f.ip;
+    c->self = f.self;
+    c->other = f.other;
+    c->code = f.code;
+    c->ins = f.ins;
+    c->count = f.count;
+    c->codeSize = f.codeSize;
+    c->lineTable = f.lineTable;
+    c->source = f.source;
+    c->name = f.name;
+    c->line = f.line;
+    c->locals = f.locals;
+    VM_ArgumentCount = f.argumentCount;
+    c->envStart = f.envStart;
+    ReleaseLocals();
+    --c->depth;
+    for (int32_t k = 0; k < kArgumentSlotsSaved; ++k) ScriptValue_FreeString(&Code_Arguments[k]);
+    std::memcpy(Code_Arguments, f.arguments, sizeof(f.arguments));
+    c->sp = c->end - f.baseOffset;
+    c->base = c->end - f.callerBase;
+    c->spec = f.specBase;
+    g_Frames.pop_back();
+    Push_Variant(c, result);
+}
+
+void Call(VMContext* c, const VMInstr& in)
+{
+    if ((in.types & 0x0F) != VT_INT)
+    {
+        VMError(c, "DoCall :: Execution Engine type error");
+        return;
+    }
+    int32_t id = in.operand.i, n = in.argc;
+    if (id >= 0 && id < kScriptFunctionBase)
+    {
+        if (id >= g_FunctionCount || g_FunctionTable[id].function == nullptr)
+        {
+            DropArguments(c, n); // an id the table does not hold calls nothing
+            return Push_Real(c, 0, 16);
+        }
+        if (VM_Trace) g_pConsole->Output("func call = %s\n", g_FunctionTable[id].name);
+        return CallBuiltin(c, g_FunctionTable[id].function, n);
+    }
+    if (id >= kExtensionFunctionBase)
+    {
+        ScriptValue result{VALUE_REAL, nullptr, 0};
+        Extension_CallExternal(id - kExtensionFunctionBase, n, c->sp, &result);
+        DropArguments(c, n);
+        return Push_Variant(c, result);
+    }
+    CScript* script = id >= kScriptFunctionBase ? Script_Data(id - kScriptFunctionBase) : nullptr;
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr ||
+        n > kArgumentSlotsSaved)
+    {
+        DropArguments(c, n);
+        return Push_Real(c, 0, 16);
+    }
+    EnterScript(c, script->code, n);
+}
+
+// ---- Breakpoints ----
+
+void CheckBreakpoints(VMContext* c, int32_t pc)
+{
+    c->line = DebugInfo_LineNumber(DebugInfo_FindEntry(c->lineTable, pc), c->source);
+    for (int32_t i = 0; i < g_BreakpointCount; ++i)
+    {
+        const Breakpoint& b = g_Breakpoints[i];
+        if (b.active && b.line == c->line && std::strcmp(b.name, c->name) == 0)
+        {
+            if (g_VMBreakpointHook != nullptr)
+                g_VMBreakpointHook(c->name, c->line);
+            else
+                g_pConsole->Output("Breakpoint at %s (line %d)\n", c->name, c->line + 1);
+        }
+    }
+}
+
+// Puts the shared state back when a run is left by a caught exit.
+struct RunGuard
+{
+    size_t frames, envs;
+    int32_t locals, argumentCount;
+    bool done = false;
+    ~RunGuard()
+    {
+        if (done) return;
+        // The argument slots as they were when the run began.
+        if (g_Frames.size() > frames)
+        {
+            for (int32_t k = 0; k < kArgumentSlotsSaved; ++k) ScriptValue_FreeString(&Code_Arguments[k]);
+            std::memcpy(Code_Arguments, g_Frames[frames].arguments,
+                        sizeof(Code_Arguments[0]) * kArgumentSlotsSaved);
+        }
+        for (size_t k = envs; k < g_Envs.size(); ++k) VL_FREE(g_Envs[k].list);
+        g_Frames.resize(frames);
+        g_Envs.resize(envs);
+        g_LocalsUsed = locals;
+        VM_ArgumentCount = argumentCount;
+    }
+};
+
+int32_t CurrentPc(const VMContext* c)
+{
+    return c->ip < c->count ? c->ins[c->ip].pc : c->codeSize;
+}
+} // namespace
+
+// ---- The error report ----
+
+TErrStreamConsole::TErrStreamConsole() : m_Capacity(102400)
+{
+    m_pText = static_cast<char*>(VL_ALLOC(size_t(m_Capacity), true));
+}
+
+TErrStreamConsole::~TErrStreamConsole()
+{
+    VL_FREE(m_pText);
+}
+
+void TErrStreamConsole::Output(const char* fmt, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(buffer, sizeof(buffer), fmt, args);
+    va_end(args);
+    if (n < 0) return;
+    int32_t added = int32_t(std::strlen(buffer));
+    int32_t length = int32_t(std::strlen(m_pText));
+    if (length + added + 2 >= m_Capacity)
+    {
+        m_Capacity = added + m_Capacity + 1024;
+        m_pText = static_cast<char*>(VL_REALLOC(m_pText, size_t(m_Capacity)));
+    }
+    std::memcpy(m_pText + length, buffer, size_t(added) + 1);
+}
+
+void VMError(VMContext* c, const char* format, ...)
+{
+    if (Code_Error_Quiet)
+    {
+        Code_Error_CompileFlag = 1;
+        return;
+    }
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    TErrStreamConsole out;
+    std::string hashes(92, '#');
+    int32_t pc = CurrentPc(c);
+    const LineTableEntry* entry = DebugInfo_FindEntry(c->lineTable, pc);
+    out.Output("%s\n", hashes.c_str());
+    out.Output("VMError!! Occurred - ");
+    out.Output("%s\n", message);
+    out.Output(" at %s (line %d) - %s\n", c->name, DebugInfo_LineNumber(entry, c->source),
+               DebugInfo_SourceLine(entry, c->source));
+    out.Output("%s\n", hashes.c_str());
+    if (c->locals != nullptr && c->locals->m_Count > 0)
+    {
+        out.Output("%s\n", hashes.c_str());
+        out.Output("Local Variables : \n");
+        c->locals->Dump(&out);
+    }
+    if (c->self != nullptr && c->self->variables != nullptr && c->self->variables->m_Count > 0)
+    {
+        out.Output("Self Variables : \n");
+        c->self->variables->Dump(&out);
+    }
+    if (g_pGlobalVariables != nullptr && g_pGlobalVariables->m_Count > 0)
+    {
+        out.Output("Global Variables : \n");
+        g_pGlobalVariables->Dump(&out);
+    }
+    if (c->depth >= 1)
+    {
+        out.Output("stack frame is\n%s (line %d)\n", c->name, c->line);
+        for (int32_t k = c->frameStart + c->depth - 1; k >= c->frameStart; --k)
+        {
+            const VMFrame& f = g_Frames[size_t(k)];
+            if (f.code == nullptr) continue;
+            int32_t fpc = f.ip < f.count ? f.ins[f.ip].pc : f.codeSize;
+            const LineTableEntry* fe = DebugInfo_FindEntry(f.lineTable, fpc);
+            out.Output("called from - %s (line %d) - %s\n", f.name, DebugInfo_LineNumber(fe, f.source),
+                       DebugInfo_SourceLine(fe, f.source));
+            if (f.locals != nullptr) f.locals->Dump(&out);
+        }
+    }
+    Code_Error_Report(out.m_pText, true);
+    Process_Exit(-1);
+}
+
+// ---- The run ----
+
+ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* code, ScriptValue* out,
+                        VMBuffer* lineTable, const char* source)
+{
+    if (name == nullptr) name = "";
+    if (VM_Trace) g_pConsole->Output("script = %s\n", name);
+    if (code == nullptr) return out;
+    RunGuard guard{g_Frames.size(), g_Envs.size(), g_LocalsUsed, VM_ArgumentCount};
+    StackBlock block;
+    const VMProgram* program = ProgramOf(code);
+    VMContext ctx{};
+    VMContext* c = &ctx;
+    c->begin = block.first;
+    c->end = block.first + kFirstSlots;
+    c->sp = c->base = c->end;
+    c->self = self;
+    c->other = other;
+    c->code = code;
+    c->ins = program->ins;
+    c->count = program->count;
+    c->codeSize = program->codeSize;
+    c->lineTable = lineTable;
+    c->source = source != nullptr ? source : "";
+    c->name = name;
+    c->frameStart = int32_t(g_Frames.size());
+    c->envStart = int32_t(g_Envs.size());
+    int32_t savedArgumentCount = VM_ArgumentCount;
+    c->locals = VM_AcquireLocals();
+    bool result = false; // the run ends with a value on top
+    for (;;)
+    {
+        if (c->ip >= c->count)
+        {
+            if (c->depth == 0) break;
+            LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
+            continue;
+        }
+        if (c->spec > kSpecLimit || c->sp - c->begin < 2)
+        {
+            if (c->spec > kSpecLimit || !GrowStack(c, &block))
+            {
+                VMError(c, "Stack overflow...");
+                break; // a quiet error cannot go on without room
+            }
+        }
+        if (g_BreakpointCount > 0) CheckBreakpoints(c, c->ins[c->ip].pc);
+        const VMInstr& in = c->ins[c->ip++];
+        if (c->base - c->sp < in.pops)
+        {
+            VMError(c, "Stack underflow in %s", VM_OpcodeName(in.op));
+            continue; // a quiet error skips the instruction
+        }
+        switch (in.op)
+        {
+            case OP_CONV:
+                DoConv(c, in.types);
+                break;
+            case OP_MUL:
+                DoMul(c, in.types);
+                break;
+            case OP_DIV:
+                DoDiv(c, in.types);
+                break;
+            case OP_REM:
+                DoRem(c, in.types);
+                break;
+            case OP_MOD:
+                DoMod(c, in.types);
+                break;
+            case OP_ADD:
+                DoAdd(c, in.types);
+                break;
+            case OP_SUB:
+                DoSub(c, in.types);
+                break;
+            case OP_AND:
+                DoAnd(c, in.types);
+                break;
+            case OP_OR:
+                DoOr(c, in.types);
+                break;
+            case OP_XOR:
+                DoXor(c, in.types);
+                break;
+            case OP_NEG:
+                DoNeg(c, in.types);
+                break;
+            case OP_NOT:
+                DoNot(c, in.types);
+                break;
+            case OP_SHL:
+                DoShl(c, in.types);
+                break;
+            case OP_SHR:
+                DoShr(c, in.types);
+                break;
+            case OP_SLT:
+            case OP_SLE:
+            case OP_SEQ:
+            case OP_SNE:
+            case OP_SGE:
+            case OP_SGT:
+                DoSet(c, in.op, in.types);
+                break;
+            case OP_PUSH:
+                switch (in.types & 0x0F)
+                {
+                    case VT_DOUBLE:
+                        Push_Real(c, in.operand.d);
+                        break;
+                    case VT_LONG:
+                        Push_Long(c, in.operand.l, 8);
+                        break;
+                    case VT_FLOAT:
+                        Push_Float(c, in.operand.f);
+                        break;
+                    case VT_INT:
+                        Push_Int(c, in.operand.i);
+                        break;
+                    case VT_BOOL:
+                        Push_Int(c, in.operand.i);
+                        break;
+                    case VT_IMMEDIATE:
+                        Push_Int(c, in.imm);
+                        break;
+                    case VT_STRING:
+                    {
+                        uint32_t k = in.operand.u;
+                        const char* s =
+                            (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
+                                ? c->code->m_pStrings[k]
+                                : nullptr;
+                        Push_String(c, s != nullptr ? VL_STRDUP(s) : nullptr);
+                        break;
+                    }
+                    case VT_VARIANT:
+                        PushVariable(c, in);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case OP_POP:
+                PopVariable(c, in);
+                break;
+            case OP_DUP:
+            {
+                uint8_t t = in.types & 0x0F;
+                ScriptValue copy;
+                ScriptValue_Copy(&copy, c->sp);
+                if (copy.kind != VALUE_STRING) copy.string = nullptr;
+                *--c->sp = copy;
+                c->spec += VM_SlotBytes(t);
+                break;
+            }
+            case OP_POPZ:
+                Pop_Release(c, in.types & 0x0F);
+                break;
+            case OP_B:
+                c->ip = in.target;
+                break;
+            case OP_BT:
+            case OP_BF:
+            {
+                bool v = (Slot_I(c->sp) & 0xFF) != 0;
+                Pop_Release(c, VT_BOOL);
+                if (v == (in.op == OP_BT)) c->ip = in.target;
+                break;
+            }
+            case OP_PUSHENV:
+                if (!PushEnv(c)) c->ip = in.target;
+                break;
+            case OP_POPENV:
+                if (PopEnv(c, in.types == POPENV_BREAKOUT)) c->ip = in.target;
+                break;
+            case OP_CALL:
+                Call(c, in);
+                break;
+            case OP_RET:
+            {
+                ScriptValue v = Pop_Slot(c, in.types & 0x0F);
+                if (c->depth == 0)
+                {
+                    Push_Variant(c, v);
+                    c->ip = c->count;
+                    result = true;
+                    goto done;
+                }
+                LeaveScript(c, v);
+                break;
+            }
+            case OP_EXIT:
+                if (c->depth == 0)
+                {
+                    ReleaseSlots(c->sp, c->end);
+                    c->sp = c->end;
+                    goto done;
+                }
+                LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
+                break;
+            default:
+                break; // unknown opcodes do nothing
+        }
+    }
+done:
+    (void)result;
+    DropEnvsTo(c, c->envStart);
+    VM_ArgumentCount = savedArgumentCount;
+    if (out != nullptr && c->sp < c->end)
+    {
+        *out = *c->sp;
+        if (out->kind != VALUE_STRING && out->string != nullptr) ScriptValue_FreeString(out);
+        ++c->sp;
+    }
+    ReleaseSlots(c->sp, c->end);
+    ReleaseLocals();
+    guard.done = true;
+    return out;
+}
+
+CVariableList* VM_AcquireLocals()
+{
+    if (g_LocalsUsed == int32_t(g_LocalsPool.size())) g_LocalsPool.push_back(nullptr);
+    std::unique_ptr<CVariableList>& entry = g_LocalsPool[size_t(g_LocalsUsed)];
+    if (entry == nullptr)
+        entry = std::make_unique<CVariableList>();
+    else if (entry->m_Count > 0)
+        entry->Clear();
+    ++g_LocalsUsed;
+    return entry.get();
+}
+
+int32_t VM_LocalsInUse()
+{
+    return g_LocalsUsed;
+}
+
+void VM_AddBreakpoint(const char* name, int32_t line)
+{
+    if (g_BreakpointCount >= 10) return;
+    g_Breakpoints[g_BreakpointCount++] = Breakpoint{VL_STRDUP(name != nullptr ? name : ""), line - 1, true};
+}
+
+void VM_ClearBreakpoints()
+{
+    for (int32_t i = 0; i < g_BreakpointCount; ++i) VL_FREE(const_cast<char*>(g_Breakpoints[i].name));
+    g_BreakpointCount = 0;
+}
+
+void VM_Free() {}
+
+void VM_Reset()
+{
+    for (VMEnv& e : g_Envs) VL_FREE(e.list);
+    g_Envs.clear();
+    g_Frames.clear();
+    g_LocalsUsed = 0;
+    VM_ArgumentCount = 0;
+}
+
+void VM_ReleaseProgram(VMProgram* p)
+{
+    if (p == nullptr) return;
+    VL_FREE(p->ins);
+    delete p;
+}

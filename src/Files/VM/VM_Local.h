@@ -1,0 +1,195 @@
+// Internals of the bytecode machine shared by its source files.
+#pragma once
+
+#include "Files/Variable/Variable.h"
+#include "Files/VM/VM_Buffer.h"
+
+#include <cstdint>
+#include <cstring>
+
+class CInstance;
+
+// One decoded instruction. The machine runs the decoded form of a buffer,
+// made once on first use: operands read, branch targets as instruction indices.
+struct VMInstr
+{
+    uint8_t op;     // opcode byte
+    uint8_t types;  // type byte
+    uint16_t argc;  // the immediate unsigned (argument count of call)
+    int32_t imm;    // the immediate sign-extended
+    int32_t pc;     // code offset of the instruction
+    int32_t target; // branch forms: index of the target instruction (count: the end)
+    int32_t pops;   // slots the instruction takes from the stack
+    int32_t id;     // variable id (push.v, pop) or instance for an immediate instance
+    union
+    {
+        double d;
+        float f;
+        int32_t i;
+        int64_t l;
+        uint32_t u;
+    } operand;
+};
+
+struct VMProgram
+{
+    VMInstr* ins = nullptr; // count instructions
+    int32_t count = 0;
+    int32_t codeSize = 0;
+};
+
+void VM_ReleaseProgram(VMProgram* p);
+
+// Stack slots are ScriptValue-shaped whatever their type: a slot's string is
+// null or owned, so a slot read with the wrong type can never free or follow
+// a pointer that is not a string. Numbers sit in the real field (integers in
+// its low bytes, sign-extended to 64 bits).
+struct VMContext
+{
+    ScriptValue* sp;    // top slot (the stack grows down)
+    ScriptValue* base;  // one past the deepest slot of the current frame
+    ScriptValue* begin; // lowest slot of the block
+    ScriptValue* end;   // one past the deepest slot of the block
+    int32_t spec;       // stack bytes in the slot sizes of the format (double 8, variant 16, ...)
+    CVariableList* locals;
+    CInstance* self;
+    CInstance* other;
+    VMBuffer* code;
+    const VMInstr* ins;
+    int32_t ip;    // index of the next instruction
+    int32_t count; // instructions of the code
+    int32_t codeSize;
+    VMBuffer* lineTable;
+    const char* source;
+    const char* name;
+    int32_t line;
+    int32_t depth;      // script frames of this run
+    int32_t frameStart; // first frame of this run in the frame stack
+    int32_t envStart;   // first with-state of the current activation
+};
+
+void VMError(VMContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Spec sizes of the slot types.
+inline int32_t VM_SlotBytes(uint8_t type)
+{
+    switch (type)
+    {
+        case VT_DOUBLE:
+        case VT_LONG:
+            return 8;
+        case VT_VARIANT:
+            return 16;
+        default:
+            return 4;
+    }
+}
+
+inline int32_t Slot_I(const ScriptValue* s)
+{
+    int32_t v;
+    std::memcpy(&v, &s->real, 4);
+    return v;
+}
+inline int64_t Slot_L(const ScriptValue* s)
+{
+    int64_t v;
+    std::memcpy(&v, &s->real, 8);
+    return v;
+}
+inline float Slot_F(const ScriptValue* s)
+{
+    float v;
+    std::memcpy(&v, &s->real, 4);
+    return v;
+}
+
+inline void Push_Real(VMContext* c, double d, int32_t bytes = 8)
+{
+    ScriptValue* s = --c->sp;
+    s->kind = VALUE_REAL;
+    s->string = nullptr;
+    s->real = d;
+    c->spec += bytes;
+}
+inline void Push_Long(VMContext* c, int64_t v, int32_t bytes)
+{
+    ScriptValue* s = --c->sp;
+    s->kind = VALUE_REAL;
+    s->string = nullptr;
+    std::memcpy(&s->real, &v, 8);
+    c->spec += bytes;
+}
+inline void Push_Int(VMContext* c, int32_t v)
+{
+    Push_Long(c, v, 4);
+}
+inline void Push_Bool(VMContext* c, bool b)
+{
+    Push_Long(c, b ? 1 : 0, 4);
+}
+inline void Push_Float(VMContext* c, float f)
+{
+    ScriptValue* s = --c->sp;
+    s->kind = VALUE_REAL;
+    s->string = nullptr;
+    s->real = 0;
+    std::memcpy(&s->real, &f, 4);
+    c->spec += 4;
+}
+inline void Push_String(VMContext* c, char* str)
+{
+    ScriptValue* s = --c->sp;
+    s->kind = VALUE_STRING;
+    s->string = str;
+    s->real = 0;
+    c->spec += 4;
+}
+// Pushes a variant taking over v's string.
+inline void Push_Variant(VMContext* c, const ScriptValue& v)
+{
+    *--c->sp = v;
+    c->spec += 16;
+}
+// Drops the top slot of a type, releasing a string it holds.
+inline void Pop_Release(VMContext* c, uint8_t type)
+{
+    ScriptValue* s = c->sp++;
+    if (s->string != nullptr) ScriptValue_FreeString(s);
+    c->spec -= VM_SlotBytes(type);
+}
+inline ScriptValue Pop_Slot(VMContext* c, uint8_t type)
+{
+    c->spec -= VM_SlotBytes(type);
+    return *c->sp++;
+}
+
+// The value instructions.
+void DoConv(VMContext* c, uint8_t types);
+void DoAdd(VMContext* c, uint8_t types);
+void DoSub(VMContext* c, uint8_t types);
+void DoMul(VMContext* c, uint8_t types);
+void DoDiv(VMContext* c, uint8_t types);
+void DoRem(VMContext* c, uint8_t types);
+void DoMod(VMContext* c, uint8_t types);
+void DoAnd(VMContext* c, uint8_t types);
+void DoOr(VMContext* c, uint8_t types);
+void DoXor(VMContext* c, uint8_t types);
+void DoShl(VMContext* c, uint8_t types);
+void DoShr(VMContext* c, uint8_t types);
+void DoNeg(VMContext* c, uint8_t types);
+void DoNot(VMContext* c, uint8_t types);
+void DoSet(VMContext* c, uint8_t op, uint8_t types);
+
+// Double to integer as the processor does: truncation, and the smallest value
+// for NaN and values out of range.
+inline int32_t VM_DoubleToInt(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return int32_t(d);
+}
+inline int64_t VM_DoubleToLong(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return int64_t(d);
+}

@@ -1,0 +1,114 @@
+// Script values and variable lists: every datum of game code, the variables of
+// an instance, the global variables and the locals of running code.
+#pragma once
+
+#include <cstdint>
+
+class CStream;
+class CInstance;
+struct tagIConsole;
+
+// Kinds a ScriptValue holds.
+constexpr int32_t VALUE_REAL = 0;
+constexpr int32_t VALUE_STRING = 1;
+
+// One value, passed by address; no constructor so that arrays of them are plain memory.
+struct ScriptValue
+{
+    int32_t kind; // VALUE_REAL or VALUE_STRING
+    char*
+        string;  // managed NUL-terminated UTF-8 text owned by the value, or null; only meaningful for strings
+    double real; // the number of a real value
+};
+
+// Frees the string of a string value (a real value is left alone).
+void ScriptValue_FreeString(ScriptValue* v);
+// dest gets kind, real and its own copy of source's string. dest's old string is not freed.
+void ScriptValue_Copy(ScriptValue* dest, const ScriptValue* source);
+// Stream form: int32 kind, double real, string (length 0 for none).
+void ScriptValue_Save(const ScriptValue* v, CStream* s);
+void ScriptValue_Load(ScriptValue* v, CStream* s); // frees v's old string first
+
+// Flattened array index: row * 32000 + column.
+constexpr int32_t kArrayRowSize = 32000;
+
+struct VariableRow
+{
+    int32_t count;         // elements in the row; 0
+    ScriptValue* elements; // managed array of count values, or null
+};
+
+struct VariableNode
+{
+    VariableNode* bucketNext; // next node of the same bucket
+    VariableNode* listNext;   // next node of the all-nodes list; also the pool's link
+    int32_t id;               // variable id
+    ScriptValue value;        // the scalar (array index 0)
+    int32_t rowCount;         // rows of the array part; 0 when never indexed
+    VariableRow* rows;        // managed array of rowCount rows, or null
+};
+
+class CVariableList
+{
+public:
+    static constexpr int32_t kBuckets = 64;
+    VariableNode* m_Buckets[kBuckets]; // bucket id mod 64, newest node first; all null
+    VariableNode* m_pHead;             // all nodes, newest first; null
+    int32_t m_Count;                   // number of nodes; 0
+
+    CVariableList();
+    virtual ~CVariableList();
+    CVariableList(const CVariableList&) = delete;
+    CVariableList& operator=(const CVariableList&) = delete;
+
+    // The node of id, or null.
+    VariableNode* Find(int32_t id) const;
+    // Copies the variable (index 0) or an element into out. False: unknown variable
+    // (when the option on uninitialised variables is set; out untouched) or bad index
+    // (Variable_IndexError set, out real 0).
+    bool Get(int32_t id, int32_t index, ScriptValue* out);
+    // Stores a copy of value, creating the variable and growing its array as needed.
+    bool Set(int32_t id, int32_t index, const ScriptValue* value);
+    VariableNode* FindOrAdd(int32_t id);
+    void Clear();
+    void Assign(const CVariableList* other);
+    void Save(CStream* s) const;
+    // Adds the record's variables; a variable of the same id is replaced.
+    void Load(CStream* s);
+    void Dump(tagIConsole* console) const;
+    static void DumpVariable(tagIConsole* console, const VariableNode* node);
+
+private:
+    VariableNode* Insert(int32_t id);
+    void Remove(int32_t id);
+};
+
+// Set by Get and Set when they fail because of an array index.
+extern uint8_t Variable_IndexError;
+
+// The global variables.
+extern CVariableList* g_pGlobalVariables;
+bool Variable_Global_Get(int32_t id, int32_t index, ScriptValue* out);
+bool Variable_Global_Set(int32_t id, int32_t index, const ScriptValue* value);
+void Variable_GlobalVar_Declare(int32_t id);
+bool Variable_GlobalVar_IsDeclared(int32_t id);
+void Variable_Prepare();
+void Variable_Save(CStream* s);
+void Variable_Load(CStream* s);
+// Frees the global list and the globalvar flags (the built-in variable table's free calls it).
+void Variable_FreeGlobals();
+
+// Access to a variable of another instance or object (the x of designator.x).
+bool Variable_GetQualified(int32_t designator, int32_t id, int32_t index, ScriptValue* out);
+bool Variable_SetQualified(int32_t designator, int32_t id, int32_t index, const ScriptValue* value);
+bool Variable_GetInstanceVar(int32_t instanceId, int32_t id, int32_t index, ScriptValue* out);
+bool Variable_GetObjectVar(int32_t objectIndex, int32_t id, int32_t index, ScriptValue* out);
+
+// Instance designators.
+constexpr int32_t DESIGNATOR_SELF = -1;
+constexpr int32_t DESIGNATOR_OTHER = -2;
+constexpr int32_t DESIGNATOR_ALL = -3;
+constexpr int32_t DESIGNATOR_NOONE = -4;
+constexpr int32_t DESIGNATOR_GLOBAL = -5;
+constexpr int32_t DESIGNATOR_DEFAULT = -6;
+constexpr int32_t DESIGNATOR_LOCAL = -7;

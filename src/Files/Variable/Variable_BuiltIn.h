@@ -1,0 +1,43 @@
+// The built-in variable table: names of the script language that read and write
+// engine state. A variable's id is its slot (below 10,000).
+#pragma once
+
+#include <cstdint>
+
+struct ScriptValue;
+class CInstance;
+
+using BuiltinGetter = bool (*)(CInstance* instance, int32_t index, ScriptValue* out);
+using BuiltinSetter = bool (*)(CInstance* instance, int32_t index, const ScriptValue* value);
+
+struct BuiltinVariableEntry
+{
+    char* name;           // owned copy, or null
+    BuiltinGetter getter; // null for an empty slot
+    BuiltinSetter setter; // null when the variable cannot be written
+    uint8_t writable;     // 0 for a read-only variable
+};
+
+constexpr int32_t kBuiltinSlots = 500;
+constexpr int32_t kBuiltinIdLimit = 10000; // ids below this are built-in slots
+
+extern BuiltinVariableEntry g_BuiltinVariables[kBuiltinSlots];
+extern int32_t g_BuiltinVariableCount;
+
+void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter setter, bool writable);
+int32_t Variable_BuiltIn_Find(const char* name);
+const char* Variable_BuiltIn_Name(int32_t slot);
+
+// The one entry of both executors for a variable of an instance.
+bool Variable_GetValue(CInstance* instance, int32_t id, int32_t index, ScriptValue* out);
+bool Variable_SetValue(CInstance* instance, int32_t id, int32_t index, const ScriptValue* value);
+
+// The registrars, in slot order: the variables of an instance, then the
+// game-wide ones (the argument slots and the error variables among them).
+void Variable_RegisterInstance();
+void Variable_RegisterGame();
+
+// Empties the table and registers every built-in variable.
+void Variable_Init();
+// Frees every slot's name, then the global variables.
+void Variable_Free();

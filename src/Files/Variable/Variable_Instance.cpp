@@ -1,0 +1,4 @@
+#include "Files/Variable/Variable_BuiltIn.h"
+
+// The instance variables (x, speed, ...) arrive with the instances.
+void Variable_RegisterInstance() {}

@@ -1,0 +1,560 @@
+#include "Files/Base/Base.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Option/Option.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Support/Support_Stream.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
+
+#include <cmath>
+#include <cstring>
+
+uint8_t Variable_IndexError = 0;
+CVariableList* g_pGlobalVariables = nullptr;
+
+namespace
+{
+constexpr int32_t kListVersion = 442;
+constexpr int32_t kGlobalsVersion = 700;
+constexpr int32_t kGlobalVarFlagsStart = 10000;
+constexpr int32_t kGlobalVarFlagsStep = 1000;
+
+uint8_t* g_GlobalVarFlags = nullptr;
+int32_t g_GlobalVarFlagCount = 0;
+
+// Nodes are recycled through one pool shared by every list and never freed.
+VariableNode* g_NodePool = nullptr;
+
+VariableNode* Node_Take()
+{
+    VariableNode* n = g_NodePool;
+    if (n != nullptr)
+        g_NodePool = n->listNext;
+    else
+        n = new VariableNode;
+    std::memset(n, 0, sizeof(*n));
+    return n;
+}
+
+void Node_Release(VariableNode* n)
+{
+    ScriptValue_FreeString(&n->value);
+    for (int32_t r = 0; r < n->rowCount; ++r)
+    {
+        VariableRow& row = n->rows[r];
+        for (int32_t e = 0; e < row.count; ++e) ScriptValue_FreeString(&row.elements[e]);
+        VL_FREE(row.elements);
+    }
+    VL_FREE(n->rows);
+    n->rows = nullptr;
+    n->rowCount = 0;
+    n->listNext = g_NodePool;
+    g_NodePool = n;
+}
+
+inline int32_t BucketOf(int32_t id)
+{
+    return id & (CVariableList::kBuckets - 1);
+}
+
+void SetReal0(ScriptValue* v)
+{
+    v->kind = VALUE_REAL;
+    v->string = nullptr;
+    v->real = 0;
+}
+
+// Stores a copy of value into an existing slot, freeing what it held.
+void Store(ScriptValue* slot, const ScriptValue* value)
+{
+    ScriptValue_FreeString(slot);
+    ScriptValue_Copy(slot, value);
+}
+
+void CopyRows(VariableNode* dest, const VariableNode* source)
+{
+    dest->rowCount = source->rowCount;
+    dest->rows = nullptr;
+    if (source->rowCount == 0) return;
+    dest->rows = static_cast<VariableRow*>(VL_ALLOC(sizeof(VariableRow) * source->rowCount, true));
+    for (int32_t r = 0; r < source->rowCount; ++r)
+    {
+        const VariableRow& from = source->rows[r];
+        VariableRow& to = dest->rows[r];
+        to.count = from.count;
+        to.elements = nullptr;
+        if (from.count == 0) continue;
+        to.elements = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * from.count, true));
+        for (int32_t e = 0; e < from.count; ++e) ScriptValue_Copy(&to.elements[e], &from.elements[e]);
+    }
+}
+
+void PrintValue(tagIConsole* console, const ScriptValue& v)
+{
+    if (v.kind == VALUE_REAL)
+    {
+        double r = std::nearbyint(v.real);
+        if (r == v.real && std::fabs(r) < 9.2e18)
+            console->Output("%lld", static_cast<long long>(r));
+        else
+            console->Output("%f", v.real);
+    }
+    else if (v.kind == VALUE_STRING)
+        console->Output("\"%s\"", v.string != nullptr ? v.string : "");
+}
+
+// Reads count elements of one row, refusing counts the stream cannot hold
+// (each element takes at least 16 bytes).
+bool ReadElements(CStream* s, VariableRow* row, int64_t count)
+{
+    row->count = 0;
+    row->elements = nullptr;
+    if (count < 0 || count > s->Remaining() / 16) return false;
+    if (count == 0) return true;
+    row->elements = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * count, true));
+    row->count = static_cast<int32_t>(count);
+    for (int64_t e = 0; e < count; ++e) ScriptValue_Load(&row->elements[e], s);
+    return !s->m_ReadError;
+}
+
+bool ReadRows(CStream* s, VariableNode* n, int64_t rows)
+{
+    if (rows < 0 || rows > s->Remaining() / 4) return false;
+    if (rows == 0) return true;
+    n->rows = static_cast<VariableRow*>(VL_ALLOC(sizeof(VariableRow) * rows, true));
+    n->rowCount = static_cast<int32_t>(rows);
+    return true;
+}
+
+// One variable of a list record; false when the record is damaged.
+bool ReadNode(CStream* s, int32_t version, VariableNode* n)
+{
+    n->id = s->ReadInteger();
+    ScriptValue_Load(&n->value, s);
+    if (version == 441)
+    {
+        int32_t total = s->ReadInteger();
+        if (s->m_ReadError || total < 0) return false;
+        int32_t rows = total / kArrayRowSize, columns = total % kArrayRowSize;
+        if (!ReadRows(s, n, rows)) return false;
+        for (int32_t r = 0; r < rows; ++r)
+            if (!ReadElements(s, &n->rows[r], columns)) return false;
+        return true;
+    }
+    if (!ReadRows(s, n, s->ReadInteger()) || s->m_ReadError) return false;
+    for (int32_t r = 0; r < n->rowCount; ++r)
+        if (!ReadElements(s, &n->rows[r], s->ReadInteger())) return false;
+    return !s->m_ReadError;
+}
+} // namespace
+
+void ScriptValue_FreeString(ScriptValue* v)
+{
+    if (v->kind == VALUE_STRING && v->string != nullptr)
+    {
+        VL_FREE(v->string);
+        v->string = nullptr;
+    }
+}
+
+void ScriptValue_Copy(ScriptValue* dest, const ScriptValue* source)
+{
+    dest->kind = source->kind;
+    dest->real = source->real;
+    dest->string =
+        (source->kind == VALUE_STRING && source->string != nullptr) ? VL_STRDUP(source->string) : nullptr;
+}
+
+void ScriptValue_Save(const ScriptValue* v, CStream* s)
+{
+    s->WriteInteger(v->kind);
+    s->WriteReal(v->real);
+    s->WriteString(v->kind == VALUE_STRING ? v->string : nullptr);
+}
+
+void ScriptValue_Load(ScriptValue* v, CStream* s)
+{
+    ScriptValue_FreeString(v);
+    v->kind = s->ReadInteger();
+    v->real = s->ReadReal();
+    v->string = s->ReadString();
+    // Only the two kinds exist; anything else from a file becomes a real.
+    if (v->kind != VALUE_STRING)
+    {
+        VL_FREE(v->string);
+        v->string = nullptr;
+        v->kind = VALUE_REAL;
+    }
+}
+
+CVariableList::CVariableList() : m_pHead(nullptr), m_Count(0)
+{
+    std::memset(m_Buckets, 0, sizeof(m_Buckets));
+}
+
+CVariableList::~CVariableList()
+{
+    Clear();
+}
+
+VariableNode* CVariableList::Find(int32_t id) const
+{
+    for (VariableNode* n = m_Buckets[BucketOf(id)]; n != nullptr; n = n->bucketNext)
+        if (n->id == id) return n;
+    return nullptr;
+}
+
+VariableNode* CVariableList::Insert(int32_t id)
+{
+    VariableNode* n = Node_Take();
+    n->id = id;
+    int32_t b = BucketOf(id);
+    n->bucketNext = m_Buckets[b];
+    m_Buckets[b] = n;
+    n->listNext = m_pHead;
+    m_pHead = n;
+    ++m_Count;
+    return n;
+}
+
+void CVariableList::Remove(int32_t id)
+{
+    VariableNode* n = nullptr;
+    for (VariableNode** p = &m_Buckets[BucketOf(id)]; *p != nullptr; p = &(*p)->bucketNext)
+        if ((*p)->id == id)
+        {
+            n = *p;
+            *p = n->bucketNext;
+            break;
+        }
+    if (n == nullptr) return;
+    for (VariableNode** p = &m_pHead; *p != nullptr; p = &(*p)->listNext)
+        if (*p == n)
+        {
+            *p = n->listNext;
+            break;
+        }
+    --m_Count;
+    Node_Release(n);
+}
+
+bool CVariableList::Get(int32_t id, int32_t index, ScriptValue* out)
+{
+    Variable_IndexError = 0;
+    VariableNode* n = Find(id);
+    if (n == nullptr)
+    {
+        // The option word on uninitialised variables, when set, makes the read fail.
+        if (g_GameOptions.undefinedAsZero) return false;
+        SetReal0(out);
+        return true;
+    }
+    if (index == 0)
+    {
+        ScriptValue_Copy(out, &n->value);
+        return true;
+    }
+    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
+    if (row >= 0 && row < n->rowCount && column >= 0 && column < n->rows[row].count)
+    {
+        ScriptValue_Copy(out, &n->rows[row].elements[column]);
+        return true;
+    }
+    Variable_IndexError = 1;
+    SetReal0(out);
+    return false;
+}
+
+bool CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value)
+{
+    Variable_IndexError = 0;
+    VariableNode* n = Find(id);
+    if (n == nullptr) n = Insert(id);
+    if (index == 0)
+    {
+        Store(&n->value, value);
+        return true;
+    }
+    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
+    if (row < 0 || column < 0)
+    {
+        Variable_IndexError = 1;
+        return false;
+    }
+    if (row >= n->rowCount)
+    {
+        n->rows = static_cast<VariableRow*>(VL_REALLOC(n->rows, sizeof(VariableRow) * (row + 1)));
+        std::memset(n->rows + n->rowCount, 0, sizeof(VariableRow) * (row + 1 - n->rowCount));
+        n->rowCount = row + 1;
+    }
+    VariableRow& r = n->rows[row];
+    if (column >= r.count)
+    {
+        r.elements = static_cast<ScriptValue*>(VL_REALLOC(r.elements, sizeof(ScriptValue) * (column + 1)));
+        std::memset(r.elements + r.count, 0, sizeof(ScriptValue) * (column + 1 - r.count));
+        r.count = column + 1;
+    }
+    Store(&r.elements[column], value);
+    return true;
+}
+
+VariableNode* CVariableList::FindOrAdd(int32_t id)
+{
+    VariableNode* n = Find(id);
+    return n != nullptr ? n : Insert(id);
+}
+
+void CVariableList::Clear()
+{
+    VariableNode* n = m_pHead;
+    while (n != nullptr)
+    {
+        VariableNode* next = n->listNext;
+        Node_Release(n);
+        n = next;
+    }
+    std::memset(m_Buckets, 0, sizeof(m_Buckets));
+    m_pHead = nullptr;
+    m_Count = 0;
+}
+
+void CVariableList::Assign(const CVariableList* other)
+{
+    if (other == this) return;
+    Clear();
+    if (other == nullptr) return;
+    for (int32_t b = 0; b < kBuckets; ++b)
+        for (const VariableNode* from = other->m_Buckets[b]; from != nullptr; from = from->bucketNext)
+        {
+            VariableNode* to = Insert(from->id);
+            ScriptValue_Copy(&to->value, &from->value);
+            CopyRows(to, from);
+        }
+}
+
+void CVariableList::Save(CStream* s) const
+{
+    s->WriteInteger(kListVersion);
+    s->WriteInteger(m_Count);
+    for (int32_t b = 0; b < kBuckets; ++b)
+        for (const VariableNode* n = m_Buckets[b]; n != nullptr; n = n->bucketNext)
+        {
+            s->WriteInteger(n->id);
+            ScriptValue_Save(&n->value, s);
+            s->WriteInteger(n->rowCount);
+            for (int32_t r = 0; r < n->rowCount; ++r)
+            {
+                s->WriteInteger(n->rows[r].count);
+                for (int32_t e = 0; e < n->rows[r].count; ++e) ScriptValue_Save(&n->rows[r].elements[e], s);
+            }
+        }
+}
+
+void CVariableList::Load(CStream* s)
+{
+    g_pConsole->Output("%s\n", "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
+    int32_t version = s->ReadInteger();
+    if (version != 440 && version != 441 && version != 442) return;
+    int32_t count = s->ReadInteger();
+    // Every variable takes at least 24 bytes; a larger count is a damaged record.
+    if (count < 0 || count > s->Remaining() / 24)
+    {
+        s->m_ReadError = 1;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        VariableNode* n = Node_Take();
+        if (!ReadNode(s, version, n))
+        {
+            s->m_ReadError = 1;
+            Node_Release(n);
+            return;
+        }
+        DumpVariable(g_pConsole, n);
+        // A loaded variable replaces the one of the same id, so no stale value survives.
+        Remove(n->id);
+        int32_t b = BucketOf(n->id);
+        n->bucketNext = m_Buckets[b];
+        m_Buckets[b] = n;
+        n->listNext = m_pHead;
+        m_pHead = n;
+        ++m_Count;
+    }
+}
+
+void CVariableList::Dump(tagIConsole* console) const
+{
+    for (int32_t b = 0; b < kBuckets; ++b)
+        for (const VariableNode* n = m_Buckets[b]; n != nullptr; n = n->bucketNext) DumpVariable(console, n);
+}
+
+void CVariableList::DumpVariable(tagIConsole* console, const VariableNode* node)
+{
+    const char* name = Code_Variable_GetName(node->id);
+    if (node->rowCount == 0)
+    {
+        console->Output("%s = ", name);
+        PrintValue(console, node->value);
+        console->Output("\n");
+        return;
+    }
+    console->Output("%s = { ", name);
+    for (int32_t r = 0; r < node->rowCount; ++r)
+    {
+        console->Output("{ ");
+        for (int32_t e = 0; e < node->rows[r].count; ++e)
+        {
+            if (e > 0) console->Output(" ,");
+            PrintValue(console, node->rows[r].elements[e]);
+        }
+        console->Output("},  ");
+    }
+    console->Output(" }");
+    console->Output("\n");
+}
+
+// ---- Global variables ----
+
+bool Variable_Global_Get(int32_t id, int32_t index, ScriptValue* out)
+{
+    if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
+    return g_pGlobalVariables->Get(id, index, out);
+}
+
+bool Variable_Global_Set(int32_t id, int32_t index, const ScriptValue* value)
+{
+    if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
+    return g_pGlobalVariables->Set(id, index, value);
+}
+
+void Variable_GlobalVar_Declare(int32_t id)
+{
+    if (id < kScriptVariableBase) return;
+    int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
+    if (n >= g_GlobalVarFlagCount)
+    {
+        int64_t count = g_GlobalVarFlagCount;
+        while (count <= n) count += kGlobalVarFlagsStep;
+        g_GlobalVarFlags = static_cast<uint8_t*>(VL_REALLOC(g_GlobalVarFlags, count));
+        std::memset(g_GlobalVarFlags + g_GlobalVarFlagCount, 0, count - g_GlobalVarFlagCount);
+        g_GlobalVarFlagCount = static_cast<int32_t>(count);
+    }
+    g_GlobalVarFlags[n] = 1;
+    if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
+    g_pGlobalVariables->FindOrAdd(id);
+}
+
+bool Variable_GlobalVar_IsDeclared(int32_t id)
+{
+    if (id < kScriptVariableBase) return false;
+    int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
+    return n < g_GlobalVarFlagCount && g_GlobalVarFlags[n] != 0;
+}
+
+void Variable_Prepare()
+{
+    delete g_pGlobalVariables;
+    g_pGlobalVariables = new CVariableList();
+    VL_FREE(g_GlobalVarFlags);
+    g_GlobalVarFlags = static_cast<uint8_t*>(VL_ALLOC(kGlobalVarFlagsStart, true));
+    g_GlobalVarFlagCount = kGlobalVarFlagsStart;
+}
+
+void Variable_Save(CStream* s)
+{
+    s->WriteInteger(kGlobalsVersion);
+    if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
+    g_pGlobalVariables->Save(s);
+    s->WriteInteger(g_GlobalVarFlagCount);
+    for (int32_t i = 0; i < g_GlobalVarFlagCount; ++i) s->WriteInteger(g_GlobalVarFlags[i] ? 1 : 0);
+}
+
+void Variable_Load(CStream* s)
+{
+    if (s->ReadInteger() != kGlobalsVersion) return;
+    if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
+    g_pGlobalVariables->Load(s);
+    int32_t count = s->ReadInteger();
+    if (s->m_ReadError || count < 0 || count > s->Remaining() / 4)
+    {
+        s->m_ReadError = 1;
+        return;
+    }
+    VL_FREE(g_GlobalVarFlags);
+    g_GlobalVarFlags = count > 0 ? static_cast<uint8_t*>(VL_ALLOC(count, true)) : nullptr;
+    g_GlobalVarFlagCount = count;
+    for (int32_t i = 0; i < count; ++i) g_GlobalVarFlags[i] = s->ReadInteger() != 0 ? 1 : 0;
+}
+
+void Variable_FreeGlobals()
+{
+    delete g_pGlobalVariables;
+    g_pGlobalVariables = nullptr;
+    VL_FREE(g_GlobalVarFlags);
+    g_GlobalVarFlags = nullptr;
+    g_GlobalVarFlagCount = 0;
+}
+
+// ---- Qualified access ----
+
+namespace
+{
+CInstance* FirstLive(CInstanceWalk* walk)
+{
+    for (CInstance* i = InstanceWalk_Next(walk); i != nullptr; i = InstanceWalk_Next(walk))
+        if (!i->destroyed) return i;
+    return nullptr;
+}
+} // namespace
+
+bool Variable_GetInstanceVar(int32_t instanceId, int32_t id, int32_t index, ScriptValue* out)
+{
+    CInstance* inst = Instance_Find(instanceId);
+    if (inst == nullptr || inst->destroyed) return false;
+    return Variable_GetValue(inst, id, index, out);
+}
+
+bool Variable_GetObjectVar(int32_t objectIndex, int32_t id, int32_t index, ScriptValue* out)
+{
+    CInstanceWalk walk;
+    if (!Object_WalkInstances(objectIndex, &walk)) return false;
+    CInstance* inst = FirstLive(&walk);
+    return inst != nullptr && Variable_GetValue(inst, id, index, out);
+}
+
+bool Variable_GetQualified(int32_t designator, int32_t id, int32_t index, ScriptValue* out)
+{
+    if (designator == DESIGNATOR_ALL)
+    {
+        CInstanceWalk walk;
+        if (!Room_WalkActive(&walk)) return false;
+        CInstance* inst = FirstLive(&walk);
+        return inst != nullptr && Variable_GetValue(inst, id, index, out);
+    }
+    if (designator < 0) return false;
+    if (designator < kScriptVariableBase) return Variable_GetObjectVar(designator, id, index, out);
+    return Variable_GetInstanceVar(designator, id, index, out);
+}
+
+bool Variable_SetQualified(int32_t designator, int32_t id, int32_t index, const ScriptValue* value)
+{
+    if (designator < 0 && designator != DESIGNATOR_ALL) return false;
+    if (designator >= kScriptVariableBase)
+    {
+        CInstance* inst = Instance_Find(designator);
+        if (inst == nullptr || inst->destroyed) return true;
+        return Variable_SetValue(inst, id, index, value);
+    }
+    CInstanceWalk walk;
+    bool any =
+        designator == DESIGNATOR_ALL ? Room_WalkActive(&walk) : Object_WalkInstances(designator, &walk);
+    if (!any) return true;
+    bool result = true;
+    for (CInstance* i = InstanceWalk_Next(&walk); i != nullptr; i = InstanceWalk_Next(&walk))
+        if (!i->destroyed) result = Variable_SetValue(i, id, index, value);
+    return result;
+}

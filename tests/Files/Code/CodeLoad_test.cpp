@@ -1,0 +1,290 @@
+#include "Files/Base/Base_Exit.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Option/Option.h"
+#include "Files/Script/Script.h"
+#include "Files/Trundor/Trundor.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/VM/VM.h"
+#include "Files/VM/VM_Buffer.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "support/Assembler.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using vl_test::AsmLayout;
+using vl_test::AsmProgram;
+using vl_test::ConsoleCapture;
+
+namespace
+{
+std::string g_Said;
+void Say(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
+{
+    for (int32_t k = 0; k < argc; ++k)
+        g_Said += args[k].kind == VALUE_STRING ? args[k].string : std::to_string(args[k].real);
+    result->real = 1;
+}
+
+class CodeLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reset();
+        Code_Function_Add("say", &Say, -1);
+        Variable_Init();
+        Variable_Prepare();
+        g_Said.clear();
+    }
+    void TearDown() override
+    {
+        Reset();
+        Variable_FreeGlobals();
+    }
+    static void Reset()
+    {
+        Trundor_Reset();
+        Option_Init();
+        Script_Free();
+        Code_LoadFree();
+        Code_Function_Free();
+        Code_Error_Reset();
+        VM_Reset();
+        Process_SetExitCatching(false);
+    }
+    // Both passes over the file; false when either refuses it.
+    bool Load(const AsmProgram& p)
+    {
+        m_Bytes = vl_test::AsmGameFile(p);
+        ByteReader r(m_Bytes.data(), uint32_t(m_Bytes.size()));
+        return ReadHeaderChunks(r) && ProcessChunks(r);
+    }
+    std::vector<uint8_t> m_Bytes;
+};
+
+const char* kMain = R"(
+    push.s "sum="
+    conv.s.v
+    call.i say 1
+    popz.v
+    push.e 20
+    conv.i.v
+    call.i twice 1
+    pop.v.v global.total
+    push.v global.total
+    push.e 2
+    add.i.v
+    pop.v.v global.total
+    push.v global.total
+    call.i say 1
+    popz.v
+)";
+
+const char* kTwice = R"(
+    push.v self.argument0
+    push.e 2
+    mul.i.v
+    ret.v
+)";
+
+AsmProgram Program(std::function<void(AsmLayout&)> tamper = {}, const char* main = kMain)
+{
+    AsmProgram p;
+    EXPECT_TRUE(p.Add("gml_main", main)) << p.error;
+    EXPECT_TRUE(p.Add("gml_Script_twice", kTwice)) << p.error;
+    p.Script("twice", 1);
+    p.tamper = std::move(tamper);
+    return p;
+}
+} // namespace
+
+TEST_F(CodeLoad, LinksAHandAssembledFileAndRunsIt)
+{
+    ConsoleCapture cap;
+    ASSERT_TRUE(Load(Program())) << cap.Text();
+    EXPECT_TRUE(cap.Has("Code_Load()\n"));
+    EXPECT_TRUE(cap.Has("VARI_Load()\n"));
+    ASSERT_TRUE(Script_Prepare());
+    ASSERT_EQ(Code_EntryCount(), 2);
+    CCode* code = CCode::CCodeIndexed(0, false);
+    EXPECT_STREQ(code->name, "gml_main");
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, nullptr));
+    EXPECT_EQ(g_Said, "sum=" + std::to_string(42.0));
+    ScriptValue total{VALUE_REAL, nullptr, 0};
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("total"), 0, &total));
+    EXPECT_EQ(total.real, 42);
+    delete code;
+    // An index outside the table gives a code object that runs nothing.
+    CCode* none = CCode::CCodeIndexed(7, true);
+    EXPECT_EQ(none->bytecode, nullptr);
+    EXPECT_EQ(none->kind, CODE_EXPRESSION);
+    delete none;
+}
+
+TEST_F(CodeLoad, ChainsKeepTheirFlagsAndWalkPastPushE)
+{
+    const char* main = R"(
+        push.e 5
+        push.e -7
+        push.e 3
+        pop.v.i stack.arr[]
+        push.e -7
+        push.e 3
+        push.v stack.arr[]
+        call.i say 1
+        popz.v
+    )";
+    ASSERT_TRUE(Load(Program({}, main)));
+    PrecompiledEntry e;
+    ASSERT_TRUE(Code_GetEntry(0, &e));
+    // The pop's operand: bits 29 to 31 as written (index and instance from the stack).
+    uint32_t operand;
+    std::memcpy(&operand, e.bytes + 16, 4);
+    EXPECT_EQ(operand & ~VARREF_ID_MASK, 0u);
+    EXPECT_EQ(int32_t(operand & VARREF_ID_MASK), Code_Variable_Find("arr"));
+    CCode* code = CCode::CCodeIndexed(0, false);
+    Code_Execute(nullptr, nullptr, code, nullptr);
+    EXPECT_EQ(g_Said, std::to_string(5.0));
+    delete code;
+}
+
+TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(AsmLayout&)> tamper;
+        const char* main;
+        const char* line;
+    };
+    auto find = [](std::vector<vl_test::AsmUseEntry>& list, const char* name) -> vl_test::AsmUseEntry&
+    {
+        for (auto& e : list)
+            if (e.name == name) return e;
+        return list[0];
+    };
+    const Case cases[] = {
+        {"a variable chain one use too long", [&](AsmLayout& l) { find(l.variables, "total").uses += 1; },
+         kMain, "is not an instruction that uses it"},
+        {"a first use inside an operand", [&](AsmLayout& l) { find(l.variables, "total").firstDelta = 4; },
+         kMain, "is not an instruction that uses it"},
+        {"a variable use on a call", [&](AsmLayout& l) { find(l.variables, "total").firstDelta = -16; },
+         kMain, "is not an instruction that uses it"},
+        {"a function use on a push", [&](AsmLayout& l) { find(l.functions, "say").firstDelta = 8; }, kMain,
+         "is not an instruction that uses it"},
+        {"a branch out of the code", {}, "word 0xB7000010", "leaves the code"},
+        {"a branch into an operand", {}, "push.d 1\nword 0xB7FFFFFF", "leaves the code"},
+        {"a cut instruction", {}, "push.e 1\nword 0xC0000000", "runs past the end"},
+        {"a string the table lacks", {}, "word 0xC0060000 5000", "which the string chunk lacks"},
+        {"a script call of 17 arguments", {}, "call.i twice 17", "more than 16 arguments"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Code_Function_Add("say", &Say, -1);
+        ConsoleCapture cap;
+        EXPECT_FALSE(Load(Program(c.tamper, c.main)));
+        EXPECT_TRUE(cap.Has(c.line)) << cap.Text();
+        EXPECT_TRUE(cap.Has("Bad game file: ")) << cap.Text();
+    }
+}
+
+TEST_F(CodeLoad, AcceptsWhatTheFormatAllows)
+{
+    // Offset-0 branches, unknown opcodes with operands, push.e, calls of built-in
+    // functions with any argument count.
+    const char* main = R"(
+        b here
+    here:
+        word 0x45020000 9
+        word 0xB7000000
+    )";
+    AsmProgram p;
+    ASSERT_TRUE(p.Add("odd", main));
+    ASSERT_TRUE(p.Add("many", "call.i say 40\npopz.v"));
+    EXPECT_TRUE(Load(p));
+}
+
+TEST_F(CodeLoad, UnresolvedNamesEndTheProcess)
+{
+    Process_SetExitCatching(true);
+    ConsoleCapture cap;
+    int code = 0;
+    try
+    {
+        Load(Program({}, "call.i nosuch 0\npopz.v"));
+    }
+    catch (const ProcessExit& e)
+    {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(cap.Has("ERROR!!! :: Error on load\nUnable to find function nosuch\n"));
+}
+
+TEST_F(CodeLoad, LengthsThatAreNotWholeEntriesAreRefused)
+{
+    vl_test::GameFileBuilder b;
+    b.Header({});
+    b.RawChunk("CODE", {0, 0, 0, 0});
+    b.RawChunk("VARI", std::vector<uint8_t>(13, 0));
+    m_Bytes = b.Build();
+    ByteReader r(m_Bytes.data(), uint32_t(m_Bytes.size()));
+    ConsoleCapture cap;
+    EXPECT_FALSE(ReadHeaderChunks(r));
+    EXPECT_TRUE(cap.Has("not a multiple of 12"));
+}
+
+TEST_F(CodeLoad, TheSideFileGivesSourcesAndLineTables)
+{
+    ASSERT_TRUE(Load(Program({}, "push.e 1\npush.e 0\ndiv.i.i")));
+    // A side file: "SCPT" entry 0 names the source, "DBGI" entry 0 is {1, {0, 4}}.
+    vl_test::GameFileBuilder side;
+    side.WriteStringChunk(false);
+    side.Chunk("SCPT",
+               [](vl_test::ChunkWriter& w)
+               {
+                   w.Table({[](vl_test::ChunkWriter& e) { e.Offset("source"); }});
+                   w.Label("source");
+                   w.Bytes("x = 1;\ny = 1 / 0;", 18);
+               });
+    side.Chunk("DBGI",
+               [](vl_test::ChunkWriter& w)
+               {
+                   w.Table({[](vl_test::ChunkWriter& e)
+                            {
+                                e.U32(1);
+                                e.U32(0);
+                                e.U32(9);
+                            }});
+               });
+    std::vector<uint8_t> bytes = side.Build();
+    ConsoleCapture cap;
+    ASSERT_TRUE(ProcessDebugChunks(ByteReader(bytes.data(), uint32_t(bytes.size()))));
+    EXPECT_TRUE(cap.Has("Process Chunk: SCPT   "));
+    CCode* code = CCode::CCodeIndexed(0, false);
+    EXPECT_STREQ(code->text, "x = 1;\ny = 1 / 0;");
+    ASSERT_NE(code->lineTable, nullptr);
+    Process_SetExitCatching(true);
+    g_GameOptions.displayErrors = 0;
+    EXPECT_THROW(Code_Execute(nullptr, nullptr, code, nullptr), ProcessExit);
+    EXPECT_TRUE(cap.Has(" at gml_main (line 1) - y = 1 / 0;\n"));
+    delete code;
+    // A wrong length field: the side file is passed over.
+    vl_test::GameFileBuilder::SetLengthField(bytes, 5);
+    ASSERT_TRUE(ProcessDebugChunks(ByteReader(bytes.data(), uint32_t(bytes.size()))));
+    code = CCode::CCodeIndexed(0, false);
+    EXPECT_STREQ(code->text, "");
+    EXPECT_EQ(code->lineTable, nullptr);
+    delete code;
+}

@@ -1,0 +1,58 @@
+#include "VMFixture.h"
+
+#include "Files/Run/Instance.h"
+
+using vl_test::VMTest;
+
+TEST(Bytecode, NamesSizesAndBuffers)
+{
+    EXPECT_STREQ(VM_TypeName(7), "");
+    EXPECT_STREQ(VM_TypeName(VT_IMMEDIATE), ".e");
+    EXPECT_STREQ(VM_OpcodeName(0), "unknown");
+    EXPECT_STREQ(VM_OpcodeName(OP_PUSHENV), "pushenv");
+    EXPECT_EQ(VM_InstructionSize(0x45020000), 8);
+    EXPECT_EQ(VM_InstructionSize(0x470F0000), 4);
+    EXPECT_EQ(VM_InstructionSize(0xC00F0000), 4); // push.e has no operand
+    EXPECT_EQ(VM_InstructionSize(0xC0000000), 12);
+    VMWriteBuffer w(16);
+    for (uint32_t i = 0; i < 20; ++i) w.EmitWord(i);
+    w.Finish();
+    EXPECT_EQ(w.m_Capacity, 128);
+    EXPECT_EQ(w.m_Size, 80);
+    EXPECT_EQ(VM_BranchOffset(0xB7FFFFFF), -1);
+}
+
+TEST(Bytecode, LineTables)
+{
+    int32_t entries[] = {8, 0, 16, 3};
+    VMBuffer table(reinterpret_cast<uint8_t*>(entries), sizeof(entries), false);
+    for (int32_t pc : {0, 4})
+    {
+        const LineTableEntry* e = DebugInfo_FindEntry(&table, pc);
+        EXPECT_EQ(e, nullptr);
+        EXPECT_EQ(DebugInfo_LineNumber(e, "x"), -1);
+        EXPECT_STREQ(DebugInfo_SourceLine(e, "x"), "<unknown source line>");
+    }
+    EXPECT_EQ(DebugInfo_FindEntry(&table, 12)->codeOffset, 8);
+    EXPECT_EQ(DebugInfo_FindEntry(&table, 99)->codeOffset, 16);
+    const char* text = "a\r\nb";
+    LineTableEntry at3{0, 3}, at0{0, 0};
+    EXPECT_EQ(DebugInfo_LineNumber(&at3, text), 1);
+    EXPECT_STREQ(DebugInfo_SourceLine(&at3, text), "b");
+    EXPECT_EQ(DebugInfo_LineNumber(&at0, text), 0);
+    EXPECT_STREQ(DebugInfo_SourceLine(&at0, text), "a");
+    LineTableEntry beyond{0, 50};
+    EXPECT_STREQ(DebugInfo_SourceLine(&beyond, text), "b");
+}
+
+TEST_F(VMTest, ImmediateInstanceIdsAndBranchOffsets)
+{
+    // Bits 29, 30 and 31 with id 5 and immediate 16: instance 100,016, built-in 5 (argument5), no index.
+    CInstance inst(0, 0, 100016, 0, true);
+    World_AddActive(&inst);
+    Code_Argument_Set(5, VALUE_REAL, 77, nullptr);
+    EXPECT_EQ(Run("word 0xC0050010 0xE0000005\nret.v").real, 77);
+    // Offset 1 goes to the next word, -1 to the word before.
+    EXPECT_EQ(Run("push.e 1\nword 0xB7000001\nb done\npush.e 2\ndone:\nconv.i.v").real, 1);
+    EXPECT_EQ(Run("b start\nback:\npush.e 6\nconv.i.v\nret.v\nstart:\nword 0xB7FFFFFD").real, 6);
+}

@@ -1,0 +1,376 @@
+#include "VMFixture.h"
+
+#include "Files/Code/Code_Variable.h"
+#include "Files/Run/Instance.h"
+
+#include <vector>
+
+using vl_test::VMTest;
+
+namespace
+{
+// A fake room: instances in the active list and in their objects' lists.
+struct World
+{
+    std::vector<std::unique_ptr<CInstance>> all;
+    CInstance* Add(int32_t id, int32_t object, bool destroyed = false)
+    {
+        all.emplace_back(new CInstance(0, 0, id, object, true));
+        CInstance* i = all.back().get();
+        i->destroyed = destroyed;
+        World_AddActive(i);
+        World_AddObjectInstance(object, i);
+        return i;
+    }
+};
+
+double Var(CInstance* i, const char* name, int32_t index = 0)
+{
+    ScriptValue v{VALUE_REAL, nullptr, -1};
+    i->variables->Get(Code_Variable_Find(name), index, &v);
+    return v.real;
+}
+
+// A built-in function that records its arguments.
+std::vector<std::string> g_Seen;
+void Record(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args)
+{
+    std::string line = std::to_string(self ? self->id : 0) + ":";
+    for (int32_t k = 0; k < argc; ++k)
+        line +=
+            (args[k].kind == VALUE_STRING ? std::string(args[k].string) : std::to_string(int(args[k].real))) +
+            ",";
+    g_Seen.push_back(line);
+    result->real = argc;
+}
+} // namespace
+
+TEST_F(VMTest, VariablesThroughEveryDesignator)
+{
+    World w;
+    CInstance* self = w.Add(100001, 0);
+    CInstance* other = w.Add(100002, 1);
+    CInstance* dead = w.Add(100003, 1, true);
+    CInstance* third = w.Add(100004, 1);
+    ScriptValue v = Run(R"(
+        push.e 1
+        pop.v.i self.a
+        push.e 2
+        pop.v.i other.a
+        push.e 3
+        pop.v.i global.a
+        push.e 4
+        pop.v.i local.a
+        push.e 5
+        pop.v.i noone.a
+        push.e 6
+        pop.v.i 100004.b        ; an instance id
+        push.e 7
+        pop.v.i 1.c             ; object 1: every live instance
+        push.e 8
+        push.e -3
+        pop.v.i stack.d         ; all, from the stack
+        push.v self.a
+        push.v other.a
+        add.v.v
+        push.v global.a
+        add.v.v
+        push.v local.a
+        add.v.v
+        push.v noone.a
+        add.v.v
+        push.v 1.c              ; the first live instance of object 1
+        add.v.v
+        push.i 100004
+        push.v stack.b
+        add.v.v
+        push.v all.d
+        add.v.v
+        ret.v
+    )",
+                        self, other);
+    EXPECT_EQ(v.real, 1 + 2 + 3 + 4 + 0 + 7 + 6 + 8);
+    EXPECT_EQ(Var(self, "a"), 1);
+    EXPECT_EQ(Var(other, "a"), 2);
+    EXPECT_EQ(Var(third, "b"), 6);
+    EXPECT_EQ(Var(third, "c"), 7);
+    EXPECT_EQ(Var(other, "c"), 7);
+    EXPECT_EQ(dead->variables->m_Count, 0);
+    EXPECT_EQ(Var(self, "d"), 8);
+    EXPECT_EQ(self->variables->Find(Code_Variable_Find("local")), nullptr);
+}
+
+TEST_F(VMTest, DefaultDesignatorFollowsGlobalvar)
+{
+    World w;
+    CInstance* self = w.Add(100001, 0);
+    Variable_GlobalVar_Declare(Code_Variable_Find("score"));
+    Run("push.e 9\npop.v.i default.score\npush.e 4\npop.v.i default.lives", self);
+    ScriptValue g{VALUE_REAL, nullptr, 0};
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("score"), 0, &g));
+    EXPECT_EQ(g.real, 9);
+    EXPECT_EQ(self->variables->Find(Code_Variable_Find("score")), nullptr);
+    EXPECT_EQ(Var(self, "lives"), 4);
+    EXPECT_EQ(Run("push.v default.score\npush.v default.lives\nadd.v.v", self).real, 13);
+}
+
+TEST_F(VMTest, ArraysWithOneAndTwoIndices)
+{
+    World w;
+    CInstance* self = w.Add(100001, 0);
+    ScriptValue v = Run(R"(
+        push.e 5
+        push.e -1
+        push.e 3
+        pop.v.i stack.arr[]     ; arr[3] = 5
+        push.e 7
+        push.e -1
+        push.i 64005            ; arr[2, 5] = 7
+        pop.v.i stack.arr[]
+        push.e -1
+        push.e 3
+        push.v stack.arr[]
+        push.e -1
+        push.i 64005
+        push.v stack.arr[]
+        add.v.v
+        push.v self.arr         ; index 0 is the scalar: never set
+        add.v.v
+        ret.v
+    )",
+                        self);
+    EXPECT_EQ(v.real, 12);
+    EXPECT_EQ(RunError("push.e -1\npush.e 9\npush.v stack.arr[]", self),
+              "Push :: Execution Error - Variable Index out of range arr");
+    EXPECT_EQ(RunError("push.e 1\npush.e -1\npush.e -4\npop.v.i stack.arr[]", self),
+              "Pop :: Execution Error - Variable index out of range arr");
+}
+
+TEST_F(VMTest, ReadsThatFail)
+{
+    World w;
+    CInstance* self = w.Add(100001, 0);
+    // An unset local reads 0 unless the option on uninitialised variables is set.
+    EXPECT_EQ(Run("push.v local.never\nret.v").real, 0);
+    g_GameOptions.undefinedAsZero = 1;
+    EXPECT_EQ(RunError("push.v local.never"), "Push :: Execution Error - Variable Get never");
+    g_GameOptions.undefinedAsZero = 0;
+    EXPECT_EQ(RunError("push.v 100077.x"), "Push :: Execution Error - Variable Get x");
+    EXPECT_EQ(RunError("push.v 55.x"), "Push :: Execution Error - Variable Get x");
+    // argument_count is writable without a setter.
+    EXPECT_EQ(RunError("push.e 1\npop.v.i self.argument_count", self),
+              "Pop :: Execution Error - Variable set problem argument_count");
+    EXPECT_EQ(RunError("push.e 1\nword 0x41020000 0x80000000"),
+              "Pop :: Execution Error - Instruction malformed");
+    EXPECT_EQ(RunError("push.f 1\npop.v.f local.x"), "Pop :: Execution Engine");
+}
+
+TEST_F(VMTest, WithVisitsInstancesInItsOrder)
+{
+    World w;
+    CInstance* self = w.Add(100001, 5);
+    w.Add(100002, 1);
+    w.Add(100003, 1, true);
+    w.Add(100004, 1);
+    w.Add(100005, 1);
+    w.Add(100006, 2);
+    w.Add(100007, 2);
+    Code_Function_Add("record", &Record, -1);
+    const char* body = R"(
+        pushenv end
+    body:
+        call.i record 0
+        popz.v
+        push.v other.visits     ; other is the instance that ran the with
+        push.e 1
+        add.i.v
+        pop.v.v other.visits
+        popenv body
+    end:
+        push.v self.visits
+        ret.v
+    )";
+    struct
+    {
+        int32_t target;
+        std::vector<std::string> order;
+    } cases[] = {
+        {1, {"100005:", "100004:", "100002:"}}, // three or more: last first, then backward
+        {2, {"100006:", "100007:"}},            // two: in list order
+        {100004, {"100004:"}},
+        {100003, {}}, // destroyed
+        {9, {}},      // no such object
+        {-4, {}},     // noone
+        {-1, {"100001:"}},
+        {-3, {"100007:", "100006:", "100005:", "100004:", "100002:", "100001:"}},
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        g_Seen.clear();
+        self->variables->Clear();
+        std::string code = "push.i " + std::to_string(c.target) + "\n" + body;
+        ScriptValue v = Run(code, self, nullptr);
+        EXPECT_EQ(g_Seen, c.order);
+        // other was the instance that ran the with, and self is back afterwards.
+        EXPECT_EQ(v.real, double(c.order.size()));
+    }
+    EXPECT_EQ(RunError("push.e -7\npushenv e\ne:\npopenv e"), "Cannot use local in with statement");
+    EXPECT_EQ(RunError("push.e -5\npushenv e\ne:\npopenv e"), "Cannot use global in with statement");
+}
+
+TEST_F(VMTest, BreakingOutOfWithRestoresSelfAndOther)
+{
+    World w;
+    CInstance* self = w.Add(100001, 5);
+    CInstance* other = w.Add(100009, 6);
+    for (int32_t id = 100002; id < 100006; ++id) w.Add(id, 1);
+    ScriptValue v = Run(R"(
+        push.e 1
+        pushenv end
+    body:
+        push.e 1
+        pop.v.i self.hit
+        b out
+        popenv body
+    end:
+    out:
+        popenv.break
+        push.v other.id2
+        ret.v
+    )",
+                        self, other);
+    (void)v;
+    ScriptValue seen = Run("push.e 4\npop.v.i other.id2\npush.e 1\npushenv e\nb o\nb:\npopenv b\ne:\no:\n"
+                           "popenv.break\npush.v other.id2\nret.v",
+                           self, other);
+    EXPECT_EQ(seen.real, 4);                  // other was restored
+    EXPECT_EQ(Var(w.all[5].get(), "hit"), 1); // the last instance ran first, and only it
+    for (int k : {2, 3, 4}) EXPECT_EQ(w.all[k]->variables->Find(Code_Variable_Find("hit")), nullptr);
+}
+
+TEST_F(VMTest, ScriptCallsFramesAndArguments)
+{
+    Code_Function_Add("record", &Record, -1);
+    AddScript("add3", R"(
+        push.v self.argument0
+        push.v self.argument1
+        add.v.v
+        push.v self.argument2
+        add.v.v
+        push.v self.argument3       ; beyond the count: real 0
+        add.v.v
+        push.v self.argument_count
+        add.v.v
+        ret.v
+    )");
+    AddScript("empty", "");
+    Code_Argument_Set(0, VALUE_STRING, 0, "outer");
+    Code_Argument_Set(5, VALUE_REAL, 55, nullptr);
+    VM_ArgumentCount = 9;
+    ScriptValue v = Run(R"(
+        push.d 30
+        conv.d.v
+        push.d 20
+        conv.d.v
+        push.d 10
+        conv.d.v
+        call.i add3 3
+        push.s "x"
+        conv.s.v
+        call.i empty 1
+        add.v.v
+        ret.v
+    )");
+    EXPECT_EQ(v.real, 63);
+    EXPECT_STREQ(Code_Arguments[0].string, "outer");
+    EXPECT_EQ(Code_Arguments[5].real, 55);
+    EXPECT_EQ(VM_ArgumentCount, 9);
+    EXPECT_EQ(VM_LocalsInUse(), 0);
+    VM_ArgumentCount = 0;
+    // Built-in functions get their arguments first to last.
+    g_Seen.clear();
+    Run("push.e 2\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i record 2\nret.v");
+    EXPECT_EQ(g_Seen, std::vector<std::string>{"0:a,2,"});
+}
+
+TEST_F(VMTest, RecursionGrowsTheStackUntilItOverflows)
+{
+    // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2)
+    AddScript("fib", R"(
+        push.v self.argument0
+        push.e 2
+        slt.i.v
+        bf recurse
+        push.v self.argument0
+        ret.v
+    recurse:
+        push.v self.argument0
+        push.e 1
+        sub.i.v
+        call.i fib 1
+        push.v self.argument0
+        push.e 2
+        sub.i.v
+        call.i fib 1
+        add.v.v
+        ret.v
+    )");
+    EXPECT_EQ(Run("push.e 15\nconv.i.v\ncall.i fib 1\nret.v").real, 610);
+    // Each level keeps locals and a frame; depth 400 fits, endless recursion does not.
+    AddScript("deep", R"(
+        push.v self.argument0
+        push.e 0
+        sle.i.v
+        bt stop
+        push.v self.argument0
+        push.e 1
+        sub.i.v
+        call.i deep 1
+        ret.v
+    stop:
+        push.e 7
+        conv.i.v
+        ret.v
+    )");
+    EXPECT_EQ(Run("push.i 400\nconv.i.v\ncall.i deep 1\nret.v").real, 7);
+    AddScript("forever", "push.e 1\nconv.i.v\ncall.i forever 1\nret.v");
+    EXPECT_EQ(RunError("push.e 1\nconv.i.v\ncall.i forever 1"), "Stack overflow...");
+    EXPECT_EQ(RunError("loop:\npush.e 1\nb loop"), "Stack overflow...");
+}
+
+TEST_F(VMTest, ExitRetAndTheRunsResult)
+{
+    ScriptValue v = Run("");
+    EXPECT_EQ(v.real, -12345); // empty code: out untouched
+    v = Run("push.e 3\npush.e 4\nexit.i");
+    EXPECT_EQ(v.real, -12345);
+    AddScript("quits", "push.e 3\nexit.i");
+    v = Run("call.i quits 0\nret.v");
+    EXPECT_EQ(v.real, 0);
+    v = Run("push.e 1\npush.e 2\nret.d");
+    EXPECT_EQ(v.kind, VALUE_REAL);
+    EXPECT_EQ(vl_test::Text(Run("push.s \"kept\"\nconv.s.v")), "kept");
+    // A stack popped below its frame is refused, not read.
+    EXPECT_EQ(RunError("popz.v"), "Stack underflow in popz");
+}
+
+TEST_F(VMTest, TracesAndBreakpoints)
+{
+    vl_test::ConsoleCapture cap;
+    Code_Function_Add("record", &Record, -1);
+    AddScript("s", "push.e 1\nconv.i.v\nret.v");
+    VM_Trace = 1;
+    Run("call.i record 0\npopz.v\ncall.i s 0\npopz.v");
+    VM_Trace = 0;
+    EXPECT_TRUE(cap.Has("script = test\nfunc call = record\nscript call = script\n"));
+    // Line 0 stores -1: without a line table every instruction stops.
+    static int hits;
+    hits = 0;
+    g_VMBreakpointHook = [](const char*, int32_t) { ++hits; };
+    VM_AddBreakpoint("test", 0);
+    Run("push.e 1\npopz.i");
+    VM_ClearBreakpoints();
+    g_VMBreakpointHook = nullptr;
+    EXPECT_EQ(hits, 2);
+}

@@ -1,0 +1,117 @@
+// Runs assembled bytecode on the machine in-process and catches its fatal errors.
+#pragma once
+
+#include "Files/Base/Base_Exit.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Option/Option.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Script/Script.h"
+#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/VM/VM.h"
+#include "Files/VM/VM_Buffer.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "support/Assembler.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vl_test
+{
+class VMTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Process_SetExitCatching(true);
+        Code_Error_Reset();
+        g_GameOptions.displayErrors = 0;
+        g_GameOptions.abortOnAllErrors = 0;
+        g_GameOptions.undefinedAsZero = 0;
+        Variable_Init();
+        Variable_Prepare();
+        World_Reset();
+        VM_Reset();
+    }
+    void TearDown() override
+    {
+        VM_Reset();
+        World_Reset();
+        Script_Free();
+        Code_Function_Free();
+        Code_Argument_Free();
+        Variable_FreeGlobals();
+        Code_Error_Reset();
+        g_GameOptions.displayErrors = 1;
+        g_GameOptions.undefinedAsZero = 0;
+        Process_SetExitCatching(false);
+    }
+
+    // Runs the code; the value it leaves (real -12345 when it leaves none).
+    ScriptValue Run(const std::string& source, CInstance* self = nullptr, CInstance* other = nullptr)
+    {
+        AsmLinked linked;
+        EXPECT_TRUE(AsmLink(source, &linked)) << linked.error;
+        VMBuffer code(linked.bytes.data(), int32_t(linked.bytes.size()), false);
+        code.m_pStrings = linked.table.data();
+        code.m_StringCount = int32_t(linked.table.size());
+        ScriptValue out{VALUE_REAL, nullptr, -12345};
+        VM_Execute("test", self, other, &code, &out, nullptr, "");
+        return out;
+    }
+
+    // Runs code that must fail; the message of its report ("" when it did not fail).
+    std::string RunError(const std::string& source, CInstance* self = nullptr)
+    {
+        ConsoleCapture cap;
+        bool exited = false;
+        try
+        {
+            ScriptValue v = Run(source, self);
+            ScriptValue_FreeString(&v);
+        }
+        catch (const ProcessExit& e)
+        {
+            exited = e.code == -1;
+        }
+        VM_Reset();
+        Code_Error_Reset();
+        if (!exited) return "";
+        const std::string& t = cap.Text();
+        const std::string head = "VMError!! Occurred - ";
+        size_t a = t.find(head);
+        if (a == std::string::npos) return "<no report>";
+        a += head.size();
+        return t.substr(a, t.find('\n', a) - a);
+    }
+
+    // A script whose body is the given code, callable by name.
+    void AddScript(const std::string& name, const std::string& source)
+    {
+        // Entered first, so that the script may call itself.
+        auto* code = new CCode("", false);
+        Script_Add(name.c_str(), code);
+        m_Scripts.emplace_back(new AsmLinked());
+        AsmLinked& l = *m_Scripts.back();
+        ASSERT_TRUE(AsmLink(source, &l)) << l.error;
+        code->bytecode = new VMBuffer(l.bytes.data(), int32_t(l.bytes.size()), false);
+        code->bytecode->m_pStrings = l.table.data();
+        code->bytecode->m_StringCount = int32_t(l.table.size());
+        code->name = "script";
+    }
+
+    std::vector<std::unique_ptr<AsmLinked>> m_Scripts;
+};
+
+inline std::string Text(ScriptValue v)
+{
+    std::string s = v.kind == VALUE_STRING ? (v.string ? v.string : "<null>") : "<real>";
+    ScriptValue_FreeString(&v);
+    return s;
+}
+} // namespace vl_test
