@@ -247,6 +247,80 @@ void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version)
 
 namespace
 {
+void WriteRoomCode(ChunkWriter& w, const RoomCode& c)
+{
+    if (c.text)
+        w.String(*c.text);
+    else
+        w.I32(c.index);
+}
+
+// {count, offsets} under label, then every record.
+template <typename R>
+void WriteRoomList(ChunkWriter& w, const std::string& label, const std::vector<R>& records,
+                   const std::function<void(ChunkWriter&, const R&)>& write)
+{
+    w.Label(label).U32(static_cast<uint32_t>(records.size()));
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        labels.push_back(w.UniqueLabel("roomrecord"));
+        w.Offset(labels.back());
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        w.Label(labels[i]);
+        write(w, records[i]);
+    }
+}
+} // namespace
+
+void WriteRoomEntry(ChunkWriter& w, const RoomDesc& d)
+{
+    std::string lists[4];
+    for (std::string& l : lists) l = w.UniqueLabel("roomlist");
+    w.String(d.name);
+    if (d.caption)
+        w.String(*d.caption);
+    else
+        w.U32(0);
+    w.I32(d.width).I32(d.height).I32(d.speed).I32(d.persistent).I32(d.colour).I32(d.showColour);
+    WriteRoomCode(w, d.code);
+    w.I32(d.viewsEnabled);
+    for (const std::string& l : lists) w.Offset(l);
+    w.I32(d.physics).Zeros(16).F32(d.gravityX).F32(d.gravityY).F32(d.pixelsToMetres);
+    WriteRoomList<RoomBackgroundDesc>(w, lists[0], d.backgrounds,
+                                      [](ChunkWriter& e, const RoomBackgroundDesc& b)
+                                      {
+                                          e.I32(b.visible).I32(b.foreground).I32(b.index).I32(b.x).I32(b.y);
+                                          e.I32(b.htiled).I32(b.vtiled).I32(b.hspeed).I32(b.vspeed).I32(
+                                              b.stretch);
+                                      });
+    WriteRoomList<RoomViewDesc>(w, lists[1], d.views,
+                                [](ChunkWriter& e, const RoomViewDesc& v)
+                                {
+                                    e.I32(v.visible).I32(v.xview).I32(v.yview).I32(v.wview).I32(v.hview);
+                                    e.I32(v.xport).I32(v.yport).I32(v.wport).I32(v.hport);
+                                    e.I32(v.hborder).I32(v.vborder).I32(v.hspeed).I32(v.vspeed).I32(v.object);
+                                });
+    WriteRoomList<RoomInstanceDesc>(w, lists[2], d.instances,
+                                    [](ChunkWriter& e, const RoomInstanceDesc& i)
+                                    {
+                                        e.I32(i.x).I32(i.y).I32(i.object).I32(i.id);
+                                        WriteRoomCode(e, i.code);
+                                        e.F32(i.xscale).F32(i.yscale).U32(i.colour).F32(i.angle);
+                                    });
+    WriteRoomList<RoomTileDesc>(w, lists[3], d.tiles,
+                                [](ChunkWriter& e, const RoomTileDesc& t)
+                                {
+                                    e.I32(t.x).I32(t.y).I32(t.background).I32(t.left).I32(t.top).I32(t.width);
+                                    e.I32(t.height).I32(t.depth).I32(t.id).F32(t.xscale).F32(t.yscale).U32(
+                                        t.colour);
+                                });
+}
+
+namespace
+{
 template <typename D>
 std::vector<std::function<void(ChunkWriter&)>> Entries(const std::vector<std::optional<D>>& items,
                                                        void (*write)(ChunkWriter&, const D&))
@@ -302,6 +376,11 @@ GameFileBuilder& GameFileBuilder::Objects(const std::vector<std::optional<Object
                      }
                      w.Table(entries);
                  });
+}
+
+GameFileBuilder& GameFileBuilder::Rooms(const std::vector<std::optional<RoomDesc>>& rooms)
+{
+    return Chunk("ROOM", [rooms](ChunkWriter& w) { w.Table(Entries(rooms, &WriteRoomEntry)); });
 }
 
 GameFileBuilder& GameFileBuilder::RawChunk(const std::string& name, const std::vector<uint8_t>& body)

@@ -49,6 +49,8 @@ public:
     // A leading table {count, count x offsets} followed by the entries, each
     // written by its function; a null function gives a 0 (empty) entry.
     ChunkWriter& Table(const std::vector<std::function<void(ChunkWriter&)>>& entries);
+    // A label no other writer of this file uses, made from a stem.
+    std::string UniqueLabel(const std::string& stem) { return "__" + stem + std::to_string((*m_Counter)++); }
     // Overwrites a u32 already written at a position of this chunk's body.
     void PatchU32(size_t at, uint32_t v);
     size_t Size() const { return m_Bytes.size(); }
@@ -154,12 +156,65 @@ struct ObjectDesc
     int32_t eventTypes = 12; // entries of the event-type table
 };
 
+// A room's creation code: a code-entry index (precompiled code, -1 none) or a source text.
+struct RoomCode
+{
+    int32_t index = -1;
+    std::optional<std::string> text; // written as a text offset when set
+};
+
+struct RoomBackgroundDesc
+{
+    int32_t visible = 0, foreground = 0, index = -1, x = 0, y = 0, htiled = 1, vtiled = 1, hspeed = 0,
+            vspeed = 0, stretch = 0;
+};
+
+struct RoomViewDesc
+{
+    int32_t visible = 0, xview = 0, yview = 0, wview = 640, hview = 480, xport = 0, yport = 0, wport = 640,
+            hport = 480, hborder = 32, vborder = 32, hspeed = -1, vspeed = -1, object = -1;
+};
+
+struct RoomInstanceDesc
+{
+    int32_t x = 0, y = 0, object = 0, id = 100001;
+    RoomCode code = {};
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0;
+};
+
+struct RoomTileDesc
+{
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 16, height = 16, depth = 0,
+            id = 10000001;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+struct RoomDesc
+{
+    std::string name;
+    std::optional<std::string> caption = std::string(); // nullopt stores offset 0
+    int32_t width = 640, height = 480, speed = 30, persistent = 0, colour = 0xC0C0C0, showColour = 1;
+    RoomCode code = {};
+    int32_t viewsEnabled = 0;
+    std::vector<RoomBackgroundDesc> backgrounds;
+    std::vector<RoomViewDesc> views;
+    std::vector<RoomInstanceDesc> instances;
+    std::vector<RoomTileDesc> tiles;
+    int32_t physics = 0; // read only with a format version above 5
+    float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+};
+
 // The entries of the resource chunks, for tests that write or damage one by hand.
 void WriteTexturePage(ChunkWriter& w, const TexturePageDesc& d);
 void WriteSpriteEntry(ChunkWriter& w, const SpriteDesc& d);
 void WriteBackgroundEntry(ChunkWriter& w, const BackgroundDesc& d);
 void WritePathEntry(ChunkWriter& w, const PathDesc& d);
 void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version = 8);
+// A room entry (88 bytes) followed by its four lists.
+void WriteRoomEntry(ChunkWriter& w, const RoomDesc& d);
 // Mask rows packed as the sprite chunk stores them: (width + 7) / 8 bytes a
 // row, column 0 in the top bit of the first byte.
 std::vector<uint8_t> PackMask(const std::vector<std::string>& rows, int32_t width);
@@ -174,6 +229,7 @@ public:
     GameFileBuilder& Paths(const std::vector<std::optional<PathDesc>>& paths);
     // "OBJT"; version is the header's format version (physics fields above 5).
     GameFileBuilder& Objects(const std::vector<std::optional<ObjectDesc>>& objects, uint8_t version = 8);
+    GameFileBuilder& Rooms(const std::vector<std::optional<RoomDesc>>& rooms);
     GameFileBuilder& Header(const HeaderDesc& h);
     GameFileBuilder& Options(const OptionsDesc& o);
     GameFileBuilder& RawChunk(const std::string& name, const std::vector<uint8_t>& body);

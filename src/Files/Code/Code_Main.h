@@ -2,6 +2,7 @@
 // entry of the game file's precompiled code, executed for a self and other.
 #pragma once
 
+#include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
 #include "Files/Variable/Variable.h"
 
 #include <cstdint>
@@ -46,9 +47,3 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* o
 bool Code_Execute_Report(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
 // As Code_Execute; on failure out becomes the string "ERROR".
 bool Code_Execute_Value(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
-
-// The value operators of constant folding and the tree interpreter (operator
-// tokens of the lexer). A failure records a compile error at position and
-// leaves the left value as it was.
-bool Code_UnaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* value);
-bool Code_BinaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* left, const ScriptValue* right);

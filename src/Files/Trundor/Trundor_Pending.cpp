@@ -61,11 +61,6 @@ bool TimeLine_Prepare()
 {
     return true;
 }
-void Room_Free() {}
-bool Room_Prepare()
-{
-    return true;
-}
 void Motion_GridFreeAll() {}
 void Run_FreeKeptInstances() {}
 

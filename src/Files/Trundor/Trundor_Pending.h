@@ -10,6 +10,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <cstdint>
@@ -55,8 +56,6 @@ struct RoomRect
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void TimeLine_Free();
 bool TimeLine_Prepare();
-void Room_Free();
-bool Room_Prepare();
 void Motion_GridFreeAll();
 void Run_FreeKeptInstances();
 
