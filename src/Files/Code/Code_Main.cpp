@@ -5,6 +5,8 @@
 #include "Files/VM/VM_Generate.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstring>
+
 bool CCode::Compile(const char* codeName)
 {
     if (codeName == nullptr) codeName = "";
