@@ -22,7 +22,7 @@ protected:
 
 TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)
 {
-    CCode text("x = 1;", false);
+    CCode text("x = ;", false);
     EXPECT_FALSE(text.Compile("Object.my obj.step"));
     EXPECT_STREQ(text.name, "Object.my_obj.step");
     EXPECT_EQ(text.compiled, 0);
