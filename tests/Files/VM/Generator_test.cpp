@@ -503,6 +503,11 @@ TEST_F(GeneratorTest, TypeStackDepthIsBounded)
     EXPECT_EQ(RunSource("return " + nested(68)), "1021");
     EXPECT_EQ(RunSource("return " + nested(69)), "error: Expression is too complex.");
     EXPECT_EQ(RunSource(nested(69), true), "error: Expression is too complex.");
+    // Deep but narrow trees need no more than a few entries.
+    EXPECT_EQ(RunSource("return " + std::string(900, '-') + "tag"), "1");
+    EXPECT_EQ(
+        RunSource("tag = 0; " + std::string(300, '{') + "tag = 3" + std::string(300, '}') + " return tag"),
+        "3");
     CCode code(nullptr, false);
     std::string text = "x = 1; " + nested(70);
     code.text = text.c_str();
@@ -694,4 +699,17 @@ TEST_F(GeneratorTest, GeneratedCodeRunsFromAGameFile)
     }
     Code_LoadFree();
     Trundor_Reset();
+}
+
+// Words the generator never writes list as the format says; a cut
+// instruction at the end lists its bytes and ends the listing.
+TEST_F(GeneratorTest, ListingOfOddWords)
+{
+    uint32_t words[] = {0xFF020000u, 9, 0xC0000000u};
+    VMBuffer code(reinterpret_cast<uint8_t*>(words), int32_t(sizeof(words)), false);
+    StringConsole out;
+    VM_Disassemble(&code, &out);
+    EXPECT_EQ(out.m_Text, "00000000 : 000002ff09000000         break     9\n"
+                          "00000008 : 000000c0                 push.d    \n");
+    EXPECT_EQ(VM_DisassembleInstruction(&code, 8, &out), 12);
 }
