@@ -579,6 +579,20 @@ TEST_F(GeneratorTest, ListingOfConstantsAndAssignments)
 TEST_F(GeneratorTest, ListingOfControlStatements)
 {
     const Case cases[] = {
+        // Two indices: the first times 32,000 plus the second; the first argument ends on top.
+        {"var a, i, j; gen_log(a[i, j], -i)", "00000000 : f9ff05c0a28601a0         push.v    $i$\n"
+                                              "00000008 : 0000050d                 neg.v.d   \n"
+                                              "0000000c : f9ff0fc0                 push.e    -7\n"
+                                              "00000010 : f9ff05c0a28601a0         push.v    $i$\n"
+                                              "00000018 : 00002503                 conv.v.i  \n"
+                                              "0000001c : 000002c0007d0000         push.i    32000\n"
+                                              "00000024 : 00002204                 mul.i.i   \n"
+                                              "00000028 : f9ff05c0a38601a0         push.v    $j$\n"
+                                              "00000030 : 00002503                 conv.v.i  \n"
+                                              "00000034 : 00002208                 add.i.i   \n"
+                                              "00000038 : 000005c0a1860100         push.v    $a$\n"
+                                              "00000040 : 020002da01000000         call.i    gen_log\n"
+                                              "00000048 : 0000059f                 popz.v    \n"},
         {"repeat (3) { if (tag) continue; tag -= 1 }",
          "00000000 : 03000fc0                 push.e    3\n"
          "00000004 : 00000282                 dup.i     \n"
