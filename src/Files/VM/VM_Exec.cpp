@@ -253,7 +253,20 @@ void Fuse(std::vector<VMInstr>& out)
         VMInstr& a = out[k];
         const VMInstr &b = out[k + 1], &c = out[k + 2], &d = out[k + 3];
         int32_t constant;
-        if ((a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF) || !IsIntConstant(b, &constant)) continue;
+        if (a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF) continue;
+        bool sameScalar =
+            d.op == OP_POP && d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id &&
+            ((a.h == H_PUSHV_LOCAL && d.h == H_POPV_LOCAL) || (a.h == H_PUSHV_SELF && d.h == H_POPV_SELF));
+        if (b.op == OP_PUSH && (b.types & 0x0F) == VT_STRING && c.op == OP_ADD &&
+            c.types == (VT_VARIANT << 4 | VT_STRING) && sameScalar)
+        {
+            a.hBase = a.h;
+            a.h = H_APPEND;
+            a.span = 4;
+            a.k = b.operand.i; // the string's index
+            continue;
+        }
+        if (!IsIntConstant(b, &constant)) continue;
         if (c.h == H_CMP && c.types == (VT_VARIANT << 4 | VT_INT) && (d.op == OP_BT || d.op == OP_BF))
         {
             a.hBase = a.h;
@@ -678,28 +691,24 @@ void CallBuiltin(VMContext* c, ScriptFunction f, int32_t n)
     Push_Variant(c, result);
 }
 
-bool IsRealZero(const ScriptValue& v)
+// The element at a flattened index that exists (index 0: the scalar), or null.
+inline ScriptValue* Element(VariableNode* n, int32_t index)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &v.real, 8);
-    return v.kind == VALUE_REAL && v.string == nullptr && bits == 0;
-}
-
-// One past the last argument slot that does not hold real 0.
-int32_t ArgumentSlotsInUse()
-{
-    int32_t n = kArgumentSlotsSaved;
-    while (n > 0 && IsRealZero(Code_Arguments[n - 1])) --n;
-    return n;
+    if (index == 0) return &n->value;
+    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
+    if (row < 0 || row >= n->rowCount || column < 0 || column >= n->rows[row].count) return nullptr;
+    return &n->rows[row].elements[column];
 }
 
 // The callee's slots go; the caller's come back.
 void RestoreArguments(const VMFrame& f)
 {
-    int32_t used = ArgumentSlotsInUse();
-    for (int32_t k = 0; k < used; ++k) ScriptValue_FreeString(&Code_Arguments[k]);
+    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
+    for (int32_t k = 0; k < used; ++k)
+        if (Code_Arguments[k].string != nullptr) ScriptValue_FreeString(&Code_Arguments[k]);
     for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
     std::memcpy(Code_Arguments, f.arguments, sizeof(ScriptValue) * size_t(f.savedArguments));
+    Code_ArgumentsInUse = f.savedArguments;
 }
 
 void EnterScript(VMContext* c, CCode* code, int32_t n)
@@ -707,11 +716,12 @@ void EnterScript(VMContext* c, CCode* code, int32_t n)
     if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
     VMFrame& f = g_Frames.push();
     // Only the slots up to the last one in use are set aside: the rest are real 0.
-    int32_t used = ArgumentSlotsInUse();
+    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
     f.savedArguments = used;
     std::memcpy(f.arguments, Code_Arguments, sizeof(ScriptValue) * size_t(used));
     std::memcpy(Code_Arguments, c->sp, sizeof(ScriptValue) * size_t(n));
     for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    Code_ArgumentsInUse = n;
     c->sp += n;
     f.ip = c->ip;
     f.self = c->self;
@@ -1235,14 +1245,29 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
             goto underflow;                                                                                  \
         goto* kHandlers[in->h];                                                                              \
     } while (0)
-    static void* const kHandlers[H_COUNT] = {&&h_generic,     &&h_push_int,     &&h_push_e,
-                                             &&h_push_d,      &&h_pushv_scalar, &&h_pushv_scalar,
-                                             &&h_popv_scalar, &&h_popv_scalar,  &&h_pushv_builtin,
-                                             &&h_arith,       &&h_cmp,          &&h_conv,
-                                             &&h_b,           &&h_bt,           &&h_bt,
-                                             &&h_popz_v,      &&h_fused,        &&h_fused,
+    static void* const kHandlers[H_COUNT] = {&&h_generic,
+                                             &&h_push_int,
+                                             &&h_push_e,
+                                             &&h_push_d,
+                                             &&h_pushv_scalar,
+                                             &&h_pushv_scalar,
+                                             &&h_popv_scalar,
+                                             &&h_popv_scalar,
+                                             &&h_pushv_builtin,
+                                             &&h_arith,
+                                             &&h_cmp,
+                                             &&h_conv,
+                                             &&h_b,
+                                             &&h_bt,
+                                             &&h_bt,
+                                             &&h_popz_v,
+                                             &&h_fused,
+                                             &&h_fused,
+                                             &&h_pushv_local_index,
+                                             &&h_popv_local_index,
+                                             &&h_append,
                                              &&h_end};
-    static_assert(H_COUNT == 19, "one label per handler");
+    static_assert(H_COUNT == 22, "one label per handler");
     VM_ROOM();
     VM_NEXT();
 
@@ -1295,6 +1320,46 @@ h_pushv_scalar:
         sp->string = VL_STRDUP(sp->string);
     spec += 16;
     VM_ROOM();
+    VM_NEXT();
+}
+h_pushv_local_index:
+{
+    // An element that exists; anything else takes the general read.
+    VariableNode* n = c->locals != nullptr ? c->locals->Find(in->id) : nullptr;
+    const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
+    if (e == nullptr) goto h_generic;
+    Variable_IndexError = 0;
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    *sp = *e; // the index slot becomes the value
+    if (sp->kind != VALUE_STRING)
+        sp->string = nullptr;
+    else if (sp->string != nullptr)
+        sp->string = VL_STRDUP(sp->string);
+    spec += 12;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_popv_local_index:
+{
+    VariableNode* n = c->locals != nullptr ? c->locals->Find(in->id) : nullptr;
+    ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
+    uint8_t type = in->types >> 4;
+    ScriptValue* v = sp + 1;
+    if (e == nullptr || (type == VT_VARIANT && v->kind != VALUE_REAL && v->kind != VALUE_STRING))
+        goto h_generic;
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+    if (type == VT_VARIANT)
+        *e = *v; // taken over, not copied
+    else
+    {
+        double r = type == VT_INT ? double(Slot_I(v)) : v->real;
+        if (v->string != nullptr) ScriptValue_FreeString(v);
+        *e = ScriptValue{VALUE_REAL, nullptr, r};
+    }
+    spec -= 4 + VM_SlotBytes(type);
+    sp += 2;
+    Variable_IndexError = 0;
     VM_NEXT();
 }
 h_pushv_builtin:
@@ -1453,6 +1518,35 @@ h_fused:
     }
     bool v = CompareDiff(in->cmp, n->value.real - double(in->k));
     pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
+    VM_NEXT();
+}
+h_append:
+{
+    // The sum is built in x's own block, which grows geometrically: no copy of
+    // x, of k or of their sum, as the instructions would make.
+    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+    VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
+    if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    uint32_t k = uint32_t(in->k);
+    const char* tail = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
+                           ? c->code->m_pStrings[k]
+                           : nullptr;
+    char* head = n->value.string;
+    size_t na = head != nullptr ? std::strlen(head) : 0, nb = tail ? std::strlen(tail) : 0;
+    size_t need = na + nb + 1;
+    if (head == nullptr || size_t(MemoryManager::GetSize(head)) < need)
+    {
+        size_t capacity = need < 32 ? 32 : (need < (size_t(1) << 29) ? need * 2 : need);
+        auto* grown = static_cast<char*>(VL_ALLOC(capacity, false));
+        if (na) std::memcpy(grown, head, na);
+        VL_FREE(head);
+        head = grown;
+        n->value.string = head;
+    }
+    if (nb) std::memcpy(head + na, tail, nb);
+    head[na + nb] = '\0';
+    Variable_IndexError = 0;
+    pc += 3;
     VM_NEXT();
 }
 h_end:

@@ -432,3 +432,63 @@ TEST_F(VMTest, FusedLoopsBehaveAsTheirInstructions)
                   .real,
               5);
 }
+
+TEST_F(VMTest, LocalArraysAndAppendsOnTheirFastPaths)
+{
+    const char* fill = R"(
+        push.e 0
+        pop.v.i local.i
+    top:
+        push.v local.i
+        push.e 10
+        slt.i.v
+        bf done
+        push.v local.i
+        push.v local.i
+        conv.v.i
+        pop.v.v local.a[]
+        push.v local.i
+        push.e 1
+        add.i.v
+        pop.v.v local.i
+        b top
+    done:
+        push.s "s"
+        push.e 3
+        pop.v.s local.a[]      ; replaces an element that exists
+        push.e 3
+        push.v local.a[]
+        push.e 9
+        push.v local.a[]
+        conv.v.s
+        add.s.v
+        ret.v
+    )";
+    EXPECT_EQ(vl_test::Text(Run(fill)), "s9");
+    EXPECT_EQ(RunError("push.e 1\npush.e 5\npop.v.i local.a[]\npush.e 6\npush.v local.a[]"),
+              "Push :: Execution Error - Variable Index out of range a");
+    // x = x + "k" for a string x, local or self; a real x runs the add, which refuses it.
+    const char* append = R"(
+        push.s "ab"
+        pop.v.s local.x
+        push.v local.x
+        push.s "c"
+        add.s.v
+        pop.v.v local.x
+        push.v local.x
+        push.s "d"
+        add.s.v
+        pop.v.v local.x
+        push.v local.x
+        ret.v
+    )";
+    EXPECT_EQ(vl_test::Text(Run(append)), "abcd");
+    CInstance self(0, 0, 100001, 0, true);
+    EXPECT_EQ(vl_test::Text(
+                  Run("push.s \"\"\npop.v.s self.t\npush.v self.t\npush.s \"z\"\nadd.s.v\npop.v.v self.t\n"
+                      "push.v self.t\nret.v",
+                      &self)),
+              "z");
+    EXPECT_EQ(RunError("push.d 1\npop.v.d local.x\npush.v local.x\npush.s \"a\"\nadd.s.v\npop.v.v local.x"),
+              "DoAdd :: Execution Error");
+}
