@@ -691,6 +691,17 @@ void CallBuiltin(VMContext* c, ScriptFunction f, int32_t n)
     Push_Variant(c, result);
 }
 
+// A copy of a value into a slot, reading the source before writing the slot.
+inline void CopyValue(ScriptValue* to, const ScriptValue& from)
+{
+    int32_t kind = from.kind;
+    double real = from.real;
+    char* text = from.string;
+    to->kind = kind;
+    to->real = real;
+    to->string = (kind == VALUE_STRING && text != nullptr) ? VL_STRDUP(text) : nullptr;
+}
+
 // The element at a flattened index that exists (index 0: the scalar), or null.
 inline ScriptValue* Element(VariableNode* n, int32_t index)
 {
@@ -971,10 +982,8 @@ bool Room(VMContext* c, StackBlock* block, ScriptValue*& sp, int32_t spec, const
     if ((spec > kSpecLimit && !atEnd) || (sp - c->begin < 2 && !GrowStack(c, block)))
     {
         VMError(c, "Stack overflow...");
-        sp = c->sp;
         return false; // a quiet error cannot go on without room
     }
-    sp = c->sp;
     return true;
 }
 
@@ -1223,27 +1232,29 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     const VMInstr* in = pc;          // the instruction running
     ScriptValue* base = c->base;
     ScriptValue* begin = c->begin;
-    bool breakpoints = g_BreakpointCount > 0;
+    CVariableList* locals = c->locals;
+    CInstance* selfNow = c->self;
 #define VM_SYNC() (c->sp = sp, c->spec = spec, c->ip = int32_t(pc - ins))
 #define VM_RELOAD()                                                                                          \
     (sp = c->sp, spec = c->spec, ins = c->ins, pc = ins + c->ip, base = c->base, begin = c->begin,           \
-     breakpoints = g_BreakpointCount > 0)
+     locals = c->locals, selfNow = c->self, table = g_BreakpointCount > 0 ? kStep : kHandlers)
     // The room test of each instruction start, made after the instructions that
     // can make the stack grow (the start of the next one sees the same state).
 #define VM_ROOM()                                                                                            \
-    if ((spec > kSpecLimit || sp - begin < 2) && !Room(c, &block, sp, spec, pc, ins)) [[unlikely]]           \
-        goto finished;
+    if (spec > kSpecLimit || sp - begin < 2) [[unlikely]]                                                    \
+    {                                                                                                        \
+        if (!Room(c, &block, sp, spec, pc, ins)) goto finished;                                              \
+        VM_RELOAD();                                                                                         \
+    }
     // Threaded dispatch: every handler ends by fetching and jumping to the next.
 #define VM_NEXT()                                                                                            \
     do                                                                                                       \
     {                                                                                                        \
-        if (breakpoints) [[unlikely]]                                                                        \
-            goto step_with_breakpoints;                                                                      \
         in = pc++;                                                                                           \
         if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes)          \
             [[unlikely]]                                                                                     \
             goto underflow;                                                                                  \
-        goto* kHandlers[in->h];                                                                              \
+        goto* table[in->h];                                                                                  \
     } while (0)
     static void* const kHandlers[H_COUNT] = {&&h_generic,
                                              &&h_push_int,
@@ -1268,25 +1279,28 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
                                              &&h_append,
                                              &&h_end};
     static_assert(H_COUNT == 22, "one label per handler");
+    // With breakpoints every instruction goes one at a time through the general path.
+    static void* const kStep[H_COUNT] = {
+        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
+        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
+        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
+        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
+        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
+        &&step_with_breakpoints, &&step_with_breakpoints};
+    void* const* table = g_BreakpointCount > 0 ? kStep : kHandlers;
     VM_ROOM();
     VM_NEXT();
 
 step_with_breakpoints:
-    // One instruction at a time through the general path, so that no fused
-    // form steps over an instruction a breakpoint must see.
-    if (pc->h == H_END)
-    {
-        in = pc++;
-        goto h_end;
-    }
+    // So that no fused form steps over an instruction a breakpoint must see.
+    if (in->h == H_END) goto h_end;
     VM_SYNC();
-    CheckBreakpoints(c, pc->pc);
-    in = pc++;
-    if (base - sp < in->pops) goto underflow;
+    CheckBreakpoints(c, in->pc);
     goto h_generic;
 
 underflow:
     VM_SYNC();
+    if (g_BreakpointCount > 0) CheckBreakpoints(c, in->pc);
     VMError(c, "Stack underflow in %s", VM_OpcodeName(in->op));
     VM_NEXT(); // a quiet error skips the instruction
 
@@ -1308,16 +1322,12 @@ h_push_d:
     VM_NEXT();
 h_pushv_scalar:
 {
-    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
     VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
     if (n == nullptr) goto h_generic; // unset, or no list: the general read decides
     Variable_IndexError = 0;
     --sp;
-    *sp = n->value;
-    if (sp->kind != VALUE_STRING)
-        sp->string = nullptr;
-    else if (sp->string != nullptr)
-        sp->string = VL_STRDUP(sp->string);
+    CopyValue(sp, n->value);
     spec += 16;
     VM_ROOM();
     VM_NEXT();
@@ -1325,23 +1335,19 @@ h_pushv_scalar:
 h_pushv_local_index:
 {
     // An element that exists; anything else takes the general read.
-    VariableNode* n = c->locals != nullptr ? c->locals->Find(in->id) : nullptr;
+    VariableNode* n = locals != nullptr ? locals->Find(in->id) : nullptr;
     const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     if (e == nullptr) goto h_generic;
     Variable_IndexError = 0;
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
-    *sp = *e; // the index slot becomes the value
-    if (sp->kind != VALUE_STRING)
-        sp->string = nullptr;
-    else if (sp->string != nullptr)
-        sp->string = VL_STRDUP(sp->string);
+    CopyValue(sp, *e); // the index slot becomes the value
     spec += 12;
     VM_ROOM();
     VM_NEXT();
 }
 h_popv_local_index:
 {
-    VariableNode* n = c->locals != nullptr ? c->locals->Find(in->id) : nullptr;
+    VariableNode* n = locals != nullptr ? locals->Find(in->id) : nullptr;
     ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     uint8_t type = in->types >> 4;
     ScriptValue* v = sp + 1;
@@ -1368,7 +1374,7 @@ h_pushv_builtin:
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
-    CInstance* inst = in->imm == DESIGNATOR_SELF ? c->self : c->other;
+    CInstance* inst = in->imm == DESIGNATOR_SELF ? selfNow : c->other;
     VM_SYNC();
     if (!g_BuiltinVariables[in->id].getter(inst, 0, sp)) ReportReadFailure(c, in->id);
     VM_RELOAD();
@@ -1377,7 +1383,7 @@ h_pushv_builtin:
 }
 h_popv_scalar:
 {
-    CVariableList* list = in->hBase == H_POPV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+    CVariableList* list = in->hBase == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
     VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
     uint8_t type = in->types >> 4;
     if (n == nullptr || (type == VT_VARIANT && sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
@@ -1506,7 +1512,7 @@ h_popz_v:
 h_fused:
 {
     // The instructions stood for push at most 20 bytes in between.
-    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
     VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
     if (n == nullptr || n->value.kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     Variable_IndexError = 0;
@@ -1524,7 +1530,7 @@ h_append:
 {
     // The sum is built in x's own block, which grows geometrically: no copy of
     // x, of k or of their sum, as the instructions would make.
-    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
     VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
