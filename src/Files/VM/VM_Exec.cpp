@@ -1351,8 +1351,23 @@ h_popv_local_index:
     ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     uint8_t type = in->types >> 4;
     ScriptValue* v = sp + 1;
-    if (e == nullptr || (type == VT_VARIANT && v->kind != VALUE_REAL && v->kind != VALUE_STRING))
-        goto h_generic;
+    if (type == VT_VARIANT && v->kind != VALUE_REAL && v->kind != VALUE_STRING) goto h_generic;
+    if (e == nullptr)
+    {
+        // A new element: the list grows for it, as the general store would have it do.
+        int32_t index = Slot_I(sp);
+        if (locals == nullptr || index < 0) goto h_generic;
+        ScriptValue value = type == VT_VARIANT ? *v
+                                               : ScriptValue{VALUE_REAL, nullptr,
+                                                             type == VT_INT ? double(Slot_I(v)) : v->real};
+        Variable_IndexError = 0;
+        locals->Set(in->id, index, &value);
+        if (sp->string != nullptr) ScriptValue_FreeString(sp);
+        if (v->string != nullptr) ScriptValue_FreeString(v);
+        spec -= 4 + VM_SlotBytes(type);
+        sp += 2;
+        VM_NEXT();
+    }
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
     if (type == VT_VARIANT)
