@@ -9,6 +9,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -197,6 +198,28 @@ bool SetErrorLast(CInstance*, int32_t, const ScriptValue* value)
     return true;
 }
 } // namespace
+
+namespace
+{
+template <int... N>
+constexpr std::array<BuiltinGetter, sizeof...(N)> Getters(std::integer_sequence<int, N...>)
+{
+    return {&GetArgumentN<N>...};
+}
+constexpr auto kArgumentGetters = Getters(std::make_integer_sequence<int, 16>{});
+} // namespace
+
+BuiltinGetter Code_Argument_Getter(int32_t slot)
+{
+    return slot >= 0 && slot < 16 ? kArgumentGetters[size_t(slot)] : nullptr;
+}
+
+int32_t Code_Argument_SlotOfGetter(BuiltinGetter getter)
+{
+    for (int32_t k = 0; k < 16; ++k)
+        if (kArgumentGetters[size_t(k)] == getter) return k;
+    return -1;
+}
 
 void Code_Argument_RegisterVariables()
 {

@@ -2,6 +2,8 @@
 // scripts and extension functions, and the argument slots of script calls.
 #pragma once
 
+#include "Files/Variable/Variable_BuiltIn.h"
+
 #include <cstdint>
 
 struct ScriptValue;
@@ -50,6 +52,10 @@ extern uint8_t Argument_Relative;
 void Code_Argument_Set(int32_t slot, int32_t kind, double real, const char* string);
 void Code_Argument_Get(int32_t slot, int32_t* kind, double* real, char** string);
 void Code_Argument_Free();
+// The getter of the variable argument<slot>, and the slot a getter reads (-1 for
+// any other), so that the machine can read the slots directly.
+BuiltinGetter Code_Argument_Getter(int32_t slot);
+int32_t Code_Argument_SlotOfGetter(BuiltinGetter getter);
 // Registers argument0 ... argument15, argument, argument_count, argument_relative,
 // error_occurred and error_last in the built-in variable table.
 void Code_Argument_RegisterVariables();

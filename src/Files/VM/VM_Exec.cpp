@@ -168,9 +168,13 @@ int32_t PopsOf(const VMInstr& in)
 uint8_t ScalarAccess(const VMInstr& in, bool read)
 {
     uint32_t ref = in.operand.u;
-    if (!(ref & VARREF_IMMEDIATE) || !(ref & VARREF_NO_INDEX)) return H_GENERIC;
+    if (!(ref & VARREF_IMMEDIATE)) return H_GENERIC;
+    if (!(ref & VARREF_NO_INDEX))
+        return in.imm == DESIGNATOR_LOCAL ? (read ? H_PUSHV_LOCAL_INDEX : H_POPV_LOCAL_INDEX) : H_GENERIC;
     if (in.imm == DESIGNATOR_LOCAL) return read ? H_PUSHV_LOCAL : H_POPV_LOCAL;
     if (in.imm == DESIGNATOR_SELF && in.id >= kBuiltinIdLimit) return read ? H_PUSHV_SELF : H_POPV_SELF;
+    if (read && (in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_OTHER) && in.id < kBuiltinIdLimit)
+        return H_PUSHV_BUILTIN;
     return H_GENERIC;
 }
 
@@ -253,7 +257,8 @@ void Fuse(std::vector<VMInstr>& out)
         VMInstr& a = out[k];
         const VMInstr &b = out[k + 1], &c = out[k + 2], &d = out[k + 3];
         int32_t constant;
-        if (a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF) continue;
+        bool argument = a.h == H_PUSHV_BUILTIN && a.argSlot >= 0;
+        if (a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF && !argument) continue;
         bool sameScalar =
             d.op == OP_POP && d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id &&
             ((a.h == H_PUSHV_LOCAL && d.h == H_POPV_LOCAL) || (a.h == H_PUSHV_SELF && d.h == H_POPV_SELF));
@@ -324,6 +329,9 @@ VMProgram* Decode(const VMBuffer* code)
         in.span = 1;
         in.h = HandlerOf(in);
         in.hBase = in.h;
+        in.argSlot = -1;
+        if (in.h == H_PUSHV_BUILTIN && in.id < g_BuiltinVariableCount)
+            in.argSlot = int8_t(Code_Argument_SlotOfGetter(g_BuiltinVariables[in.id].getter));
         indexOf[size_t(pc / 4)] = int32_t(out.size());
         out.push_back(in);
         pc += length;
@@ -1386,6 +1394,15 @@ h_popv_local_index:
 h_pushv_builtin:
 {
     if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
+    if (in->argSlot >= 0 && g_BuiltinVariables[in->id].getter == Code_Argument_Getter(in->argSlot))
+    {
+        // argument0 ... argument15: the slot itself, as its getter would give it.
+        --sp;
+        CopyValue(sp, Code_Arguments[in->argSlot]);
+        spec += 16;
+        VM_ROOM();
+        VM_NEXT();
+    }
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
@@ -1527,17 +1544,31 @@ h_popz_v:
 h_fused:
 {
     // The instructions stood for push at most 20 bytes in between.
-    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-    VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
-    if (n == nullptr || n->value.kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
-    Variable_IndexError = 0;
+    ScriptValue* value;
+    if (in->hBase == H_PUSHV_BUILTIN)
+    {
+        // An argument slot, read as its getter reads it.
+        if (in->id >= g_BuiltinVariableCount ||
+            g_BuiltinVariables[in->id].getter != Code_Argument_Getter(in->argSlot))
+            goto* kHandlers[in->hBase];
+        value = &Code_Arguments[in->argSlot];
+    }
+    else
+    {
+        CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+        VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
+        if (n == nullptr) goto* kHandlers[in->hBase];
+        value = &n->value;
+        Variable_IndexError = 0;
+    }
+    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     if (in->h == H_INC)
     {
-        n->value.real += double(in->k);
+        value->real += double(in->k);
         pc += 3;
         VM_NEXT();
     }
-    bool v = CompareDiff(in->cmp, n->value.real - double(in->k));
+    bool v = CompareDiff(in->cmp, value->real - double(in->k));
     pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
     VM_NEXT();
 }

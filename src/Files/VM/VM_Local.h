@@ -21,6 +21,7 @@ struct VMInstr
     uint8_t cmp;      // fused: the comparison opcode
     uint8_t sense;    // fused: 1 when the branch is bt, 0 for bf
     uint8_t hBase;    // the handler of the instruction itself, when a fused one cannot run
+    int8_t argSlot;   // push.v of argument0 ... argument15: the slot; -1 otherwise
     int32_t k;        // fused: the constant operand
     int32_t imm;      // the immediate sign-extended
     int32_t pc;       // code offset of the instruction
