@@ -699,6 +699,23 @@ void CallBuiltin(VMContext* c, ScriptFunction f, int32_t n)
     Push_Variant(c, result);
 }
 
+// The node of the instruction's variable in a list (null for none or no list),
+// remembered in the instruction while the list loses no node.
+inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
+{
+    if (list == nullptr) return nullptr;
+    auto* w = const_cast<VMInstr*>(in);
+    if (w->cacheList == list && w->cacheEpoch == list->m_Epoch) return w->cacheNode;
+    VariableNode* n = list->Find(in->id);
+    if (n != nullptr)
+    {
+        w->cacheList = list;
+        w->cacheEpoch = list->m_Epoch;
+        w->cacheNode = n;
+    }
+    return n;
+}
+
 // A copy of a value into a slot, reading the source before writing the slot.
 inline void CopyValue(ScriptValue* to, const ScriptValue& from)
 {
@@ -1331,7 +1348,7 @@ h_push_d:
 h_pushv_scalar:
 {
     CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-    VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
+    VariableNode* n = FindCached(in, list);
     if (n == nullptr) goto h_generic; // unset, or no list: the general read decides
     Variable_IndexError = 0;
     --sp;
@@ -1343,7 +1360,7 @@ h_pushv_scalar:
 h_pushv_local_index:
 {
     // An element that exists; anything else takes the general read.
-    VariableNode* n = locals != nullptr ? locals->Find(in->id) : nullptr;
+    VariableNode* n = FindCached(in, locals);
     const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     if (e == nullptr) goto h_generic;
     Variable_IndexError = 0;
@@ -1355,7 +1372,7 @@ h_pushv_local_index:
 }
 h_popv_local_index:
 {
-    VariableNode* n = locals != nullptr ? locals->Find(in->id) : nullptr;
+    VariableNode* n = FindCached(in, locals);
     ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     uint8_t type = in->types >> 4;
     ScriptValue* v = sp + 1;
@@ -1416,7 +1433,7 @@ h_pushv_builtin:
 h_popv_scalar:
 {
     CVariableList* list = in->hBase == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-    VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
+    VariableNode* n = FindCached(in, list);
     uint8_t type = in->types >> 4;
     if (n == nullptr || (type == VT_VARIANT && sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
         goto h_generic;
@@ -1556,7 +1573,7 @@ h_fused:
     else
     {
         CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-        VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
+        VariableNode* n = FindCached(in, list);
         if (n == nullptr) goto* kHandlers[in->hBase];
         value = &n->value;
         Variable_IndexError = 0;
@@ -1577,7 +1594,7 @@ h_append:
     // The sum is built in x's own block, which grows geometrically: no copy of
     // x, of k or of their sum, as the instructions would make.
     CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-    VariableNode* n = list != nullptr ? list->Find(in->id) : nullptr;
+    VariableNode* n = FindCached(in, list);
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
     const char* tail = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))

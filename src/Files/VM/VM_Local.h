@@ -13,16 +13,20 @@ class CInstance;
 // made once on first use: operands read, branch targets as instruction indices.
 struct VMInstr
 {
-    uint8_t op;       // opcode byte
-    uint8_t types;    // type byte
-    uint16_t argc;    // the immediate unsigned (argument count of call)
-    uint8_t h;        // the handler that runs it (VMHandler)
-    uint8_t span;     // instructions a fused handler stands for; 1 otherwise
-    uint8_t cmp;      // fused: the comparison opcode
-    uint8_t sense;    // fused: 1 when the branch is bt, 0 for bf
-    uint8_t hBase;    // the handler of the instruction itself, when a fused one cannot run
-    int8_t argSlot;   // push.v of argument0 ... argument15: the slot; -1 otherwise
-    int32_t k;        // fused: the constant operand
+    uint8_t op;     // opcode byte
+    uint8_t types;  // type byte
+    uint16_t argc;  // the immediate unsigned (argument count of call)
+    uint8_t h;      // the handler that runs it (VMHandler)
+    uint8_t span;   // instructions a fused handler stands for; 1 otherwise
+    uint8_t cmp;    // fused: the comparison opcode
+    uint8_t sense;  // fused: 1 when the branch is bt, 0 for bf
+    uint8_t hBase;  // the handler of the instruction itself, when a fused one cannot run
+    int8_t argSlot; // push.v of argument0 ... argument15: the slot; -1 otherwise
+    int32_t k;      // fused: the constant operand
+    // The variable a scalar access found last, valid while its list keeps its epoch.
+    CVariableList* cacheList;
+    VariableNode* cacheNode;
+    uint32_t cacheEpoch;
     int32_t imm;      // the immediate sign-extended
     int32_t pc;       // code offset of the instruction
     int32_t target;   // branch forms: index of the target instruction (count: the end)

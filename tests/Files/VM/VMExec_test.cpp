@@ -492,3 +492,45 @@ TEST_F(VMTest, LocalArraysAndAppendsOnTheirFastPaths)
     EXPECT_EQ(RunError("push.d 1\npop.v.d local.x\npush.v local.x\npush.s \"a\"\nadd.s.v\npop.v.v local.x"),
               "DoAdd :: Execution Error");
 }
+
+// Scalar accesses remember the variable they found; each activation and each
+// instance must still see its own.
+TEST_F(VMTest, RememberedVariablesStayWithTheirLists)
+{
+    // depth(n): local.mine = n; if n > 0, depth(n - 1) runs; then local.mine is still n.
+    AddScript("depth", R"(
+        push.v self.argument0
+        pop.v.v local.mine
+        push.v self.argument0
+        push.e 0
+        sgt.i.v
+        bf leaf
+        push.v self.argument0
+        push.e 1
+        sub.i.v
+        call.i depth 1
+        popz.v
+    leaf:
+        push.v local.mine
+        ret.v
+    )");
+    EXPECT_EQ(Run("push.e 5\nconv.i.v\ncall.i depth 1\nret.v").real, 5);
+    const char* bump = "push.v self.n\npush.e 1\nadd.i.v\npop.v.v self.n\npush.v self.n\nret.v";
+    vl_test::AsmLinked linked;
+    ASSERT_TRUE(vl_test::AsmLink(bump, &linked));
+    VMBuffer code(linked.bytes.data(), int32_t(linked.bytes.size()), false);
+    CInstance a(0, 0, 100001, 0, true), b(0, 0, 100002, 0, true);
+    ScriptValue ten{VALUE_REAL, nullptr, 10};
+    a.variables->Set(Code_Variable_Find("n"), 0, &ten);
+    b.variables->Set(Code_Variable_Find("n"), 0, &ten);
+    ScriptValue out{};
+    VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
+    VM_Execute("bump", &b, &b, &code, &out, nullptr, "");
+    VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
+    EXPECT_EQ(out.real, 12);
+    // A list that loses its nodes: the next run finds the variable anew.
+    a.variables->Clear();
+    a.variables->Set(Code_Variable_Find("n"), 0, &ten);
+    VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
+    EXPECT_EQ(out.real, 11);
+}
