@@ -66,13 +66,7 @@ int32_t Object_ChainLimit()
 void Object_InitTable()
 {
     // Instances outliving their objects keep their index but drop the record.
-    HashIterator<CObjectClass> it(&s_Objects);
-    for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-        for (auto* n = o->instances.first; n != nullptr; n = n->next)
-        {
-            n->item->object = nullptr;
-            n->item->in_object_lists = false;
-        }
+    Instance_DropObject(nullptr);
     s_Objects.Clear(HASH_DELETE);
     Object_Count = 0;
 }
@@ -193,8 +187,7 @@ bool Object_Delete(int32_t index)
     // gone: its own instances lose their object, descendants lose it as parent
     // (their instances rejoin the lists of their shortened chains).
     std::vector<CInstance*> moved = LeaveSubtree(o);
-    for (CInstance* i : moved)
-        if (i->object == o) i->object = nullptr;
+    Instance_DropObject(o);
     HashIterator<CObjectClass> it(&s_Objects);
     for (CObjectClass* other = it.First(); other != nullptr; other = it.Next())
         if (other->parent == o) other->parent = nullptr;

@@ -253,10 +253,12 @@ TEST_F(ObjectTest, DeletingAnObjectLeavesItsInstancesSafe)
     ASSERT_TRUE(Load());
     CInstance* ofMid = World_CreateInstance(0, 0, 1);
     CInstance* ofLeaf = World_CreateInstance(0, 0, 2);
+    CInstance unlisted(0, 0, 0, 1, false); // in no list, yet pointing at the record
     EXPECT_EQ(Object_Lookup(0)->instances_with_descendants.count, 2);
     ASSERT_TRUE(Object_Delete(1));
     EXPECT_EQ(ofMid->object, nullptr);
     EXPECT_EQ(ofMid->object_index, 1);
+    EXPECT_EQ(unlisted.object, nullptr);
     EXPECT_EQ(Object_Lookup(2)->parent, nullptr);
     // The leaf's instance stays listed with its own object; the root lists nobody.
     EXPECT_EQ(Object_Lookup(2)->instances.count, 1);
