@@ -199,6 +199,16 @@ TEST_F(ObjectTest, CorruptEntriesAreRefused)
     }
     bytes = good;
     EXPECT_TRUE(Load());
+
+    // Subtypes index the tables: many large ones in a small file would claim gigabytes.
+    std::vector<std::optional<ObjectDesc>> greedy;
+    for (int i = 0; i < 80; ++i) greedy.push_back(Obj("g" + std::to_string(i), -1, {Ev(7, 65535)}));
+    Build(greedy);
+    vl_test::ConsoleCapture cap;
+    EXPECT_FALSE(Load());
+    greedy.resize(40);
+    Build(greedy);
+    EXPECT_TRUE(Load());
 }
 
 TEST_F(ObjectTest, ParentCyclesAreRefusedAndWalksEnd)
