@@ -2,6 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Tree.h"
 #include "Platform/MemoryManager.h"
 
 bool CCode::Compile(const char* codeName)
@@ -18,9 +19,23 @@ bool CCode::Compile(const char* codeName)
         Code_Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
         return false;
     }
-    // Source text needs the parser and the bytecode generator, which this
-    // build does not have: only precompiled code runs.
     Code_Error_CompileFlag = 0;
-    Code_Error_Compile(this, 0, "Compiling source text is not available; the game needs precompiled code.");
+    CodeNode root;
+    Code_Node_Init(&root, 0);
+    if (!Code_Tree_Compile(this, text, kind == CODE_EXPRESSION, &root)) return false;
+    if (kind == CODE_EXPRESSION && root.m_Kind == NODE_CONSTANT)
+    {
+        // Folded to one value: nothing is left for an executor.
+        ScriptValue_Copy(&constant, &root.m_Value);
+        kind = CODE_CONSTANT;
+        compiled = 1;
+        Code_Node_Release(&root);
+        return true;
+    }
+    Code_Node_Release(&root);
+    // Code that must run needs the bytecode generator, which this build does
+    // not have yet: refusing it beats a code object that silently does nothing.
+    Code_Error_Compile(
+        this, 0, "Compiling source text to bytecode is not available; the game needs precompiled code.");
     return false;
 }
