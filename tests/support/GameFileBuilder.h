@@ -135,6 +135,18 @@ struct PathDesc
     std::vector<std::array<float, 3>> points; // x, y, speed
 };
 
+struct TimeLineDesc
+{
+    std::string name;
+    struct Moment
+    {
+        int32_t time = 0;
+        std::string code;      // the code text of the moment's action
+        int32_t codeIndex = 0; // its entry in precompiled code
+    };
+    std::vector<Moment> moments; // in ascending order of time
+};
+
 // One event of an object: its action data carries the code entry index (used
 // with precompiled code) at byte 32 and the offset of the code text at byte 60.
 struct ObjectEventDesc
@@ -212,6 +224,8 @@ void WriteTexturePage(ChunkWriter& w, const TexturePageDesc& d);
 void WriteSpriteEntry(ChunkWriter& w, const SpriteDesc& d);
 void WriteBackgroundEntry(ChunkWriter& w, const BackgroundDesc& d);
 void WritePathEntry(ChunkWriter& w, const PathDesc& d);
+// A time-line entry with each moment's event record and action data after the pairs.
+void WriteTimeLineEntry(ChunkWriter& w, const TimeLineDesc& d);
 void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version = 8);
 // A room entry (88 bytes) followed by its four lists.
 void WriteRoomEntry(ChunkWriter& w, const RoomDesc& d);
@@ -227,6 +241,7 @@ public:
     GameFileBuilder& Sprites(const std::vector<std::optional<SpriteDesc>>& sprites);
     GameFileBuilder& Backgrounds(const std::vector<std::optional<BackgroundDesc>>& backgrounds);
     GameFileBuilder& Paths(const std::vector<std::optional<PathDesc>>& paths);
+    GameFileBuilder& TimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
     // "OBJT"; version is the header's format version (physics fields above 5).
     GameFileBuilder& Objects(const std::vector<std::optional<ObjectDesc>>& objects, uint8_t version = 8);
     GameFileBuilder& Rooms(const std::vector<std::optional<RoomDesc>>& rooms);

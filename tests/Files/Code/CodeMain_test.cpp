@@ -22,10 +22,10 @@ protected:
 
 TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)
 {
-    CCode text("x = 1;", false);
-    EXPECT_FALSE(text.Compile("Object.my obj.step"));
-    EXPECT_STREQ(text.name, "Object.my_obj.step");
-    EXPECT_EQ(text.compiled, 0);
+    CCode bad("x = ;", false);
+    EXPECT_FALSE(bad.Compile("Object.my obj.step"));
+    EXPECT_STREQ(bad.name, "Object.my_obj.step");
+    EXPECT_EQ(bad.compiled, 0);
     EXPECT_EQ(Code_Error_CompileFlag, 1);
 
     struct Case
@@ -38,8 +38,7 @@ TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)
     const Case cases[] = {
         {"2 + 3", true, true, 5, nullptr},
         {"'a' + 1", true, false, 0, "Wrong type of arguments to +."},
-        {"x + 1", true, false, 0, "bytecode is not available"},
-        {"y = 2;", false, false, 0, "bytecode is not available"},
+        {"1 == '1'", true, false, 0, "Cannot compare arguments."},
     };
     for (const Case& c : cases)
     {
@@ -61,6 +60,12 @@ TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)
                 << c.text << ": " << Code_Error_CompileText;
         }
     }
+
+    Code_Error_Reset();
+    CCode text("x = 1;", false);
+    EXPECT_TRUE(text.Compile("Object.my obj.create"));
+    EXPECT_EQ(text.compiled, 1);
+    EXPECT_EQ(Code_Error_CompileFlag, 0);
 
     Code_Error_Reset();
     CCode* pre = CCode::CCodeIndexed(99, false); // no such entry: compiled, nothing to run
