@@ -11,21 +11,13 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <cstdint>
 
 class IniFile;
-
-// Main loop, room changes and run-time globals.
-extern uint8_t Run_Running; // the main loop runs while it is 1; 0
-void Run_InitGlobals();
-void Run_Start();
-void Run_Tick();
-void EndGame();
-// The pending room change: -1 none, a room index, -100 end, -200 restart, -300 load, -400 stop after an
-// error.
-extern int32_t RoomChangeRequest;
 
 // Input.
 void IO_Init();
@@ -57,7 +49,6 @@ extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void TimeLine_Free();
 bool TimeLine_Prepare();
 void Motion_GridFreeAll();
-void Run_FreeKeptInstances();
 
 // Included files and high scores.
 bool DataFile_Prepare();
