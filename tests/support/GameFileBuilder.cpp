@@ -209,6 +209,21 @@ void WritePathEntry(ChunkWriter& w, const PathDesc& d)
     for (const auto& p : d.points) w.F32(p[0]).F32(p[1]).F32(p[2]);
 }
 
+void WriteTimeLineEntry(ChunkWriter& w, const TimeLineDesc& d)
+{
+    w.String(d.name).I32(static_cast<int32_t>(d.moments.size()));
+    const std::string base = w.UniqueLabel("tmln") + ".";
+    for (size_t i = 0; i < d.moments.size(); ++i) w.I32(d.moments[i].time).Offset(base + "event" + std::to_string(i));
+    for (size_t i = 0; i < d.moments.size(); ++i)
+    {
+        const std::string n = std::to_string(i);
+        // Event record: the action data's offset is its second word.
+        w.Label(base + "event" + n).U32(0).Offset(base + "action" + n);
+        // Action data: the precompiled entry at byte 32, the code text's offset at byte 60.
+        w.Label(base + "action" + n).Zeros(32).I32(d.moments[i].codeIndex).Zeros(24).String(d.moments[i].code);
+    }
+}
+
 void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version)
 {
     w.String(d.name).I32(d.sprite).I32(d.visible).I32(d.solid).I32(d.depth).I32(d.persistent).I32(d.parent);
@@ -359,9 +374,9 @@ GameFileBuilder& GameFileBuilder::Paths(const std::vector<std::optional<PathDesc
     return Chunk("PATH", [paths](ChunkWriter& w) { w.Table(Entries(paths, &WritePathEntry)); });
 }
 
-GameFileBuilder& GameFileBuilder::Rooms(const std::vector<std::optional<RoomDesc>>& rooms)
+GameFileBuilder& GameFileBuilder::TimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines)
 {
-    return Chunk("ROOM", [rooms](ChunkWriter& w) { w.Table(Entries(rooms, &WriteRoomEntry)); });
+    return Chunk("TMLN", [timeLines](ChunkWriter& w) { w.Table(Entries(timeLines, &WriteTimeLineEntry)); });
 }
 
 GameFileBuilder& GameFileBuilder::Objects(const std::vector<std::optional<ObjectDesc>>& objects,
@@ -381,6 +396,11 @@ GameFileBuilder& GameFileBuilder::Objects(const std::vector<std::optional<Object
                      }
                      w.Table(entries);
                  });
+}
+
+GameFileBuilder& GameFileBuilder::Rooms(const std::vector<std::optional<RoomDesc>>& rooms)
+{
+    return Chunk("ROOM", [rooms](ChunkWriter& w) { w.Table(Entries(rooms, &WriteRoomEntry)); });
 }
 
 GameFileBuilder& GameFileBuilder::RawChunk(const std::string& name, const std::vector<uint8_t>& body)

@@ -135,6 +135,39 @@ struct PathDesc
     std::vector<std::array<float, 3>> points; // x, y, speed
 };
 
+struct TimeLineDesc
+{
+    std::string name;
+    struct Moment
+    {
+        int32_t time = 0;
+        std::string code;      // the code text of the moment's action
+        int32_t codeIndex = 0; // its entry in precompiled code
+    };
+    std::vector<Moment> moments; // in ascending order of time
+};
+
+// One event of an object: its action data carries the code entry index (used
+// with precompiled code) at byte 32 and the offset of the code text at byte 60.
+struct ObjectEventDesc
+{
+    int32_t type = 0, subtype = 0;
+    int32_t codeIndex = 0;
+    std::string text;
+};
+
+struct ObjectDesc
+{
+    std::string name;
+    int32_t sprite = -1, visible = 1, solid = 0, depth = 0, persistent = 0, parent = -1, mask = -1;
+    // Written for format versions above 5 only.
+    int32_t physics = 0, sensor = 0, shape = 0, group = 0;
+    float density = 0.5f, restitution = 0.1f, linearDamping = 0.1f, angularDamping = 0.1f;
+    std::vector<std::array<float, 2>> points;
+    std::vector<ObjectEventDesc> events;
+    int32_t eventTypes = 12; // entries of the event-type table
+};
+
 // A room's creation code: a code-entry index (precompiled code, -1 none) or a source text.
 struct RoomCode
 {
@@ -186,35 +219,16 @@ struct RoomDesc
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
 };
 
-// One event of an object: its action data carries the code entry index (used
-// with precompiled code) at byte 32 and the offset of the code text at byte 60.
-struct ObjectEventDesc
-{
-    int32_t type = 0, subtype = 0;
-    int32_t codeIndex = 0;
-    std::string text;
-};
-
-struct ObjectDesc
-{
-    std::string name;
-    int32_t sprite = -1, visible = 1, solid = 0, depth = 0, persistent = 0, parent = -1, mask = -1;
-    // Written for format versions above 5 only.
-    int32_t physics = 0, sensor = 0, shape = 0, group = 0;
-    float density = 0.5f, restitution = 0.1f, linearDamping = 0.1f, angularDamping = 0.1f;
-    std::vector<std::array<float, 2>> points;
-    std::vector<ObjectEventDesc> events;
-    int32_t eventTypes = 12; // entries of the event-type table
-};
-
 // The entries of the resource chunks, for tests that write or damage one by hand.
 void WriteTexturePage(ChunkWriter& w, const TexturePageDesc& d);
 void WriteSpriteEntry(ChunkWriter& w, const SpriteDesc& d);
 void WriteBackgroundEntry(ChunkWriter& w, const BackgroundDesc& d);
 void WritePathEntry(ChunkWriter& w, const PathDesc& d);
+// A time-line entry with each moment's event record and action data after the pairs.
+void WriteTimeLineEntry(ChunkWriter& w, const TimeLineDesc& d);
+void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version = 8);
 // A room entry (88 bytes) followed by its four lists.
 void WriteRoomEntry(ChunkWriter& w, const RoomDesc& d);
-void WriteObjectEntry(ChunkWriter& w, const ObjectDesc& d, uint8_t version = 8);
 // Mask rows packed as the sprite chunk stores them: (width + 7) / 8 bytes a
 // row, column 0 in the top bit of the first byte.
 std::vector<uint8_t> PackMask(const std::vector<std::string>& rows, int32_t width);
@@ -227,9 +241,10 @@ public:
     GameFileBuilder& Sprites(const std::vector<std::optional<SpriteDesc>>& sprites);
     GameFileBuilder& Backgrounds(const std::vector<std::optional<BackgroundDesc>>& backgrounds);
     GameFileBuilder& Paths(const std::vector<std::optional<PathDesc>>& paths);
-    GameFileBuilder& Rooms(const std::vector<std::optional<RoomDesc>>& rooms);
+    GameFileBuilder& TimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
     // "OBJT"; version is the header's format version (physics fields above 5).
     GameFileBuilder& Objects(const std::vector<std::optional<ObjectDesc>>& objects, uint8_t version = 8);
+    GameFileBuilder& Rooms(const std::vector<std::optional<RoomDesc>>& rooms);
     GameFileBuilder& Header(const HeaderDesc& h);
     GameFileBuilder& Options(const OptionsDesc& o);
     GameFileBuilder& RawChunk(const std::string& name, const std::vector<uint8_t>& body);

@@ -2,6 +2,8 @@
 // entry of the game file's precompiled code, executed for a self and other.
 #pragma once
 
+#include "Files/Code/Code_Tree.h"
+#include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
 #include "Files/Variable/Variable.h"
 
 #include <cstdint>
@@ -25,6 +27,8 @@ public:
     const char* sourceCopy = nullptr;             // the text the machine shows in messages; null
     const char* name = nullptr;                   // name in run-time messages; null
     bool ownsName = false;                        // the name is a managed copy; false
+    CodeNode tree = {};                           // syntax tree of compiled text; zeroed
+    bool ownsSourceCopy = false;                  // sourceCopy is a managed copy; false
 
     CCode(const char* sourceText, bool expression);
     // A code object for entry index of the precompiled code table.
@@ -46,9 +50,3 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* o
 bool Code_Execute_Report(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
 // As Code_Execute; on failure out becomes the string "ERROR".
 bool Code_Execute_Value(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
-
-// The value operators of constant folding and the tree interpreter (operator
-// tokens of the lexer). A failure records a compile error at position and
-// leaves the left value as it was.
-bool Code_UnaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* value);
-bool Code_BinaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* left, const ScriptValue* right);

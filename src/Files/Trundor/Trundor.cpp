@@ -5,6 +5,7 @@
 #include "Files/Base/Base_Random.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Function/Function_Init.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"

@@ -137,7 +137,7 @@ const SecondPassRow kSecondPass[] = {
     {"GEN7", ReadHeader700},   {"GENL", ReadHeader700},  {"GEN8", General_Load},   {"OPTN", Option_Load},
     {"EXTN", nullptr},         {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", Sprite_Load},
     {"BGND", Background_Load}, {"PATH", Path_Load},      {"SCPT", Script_Load},    {"FONT", Font_Load},
-    {"TMLN", nullptr},         {"OBJT", Object_Load},    {"ROOM", Room_Load},      {"DAFL", nullptr},
+    {"TMLN", TimeLine_Load},   {"OBJT", Object_Load},    {"ROOM", Room_Load},      {"DAFL", nullptr},
     {"TPAG", TPAG_Load},       {"CODE", Chunk_LoadCode}, {"FUNC", Function_Load},  {"TXTR", Texture_Load},
     {"STRG", PassOver},        {"VARI", PassOver},       {"HELP", PassOver},
 };

@@ -14,8 +14,6 @@ void IO_OnButtonUp(int32_t, int32_t, int32_t) {}
 void IO_OnWheelUp(int32_t, int32_t, int32_t, bool*) {}
 void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 
-void Code_Constant_Init() {}
-void Code_Constant_Free() {}
 void Code_Parser_Free() {}
 bool Extension_Prepare()
 {
@@ -27,11 +25,6 @@ bool Code_Constant_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
-void TimeLine_Free() {}
-bool TimeLine_Prepare()
-{
-    return true;
-}
 void Motion_GridFreeAll() {}
 
 bool DataFile_Prepare()
@@ -43,10 +36,6 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-const char* TimeLine_Name(int32_t)
-{
-    return "<undefined>";
-}
 bool Extension_FindByName(const char*, int32_t* id)
 {
     *id = -1;

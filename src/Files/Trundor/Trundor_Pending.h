@@ -14,6 +14,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine.h"
 
 #include <cstdint>
 
@@ -33,8 +34,6 @@ void IO_OnWheelUp(int32_t mask, int32_t x, int32_t y, bool* handled);
 void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 
 // Script engine tables.
-void Code_Constant_Init();
-void Code_Constant_Free();
 void Code_Parser_Free();
 bool Extension_Prepare();
 bool Code_Constant_Prepare();
@@ -46,8 +45,6 @@ struct RoomRect
     int32_t left, top, right, bottom; // room pixels
 };
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
-void TimeLine_Free();
-bool TimeLine_Prepare();
 void Motion_GridFreeAll();
 
 // Included files and high scores.
@@ -56,9 +53,6 @@ void DataFile_RemoveAll();
 void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
-
-// Time-line names, read by the error reporter.
-const char* TimeLine_Name(int32_t index);
 
 // Extension functions (none until extension packages load).
 bool Extension_FindByName(const char* name, int32_t* id);

@@ -17,6 +17,38 @@ struct HostImage
 
 namespace
 {
+// The largest block the image library may take: 64 million pixels of 4 bytes,
+// more than any texture holds. A damaged or hostile header that declares a
+// bigger picture then fails to decode instead of taking the memory it names.
+constexpr size_t kMaxImageBlock = size_t(256) << 20;
+
+SDL_malloc_func s_Malloc = nullptr;
+SDL_calloc_func s_Calloc = nullptr;
+SDL_realloc_func s_Realloc = nullptr;
+
+void* SDLCALL BoundedMalloc(size_t n)
+{
+    return n > kMaxImageBlock ? nullptr : s_Malloc(n);
+}
+void* SDLCALL BoundedCalloc(size_t n, size_t size)
+{
+    return (size && n > kMaxImageBlock / size) ? nullptr : s_Calloc(n, size);
+}
+void* SDLCALL BoundedRealloc(void* p, size_t n)
+{
+    return n > kMaxImageBlock ? nullptr : s_Realloc(p, n);
+}
+
+// The bound wraps the library's own allocator, so blocks taken before it was
+// set are still freed by the function that took them.
+void BoundImageAllocations()
+{
+    if (s_Malloc) return;
+    SDL_free_func freeFunction = nullptr;
+    SDL_GetMemoryFunctions(&s_Malloc, &s_Calloc, &s_Realloc, &freeFunction);
+    SDL_SetMemoryFunctions(BoundedMalloc, BoundedCalloc, BoundedRealloc, freeFunction);
+}
+
 bool AddFrame(HostImage* img, SDL_Surface* s)
 {
     if (s->format->Amask != 0 || SDL_HasColorKey(s)) img->hasAlpha = true;
@@ -65,6 +97,7 @@ const char* FormatOf(SDL_RWops* rw)
 
 HostImage* Decode(SDL_RWops* (*open)(const void*), const void* src)
 {
+    BoundImageAllocations();
     HostImage* img = new HostImage();
     SDL_RWops* rw = open(src);
     if (!rw)

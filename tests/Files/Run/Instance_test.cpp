@@ -1,6 +1,11 @@
 #include "Files/Base/ByteReader.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Physics/Physics.h"
+#include "Files/Room/Room_Class.h"
+#include "support/ConsoleCapture.h"
+#include "Files/Option/Option.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -338,6 +343,35 @@ TEST_F(InstanceTest, SavedRecordKeepsEveryField)
     EXPECT_FALSE(b.bbox_dirty);
     ASSERT_NE(b.variables->Find(100003), nullptr);
     EXPECT_EQ(b.variables->Find(100003)->value.real, 8);
+}
+
+TEST_F(InstanceTest, PhysicsFixtures)
+{
+    LoadResources();
+    CObjectClass* o = Object_Lookup(0);
+    CRoom room;
+    CInstance i(0, 0, 100001, 0, false);
+    EXPECT_FALSE(i.CreatePhysicsFixture(&room)); // the object uses no physics
+    o->physics = true;
+    EXPECT_FALSE(i.CreatePhysicsFixture(&room)); // the room has no world
+    room.physics_world = new CPhysicsWorld(0.5, 30);
+    int32_t before = g_PhysicsFixtures.count;
+    o->physics_point_count = 2;
+    o->physics_points =
+        static_cast<ObjectPoint*>(MemoryManager::Alloc(2 * sizeof(ObjectPoint), __FILE__, __LINE__, true));
+    o->physics_points[1].x = 8;
+    i.CreatePhysicsFixture(&room);
+    ASSERT_EQ(g_PhysicsFixtures.count, before + 1);
+    EXPECT_EQ(g_PhysicsFixtures.last->item->radius, 4); // second point's x in metres
+    o->physics_point_count = 1;
+    g_GameOptions.displayErrors = 0;
+    Code_Error_Reset();
+    vl_test::ConsoleCapture cap;
+    i.CreatePhysicsFixture(&room);
+    EXPECT_TRUE(cap.Has("Corrupt shape data for obj_l\n")) << cap.Text();
+    Code_Error_Reset();
+    g_GameOptions.displayErrors = 1;
+    PhysicsFixture_ClearAll();
 }
 
 TEST_F(InstanceTest, DeleteAllLeavesRoomInstancesToTheRoom)

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -44,5 +45,32 @@ TEST(HostImage, OnlyTheFormatsOfGamePicturesReachADecoder)
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(HostImage_Height(img), 2);
     HostImage_Free(img);
+}
+TEST(HostImage, TheImageLibraryTakesNoBlockLargerThanAnyPicture)
+{
+    void* before = SDL_malloc(16); // taken before the bound: still freed by its own allocator
+    ASSERT_NE(before, nullptr);
+
+    // A BMP header that declares 30000 x 30000 pixels and holds none.
+    std::vector<uint8_t> bmp(54, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(bmp.data() + at, &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 30000);
+    put32(22, 30000);
+    bmp[26] = 1;
+    bmp[28] = 32;
+    EXPECT_EQ(HostImage_Load(bmp.data(), static_cast<int32_t>(bmp.size())), nullptr);
+
+    EXPECT_EQ(SDL_malloc(size_t(300) << 20), nullptr);
+    EXPECT_EQ(SDL_calloc(size_t(1) << 20, 300), nullptr);
+    EXPECT_EQ(SDL_realloc(nullptr, size_t(300) << 20), nullptr);
+    void* large = SDL_malloc(size_t(64) << 20);
+    EXPECT_NE(large, nullptr);
+    SDL_free(large);
+    SDL_free(before);
 }
 } // namespace
