@@ -9,6 +9,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor_Window.h"
 
@@ -275,9 +276,6 @@ void Run_CollisionEvents()
             }
     }
 }
-
-// Time lines are their own module's; until it is there no instance runs one.
-void Run_TimeLines() {}
 
 void Run_Frame()
 {

@@ -64,4 +64,3 @@ void Run_MouseEvents();
 bool Run_Motion(); // true when a physics world stepped
 void Run_OtherEvents();
 void Run_CollisionEvents();
-void Run_TimeLines();
