@@ -3,6 +3,11 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Base.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Tree.h"
+#include "Files/Option/Option.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Path/Path_Main.h"
@@ -13,7 +18,9 @@
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 void Code_Constant_AddBuiltIns(); // Code_Constant_BuiltIn.cpp
 
@@ -24,6 +31,27 @@ namespace
 char** s_Names = nullptr;
 ScriptValue* s_Values = nullptr;
 int32_t s_Count = 0;
+int32_t s_Evaluated = 0; // names the temporary code of each evaluation
+
+// What evaluating a folded expression tree found.
+enum class Folded
+{
+    Value,        // a constant
+    NeedsMachine, // calls functions: only running code can give the value
+    Invalid,      // reads a variable, which no constant text may
+};
+
+Folded Classify(const CodeNode& n)
+{
+    if (n.m_Kind == NODE_CONSTANT) return Folded::Value;
+    if (n.m_Kind != NODE_CALL && n.m_Kind != NODE_UNARY && n.m_Kind != NODE_BINARY) return Folded::Invalid;
+    for (int32_t i = 0; i < n.m_ChildCount; ++i)
+        if (Classify(n.m_pChildren[i]) == Folded::Invalid) return Folded::Invalid;
+    return Folded::NeedsMachine;
+}
+
+// The result of the last evaluation that compiled but could not run.
+bool s_LastNeedsMachine = false;
 
 int32_t FindIndex(const char* name)
 {
@@ -153,6 +181,81 @@ bool Code_IsIdentifier(const char* text)
     {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+bool Code_Constant_Evaluate(const char* text, ScriptValue* out)
+{
+    s_LastNeedsMachine = false;
+    char name[32];
+    std::snprintf(name, sizeof name, "Constant.%d", s_Evaluated++);
+    CCode code(text ? text : "", true);
+    code.name = name;
+    CodeNode root;
+    Code_Node_Init(&root, 0);
+    Code_Error_CompileFlag = 0;
+    bool ok = Code_Tree_Compile(&code, code.text, true, &root);
+    if (ok)
+    {
+        const Folded f = Classify(root);
+        if (f == Folded::Value)
+        {
+            ScriptValue_FreeString(out);
+            ScriptValue_Copy(out, &root.m_Value);
+        }
+        s_LastNeedsMachine = f == Folded::NeedsMachine;
+        ok = f == Folded::Value;
+    }
+    Code_Node_Release(&root);
+    code.name = nullptr;
+    return ok;
+}
+
+int32_t Code_Constant_EvaluatedCount()
+{
+    return s_Evaluated;
+}
+
+bool Code_Constant_Define(const char* name, const char* valueText)
+{
+    // Bytes 0 to 32 around the name are blanks.
+    const char* begin = name ? name : "";
+    while (*begin > 0 && static_cast<unsigned char>(*begin) <= 32) ++begin;
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && static_cast<unsigned char>(end[-1]) <= 32) --end;
+    const std::string trimmed(begin, end);
+    if (!Code_IsIdentifier(trimmed.c_str()))
+    {
+        ShowMessage(("Constant name " + trimmed + "  is not valid.").c_str());
+        return false;
+    }
+    ScriptValue value = {VALUE_REAL, nullptr, 0};
+    if (!Code_Constant_Evaluate(valueText, &value))
+    {
+        if (s_LastNeedsMachine)
+        {
+            // Values that call functions wait for the code machine; games
+            // with precompiled code hold their constants in the code already.
+            g_pConsole->Output("Constant %s is not defined: its value needs running code\n", trimmed.c_str());
+            return true;
+        }
+        ShowMessage(("Value for constant " + trimmed + "  is not valid.").c_str());
+        return false;
+    }
+    Code_Constant_Add(trimmed.c_str(), &value);
+    ScriptValue_FreeString(&value);
+    return true;
+}
+
+bool Code_Constant_Prepare()
+{
+    const int32_t n = Option_PairCount();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const char* name = g_GameOptions.pairNames.Get(i);
+        const char* value = g_GameOptions.pairValues.Get(i);
+        if (!Code_Constant_Define(name ? name : "", value ? value : "")) return false;
     }
     return true;
 }

@@ -48,10 +48,6 @@ bool Extension_Prepare()
 {
     return true;
 }
-bool Code_Constant_Prepare()
-{
-    return true;
-}
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
 void Motion_GridFreeAll() {}

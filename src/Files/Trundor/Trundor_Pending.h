@@ -44,7 +44,6 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 // Script engine tables.
 void Code_Parser_Free();
 bool Extension_Prepare();
-bool Code_Constant_Prepare();
 
 // Resources, rooms, objects and instances.
 // The room area that the view being drawn shows (sprite drawing culls against it).
