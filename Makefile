@@ -47,9 +47,10 @@ fuzz:
 fuzz-seeds: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL_TESTS=ON -DVL_SANITIZE=ON -DVL_WERROR=ON \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-	cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds
+	cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds vl_demo_pack
 	rm -rf fuzz/corpus
 	$(TEST_DIR)/fuzz/vl_fuzz_seeds fuzz/corpus
+	$(TEST_DIR)/tools/vl_demo_pack demo fuzz/corpus/gamefile/demo.win
 
 format:
 	find src tests bench tools fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

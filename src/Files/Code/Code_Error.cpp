@@ -73,7 +73,7 @@ void Code_Error_Report(const char* text, bool fatal)
     if (text == nullptr) text = "";
     const char* prefix = fatal ? "FATAL " : "";
     std::string out;
-    char head[64];
+    char head[160];
     if (CurrentEvent.type == kTimeLineEvent)
     {
         std::snprintf(head, sizeof(head), "%sERROR in\naction number %d\nat time step%d\nof time line ",

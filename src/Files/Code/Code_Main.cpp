@@ -2,12 +2,10 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Phase1.h"
+#include "Files/VM/VM_Generate.h"
 #include "Platform/MemoryManager.h"
 
-#include <cmath>
 #include <cstring>
-#include <string>
 
 bool CCode::Compile(const char* codeName)
 {
@@ -23,9 +21,25 @@ bool CCode::Compile(const char* codeName)
         Code_Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
         return false;
     }
-    // Source text needs the parser and the bytecode generator, which this
-    // build does not have: only precompiled code runs.
-    Code_Error_CompileFlag = 0;
-    Code_Error_Compile(this, 0, "Compiling source text is not available; the game needs precompiled code.");
-    return false;
+    Code_Node_Release(&tree);
+    Code_Node_Init(&tree, 0);
+    if (!Code_Tree_Compile(this, text, kind == CODE_EXPRESSION, &tree)) return false;
+    if (kind == CODE_EXPRESSION && tree.m_Kind == NODE_CONSTANT)
+    {
+        ScriptValue_Copy(&constant, &tree.m_Value);
+        kind = CODE_CONSTANT;
+    }
+    compiled = 1;
+    // Without the machine ("-oldexec") the tree interpreter runs the tree itself.
+    if (!Code_UseVM) return true;
+    if (ownsSourceCopy) VL_FREE(const_cast<char*>(sourceCopy));
+    sourceCopy = VL_STRDUP(text);
+    ownsSourceCopy = true;
+    if (kind == CODE_CONSTANT) return true;
+    if (!VM_Generate(this, &tree, kind == CODE_EXPRESSION, &bytecode, &lineTable))
+    {
+        compiled = 0;
+        return false;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 // entry of the game file's precompiled code, executed for a self and other.
 #pragma once
 
+#include "Files/Code/Code_Tree.h"
 #include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
 #include "Files/Variable/Variable.h"
 
@@ -26,6 +27,8 @@ public:
     const char* sourceCopy = nullptr;             // the text the machine shows in messages; null
     const char* name = nullptr;                   // name in run-time messages; null
     bool ownsName = false;                        // the name is a managed copy; false
+    CodeNode tree = {};                           // syntax tree of compiled text; zeroed
+    bool ownsSourceCopy = false;                  // sourceCopy is a managed copy; false
 
     CCode(const char* sourceText, bool expression);
     // A code object for entry index of the precompiled code table.

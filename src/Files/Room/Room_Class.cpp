@@ -2,8 +2,10 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Base.h"
+#include "Files/Code/Code_Load.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Local.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -172,7 +174,7 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
     if (!ReadList(f, bgList, kBackgroundRecord, any) || !ReadList(f, viewList, kViewRecord, any) ||
         !ReadList(f, instList, kInstanceRecord, any) || !ReadList(f, tileList, kTileRecord, any))
         return false;
-    char* codeText = nullptr;
+    const char* codeText = nullptr;
     CCode* roomCode = nullptr;
     if (!Room_ReadCreationCode(f, I32At(f, entry + 32), &codeText, &roomCode)) return false;
 
@@ -187,7 +189,8 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
     persistent = I32At(f, entry + 20) != 0;
     colour = I32At(f, entry + 24);
     show_colour = I32At(f, entry + 28) != 0;
-    code_text = codeText;
+    // With precompiled code the room's text is empty; a text of its own otherwise.
+    code_text = VL_STRDUP(Code_HasCompiledCode() ? "" : codeText);
     if (owns_code) Room_DeleteCode(code);
     code = roomCode;
     owns_code = true;
@@ -269,10 +272,8 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
                                   d.yscale = F32At(f, r + 24);
                                   f.U32(r + 28, d.colour);
                                   d.angle = F32At(f, r + 32);
-                                  char* text = nullptr;
-                                  if (!Room_ReadCreationCode(f, d.codeField, &text, &d.code)) return false;
-                                  VL_FREE(text); // the code object holds its own copy of the text
-                                  return true;
+                                  const char* text = nullptr;
+                                  return Room_ReadCreationCode(f, d.codeField, &text, &d.code);
                               });
     def->tiles.SetLength(static_cast<int32_t>(ListCount(f, tileList)));
     ReadList(f, tileList, kTileRecord,
@@ -383,7 +384,7 @@ int32_t CRoom::AddInstanceDef(double x, double y, int32_t objectIndex)
     d.x = static_cast<int32_t>(std::trunc(x));
     d.y = static_cast<int32_t>(std::trunc(y));
     d.object_index = objectIndex;
-    d.id = ++g_GameHeader.lastInstanceId;
+    d.id = Instance_NextId();
     d.colour = 0xFFFFFFFF;
     return d.id;
 }
@@ -404,6 +405,6 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     t.xscale = static_cast<float>(xscale);
     t.yscale = static_cast<float>(yscale);
     t.colour = colourValue;
-    t.id = ++g_GameHeader.lastTileId;
+    t.id = ++Tile_LastId;
     return t.id;
 }

@@ -18,7 +18,7 @@ int32_t Room_AppendTile(CRoom* room, const RoomTile& tile);
 // Creation code as a room or instance record stores it: with precompiled code
 // the index of a code entry (-1 none), otherwise the offset of a source text.
 // False when the field names nothing valid.
-bool Room_ReadCreationCode(const ByteReader& file, int32_t field, char** text, CCode** code);
+bool Room_ReadCreationCode(const ByteReader& file, int32_t field, const char** text, CCode** code);
 void Room_DeleteCode(CCode* code);
 void Room_DeleteDefinitionCode(RoomDefinition* def);
 

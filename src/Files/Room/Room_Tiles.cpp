@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Local.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -37,7 +38,7 @@ int32_t CRoom::AddTile(const RoomTile& tile)
 {
     int32_t index = Room_AppendTile(this, tile);
     if (index < 0) return -1;
-    tiles[index].id = ++g_GameHeader.lastTileId;
+    tiles[index].id = ++Tile_LastId;
     last_tile = index;
     return index;
 }

@@ -2,7 +2,9 @@
 
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Physics/Physics.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Stream.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -604,6 +607,39 @@ bool CInstance::CollisionInstance(CInstance* other, bool wantPrecise)
     if (a == nullptr || b == nullptr) return false;
     if (!wantPrecise || (!precise && !other->precise)) return true;
     return a->CollisionSprite(mine, b, theirs);
+}
+
+// ---- physics ----
+bool CInstance::CreatePhysicsFixture(CRoom* room)
+{
+    if (object == nullptr || !object->physics || !Sprite_Exists(sprite_index) || room == nullptr ||
+        room->physics_world == nullptr)
+        return false;
+    double k = room->physics_world->scale;
+    CPhysicsFixture* f = PhysicsFixture_Create();
+    if (object->physics_shape == 0)
+    {
+        if (object->physics_point_count < 2)
+        {
+            char message[512];
+            std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", object->name ? object->name : "");
+            Code_Error_Report(message, false);
+            // No radius to take: the circle shrinks to nothing.
+            f->SetCircleShape(0);
+        }
+        else
+            f->SetCircleShape(object->physics_points[1].x * k);
+    }
+    else if (object->physics_shape == 1 || object->physics_shape == 2)
+    {
+        f->SetPolygonShape();
+        for (int32_t p = 0; p < object->physics_point_count; ++p)
+            f->AddPoint(object->physics_points[p].x * k, object->physics_points[p].y * k);
+    }
+    f->density = object->physics_density;
+    f->linearDamping = object->physics_linear_damping;
+    f->angularDamping = object->physics_angular_damping;
+    return room->physics_world->BindFixture(f, this);
 }
 
 // ---- saved games ----

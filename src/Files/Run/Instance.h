@@ -9,6 +9,7 @@ class CObjectClass;
 class CPhysicsObject;
 class CCode;
 class CStream;
+class CRoom;
 
 class CInstance
 {
@@ -109,6 +110,10 @@ public:
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionInstance(CInstance* other, bool precise);
+
+    // A fixture in the room's physics world when the object uses physics and
+    // the sprite exists; false when none is made.
+    bool CreatePhysicsFixture(CRoom* room);
 
     void SaveToStream(CStream* s);
     void LoadFromStream(CStream* s);

@@ -137,6 +137,119 @@ int32_t PopsOf(const VMInstr& in)
     }
 }
 
+// An immediate designator, no index: local, or self with a script variable.
+uint8_t ScalarAccess(const VMInstr& in, bool read)
+{
+    uint32_t ref = in.operand.u;
+    if (!(ref & VARREF_IMMEDIATE) || !(ref & VARREF_NO_INDEX)) return H_GENERIC;
+    if (in.imm == DESIGNATOR_LOCAL) return read ? H_PUSHV_LOCAL : H_POPV_LOCAL;
+    if (in.imm == DESIGNATOR_SELF && in.id >= kBuiltinIdLimit) return read ? H_PUSHV_SELF : H_POPV_SELF;
+    return H_GENERIC;
+}
+
+bool IsNumberType(uint8_t t)
+{
+    return t == VT_DOUBLE || t == VT_INT || t == VT_VARIANT;
+}
+
+uint8_t HandlerOf(const VMInstr& in)
+{
+    uint8_t lo = in.types & 0x0F, hi = in.types >> 4;
+    switch (in.op)
+    {
+        case OP_PUSH:
+            switch (lo)
+            {
+                case VT_INT:
+                case VT_BOOL:
+                    return H_PUSH_INT;
+                case VT_IMMEDIATE:
+                    return H_PUSH_E;
+                case VT_DOUBLE:
+                    return H_PUSH_D;
+                case VT_VARIANT:
+                    return ScalarAccess(in, true);
+                default:
+                    return H_GENERIC;
+            }
+        case OP_POP:
+            if (lo == VT_VARIANT && (hi == VT_DOUBLE || hi == VT_INT || hi == VT_VARIANT))
+                return ScalarAccess(in, false);
+            return H_GENERIC;
+        case OP_ADD:
+        case OP_SUB:
+        case OP_MUL:
+            return IsNumberType(lo) && IsNumberType(hi) ? H_ARITH : H_GENERIC;
+        case OP_SLT:
+        case OP_SLE:
+        case OP_SEQ:
+        case OP_SNE:
+        case OP_SGE:
+        case OP_SGT:
+            return IsNumberType(lo) && IsNumberType(hi) ? H_CMP : H_GENERIC;
+        case OP_CONV:
+        {
+            auto ok = [](uint8_t t)
+            { return t == VT_DOUBLE || t == VT_INT || t == VT_BOOL || t == VT_VARIANT; };
+            return lo != hi && ok(lo) && ok(hi) ? H_CONV : H_GENERIC;
+        }
+        case OP_B:
+            return H_B;
+        case OP_BT:
+            return H_BT;
+        case OP_BF:
+            return H_BF;
+        case OP_POPZ:
+            return lo == VT_VARIANT ? H_POPZ_V : H_GENERIC;
+        default:
+            return H_GENERIC;
+    }
+}
+
+bool IsIntConstant(const VMInstr& in, int32_t* k)
+{
+    if (in.h == H_PUSH_E)
+        *k = in.imm;
+    else if (in.op == OP_PUSH && (in.types & 0x0F) == VT_INT)
+        *k = in.operand.i;
+    else
+        return false;
+    return true;
+}
+
+// Fused forms of the sequences loops are made of; the instructions stay in
+// place, so a branch into the middle of one still runs them one by one.
+void Fuse(std::vector<VMInstr>& out)
+{
+    for (size_t k = 0; k + 3 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        const VMInstr &b = out[k + 1], &c = out[k + 2], &d = out[k + 3];
+        int32_t constant;
+        if ((a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF) || !IsIntConstant(b, &constant)) continue;
+        if (c.h == H_CMP && c.types == (VT_VARIANT << 4 | VT_INT) && (d.op == OP_BT || d.op == OP_BF))
+        {
+            a.hBase = a.h;
+            a.h = H_CMPBR;
+            a.span = 4;
+            a.k = constant;
+            a.cmp = c.op;
+            a.sense = d.op == OP_BT;
+            a.target = d.target;
+        }
+        else if (c.op == OP_ADD && c.types == (VT_VARIANT << 4 | VT_INT) && d.op == OP_POP &&
+                 d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id &&
+                 ((a.h == H_PUSHV_LOCAL && d.h == H_POPV_LOCAL) ||
+                  (a.h == H_PUSHV_SELF && d.h == H_POPV_SELF)))
+        {
+            a.hBase = a.h;
+            a.h = H_INC;
+            a.span = 4;
+            a.k = constant;
+        }
+    }
+}
+
 VMProgram* Decode(const VMBuffer* code)
 {
     auto* p = new VMProgram();
@@ -167,6 +280,9 @@ VMProgram* Decode(const VMBuffer* code)
                 in.imm += (in.operand.u & VARREF_INSTANCE_ID) ? kScriptVariableBase : 0;
         }
         in.pops = PopsOf(in);
+        in.span = 1;
+        in.h = HandlerOf(in);
+        in.hBase = in.h;
         indexOf[size_t(pc / 4)] = int32_t(out.size());
         out.push_back(in);
         pc += length;
@@ -182,6 +298,7 @@ VMProgram* Decode(const VMBuffer* code)
             else
                 in.target = count;
         }
+    Fuse(out);
     p->count = count;
     p->ins = static_cast<VMInstr*>(VL_ALLOC(sizeof(VMInstr) * size_t(count > 0 ? count : 1), true));
     if (count > 0) std::memcpy(p->ins, out.data(), sizeof(VMInstr) * size_t(count));
@@ -769,6 +886,218 @@ void VMError(VMContext* c, const char* format, ...)
 }
 
 // ---- The run ----
+namespace
+{
+
+inline void PushLong(ScriptValue*& sp, int32_t& spec, int64_t v, int32_t bytes)
+{
+    --sp;
+    sp->kind = VALUE_REAL;
+    sp->string = nullptr;
+    std::memcpy(&sp->real, &v, 8);
+    spec += bytes;
+}
+
+// A number operand of the fast paths: a double, an int, or a real variant.
+struct Num
+{
+    double d;
+    int32_t i;
+    bool isInt;
+    bool variant;
+};
+
+inline bool ReadNum(const ScriptValue* s, uint8_t type, Num* n)
+{
+    n->variant = type == VT_VARIANT;
+    if (type == VT_INT)
+    {
+        n->i = Slot_I(s);
+        n->d = double(n->i);
+        n->isInt = true;
+        return true;
+    }
+    n->isInt = false;
+    if (type == VT_VARIANT && s->kind != VALUE_REAL) return false;
+    n->d = s->real;
+    return true;
+}
+
+inline bool CompareDiff(uint8_t op, double diff)
+{
+    constexpr double e = 0.00001;
+    switch (op)
+    {
+        case OP_SLT:
+            return diff < -e;
+        case OP_SLE:
+            return diff <= e;
+        case OP_SEQ:
+            return diff > -e && diff < e;
+        case OP_SNE:
+            return diff < -e || diff > e;
+        case OP_SGE:
+            return diff >= -e;
+        default:
+            return diff > e;
+    }
+}
+
+// One instruction by its opcode; false when the run ends.
+bool ExecGeneric(VMContext* c, const VMInstr& in)
+{
+    switch (in.op)
+    {
+        case OP_CONV:
+            DoConv(c, in.types);
+            break;
+        case OP_MUL:
+            DoMul(c, in.types);
+            break;
+        case OP_DIV:
+            DoDiv(c, in.types);
+            break;
+        case OP_REM:
+            DoRem(c, in.types);
+            break;
+        case OP_MOD:
+            DoMod(c, in.types);
+            break;
+        case OP_ADD:
+            DoAdd(c, in.types);
+            break;
+        case OP_SUB:
+            DoSub(c, in.types);
+            break;
+        case OP_AND:
+            DoAnd(c, in.types);
+            break;
+        case OP_OR:
+            DoOr(c, in.types);
+            break;
+        case OP_XOR:
+            DoXor(c, in.types);
+            break;
+        case OP_NEG:
+            DoNeg(c, in.types);
+            break;
+        case OP_NOT:
+            DoNot(c, in.types);
+            break;
+        case OP_SHL:
+            DoShl(c, in.types);
+            break;
+        case OP_SHR:
+            DoShr(c, in.types);
+            break;
+        case OP_SLT:
+        case OP_SLE:
+        case OP_SEQ:
+        case OP_SNE:
+        case OP_SGE:
+        case OP_SGT:
+            DoSet(c, in.op, in.types);
+            break;
+        case OP_PUSH:
+            switch (in.types & 0x0F)
+            {
+                case VT_DOUBLE:
+                    Push_Real(c, in.operand.d);
+                    break;
+                case VT_LONG:
+                    Push_Long(c, in.operand.l, 8);
+                    break;
+                case VT_FLOAT:
+                    Push_Float(c, in.operand.f);
+                    break;
+                case VT_INT:
+                    Push_Int(c, in.operand.i);
+                    break;
+                case VT_BOOL:
+                    Push_Int(c, in.operand.i);
+                    break;
+                case VT_IMMEDIATE:
+                    Push_Int(c, in.imm);
+                    break;
+                case VT_STRING:
+                {
+                    uint32_t k = in.operand.u;
+                    const char* s = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
+                                        ? c->code->m_pStrings[k]
+                                        : nullptr;
+                    Push_String(c, s != nullptr ? VL_STRDUP(s) : nullptr);
+                    break;
+                }
+                case VT_VARIANT:
+                    PushVariable(c, in);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case OP_POP:
+            PopVariable(c, in);
+            break;
+        case OP_DUP:
+        {
+            uint8_t t = in.types & 0x0F;
+            ScriptValue copy;
+            ScriptValue_Copy(&copy, c->sp);
+            if (copy.kind != VALUE_STRING) copy.string = nullptr;
+            *--c->sp = copy;
+            c->spec += VM_SlotBytes(t);
+            break;
+        }
+        case OP_POPZ:
+            Pop_Release(c, in.types & 0x0F);
+            break;
+        case OP_B:
+            c->ip = in.target;
+            break;
+        case OP_BT:
+        case OP_BF:
+        {
+            bool v = (Slot_I(c->sp) & 0xFF) != 0;
+            Pop_Release(c, VT_BOOL);
+            if (v == (in.op == OP_BT)) c->ip = in.target;
+            break;
+        }
+        case OP_PUSHENV:
+            if (!PushEnv(c)) c->ip = in.target;
+            break;
+        case OP_POPENV:
+            if (PopEnv(c, in.types == POPENV_BREAKOUT)) c->ip = in.target;
+            break;
+        case OP_CALL:
+            Call(c, in);
+            break;
+        case OP_RET:
+        {
+            ScriptValue v = Pop_Slot(c, in.types & 0x0F);
+            if (c->depth == 0)
+            {
+                Push_Variant(c, v);
+                c->ip = c->count;
+                return false;
+            }
+            LeaveScript(c, v);
+            break;
+        }
+        case OP_EXIT:
+            if (c->depth == 0)
+            {
+                ReleaseSlots(c->sp, c->end);
+                c->sp = c->end;
+                return false;
+            }
+            LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
+            break;
+        default:
+            break; // unknown opcodes do nothing
+    }
+    return true;
+}
+} // namespace
 
 ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* code, ScriptValue* out,
                         VMBuffer* lineTable, const char* source)
@@ -797,184 +1126,254 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     c->envStart = int32_t(g_Envs.size());
     int32_t savedArgumentCount = VM_ArgumentCount;
     c->locals = VM_AcquireLocals();
-    bool result = false; // the run ends with a value on top
+    // The hot state lives in locals; the general paths see it through the context.
+    ScriptValue* sp = c->sp;
+    int32_t spec = c->spec;
+    int32_t ip = c->ip;
+    const VMInstr* ins = c->ins;
+    int32_t count = c->count;
+#define VM_SYNC() (c->sp = sp, c->spec = spec, c->ip = ip)
+#define VM_RELOAD() (sp = c->sp, spec = c->spec, ip = c->ip, ins = c->ins, count = c->count)
     for (;;)
     {
-        if (c->ip >= c->count)
+        if (ip >= count)
         {
             if (c->depth == 0) break;
+            VM_SYNC();
             LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
+            VM_RELOAD();
             continue;
         }
-        if (c->spec > kSpecLimit || c->sp - c->begin < 2)
+        if (spec > kSpecLimit || sp - c->begin < 2) [[unlikely]]
         {
-            if (c->spec > kSpecLimit || !GrowStack(c, &block))
+            VM_SYNC();
+            if (spec > kSpecLimit || !GrowStack(c, &block))
             {
                 VMError(c, "Stack overflow...");
+                VM_RELOAD();
                 break; // a quiet error cannot go on without room
             }
+            VM_RELOAD();
         }
-        if (g_BreakpointCount > 0) CheckBreakpoints(c, c->ins[c->ip].pc);
-        const VMInstr& in = c->ins[c->ip++];
-        if (c->base - c->sp < in.pops)
+        if (g_BreakpointCount > 0) [[unlikely]]
         {
+            CheckBreakpoints(c, ins[ip].pc);
+            // Fused forms would step over instructions a breakpoint must see.
+            const VMInstr& in = ins[ip++];
+            if (c->base - sp < in.pops)
+            {
+                VM_SYNC();
+                VMError(c, "Stack underflow in %s", VM_OpcodeName(in.op));
+                continue;
+            }
+            VM_SYNC();
+            bool going = ExecGeneric(c, in);
+            VM_RELOAD();
+            if (!going) break;
+            continue;
+        }
+        const VMInstr& in = ins[ip++];
+        if (c->base - sp < in.pops) [[unlikely]]
+        {
+            VM_SYNC();
             VMError(c, "Stack underflow in %s", VM_OpcodeName(in.op));
             continue; // a quiet error skips the instruction
         }
-        switch (in.op)
+        uint8_t h = in.h;
+    again:
+        switch (h)
         {
-            case OP_CONV:
-                DoConv(c, in.types);
-                break;
-            case OP_MUL:
-                DoMul(c, in.types);
-                break;
-            case OP_DIV:
-                DoDiv(c, in.types);
-                break;
-            case OP_REM:
-                DoRem(c, in.types);
-                break;
-            case OP_MOD:
-                DoMod(c, in.types);
-                break;
-            case OP_ADD:
-                DoAdd(c, in.types);
-                break;
-            case OP_SUB:
-                DoSub(c, in.types);
-                break;
-            case OP_AND:
-                DoAnd(c, in.types);
-                break;
-            case OP_OR:
-                DoOr(c, in.types);
-                break;
-            case OP_XOR:
-                DoXor(c, in.types);
-                break;
-            case OP_NEG:
-                DoNeg(c, in.types);
-                break;
-            case OP_NOT:
-                DoNot(c, in.types);
-                break;
-            case OP_SHL:
-                DoShl(c, in.types);
-                break;
-            case OP_SHR:
-                DoShr(c, in.types);
-                break;
-            case OP_SLT:
-            case OP_SLE:
-            case OP_SEQ:
-            case OP_SNE:
-            case OP_SGE:
-            case OP_SGT:
-                DoSet(c, in.op, in.types);
-                break;
-            case OP_PUSH:
-                switch (in.types & 0x0F)
+            case H_PUSH_INT:
+                PushLong(sp, spec, in.operand.i, 4);
+                continue;
+            case H_PUSH_E:
+                PushLong(sp, spec, in.imm, 4);
+                continue;
+            case H_PUSH_D:
+                --sp;
+                sp->kind = VALUE_REAL;
+                sp->string = nullptr;
+                sp->real = in.operand.d;
+                spec += 8;
+                continue;
+            case H_PUSHV_LOCAL:
+            case H_PUSHV_SELF:
+            {
+                CVariableList* list =
+                    h == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+                VariableNode* n = list != nullptr ? list->Find(in.id) : nullptr;
+                if (n == nullptr) break; // unset, or no list: the general read decides
+                Variable_IndexError = 0;
+                --sp;
+                ScriptValue_Copy(sp, &n->value);
+                spec += 16;
+                continue;
+            }
+            case H_POPV_LOCAL:
+            case H_POPV_SELF:
+            {
+                CVariableList* list =
+                    h == H_POPV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+                VariableNode* n = list != nullptr ? list->Find(in.id) : nullptr;
+                uint8_t type = in.types >> 4;
+                if (n == nullptr ||
+                    (type == VT_VARIANT && sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
+                    break;
+                // The store takes the popped value over instead of copying it.
+                ScriptValue_FreeString(&n->value);
+                if (type == VT_VARIANT)
+                {
+                    n->value = *sp;
+                    spec -= 16;
+                }
+                else
+                {
+                    double r = type == VT_INT ? double(Slot_I(sp)) : sp->real;
+                    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+                    n->value = ScriptValue{VALUE_REAL, nullptr, r};
+                    spec -= VM_SlotBytes(type);
+                }
+                ++sp;
+                Variable_IndexError = 0;
+                continue;
+            }
+            case H_ARITH:
+            {
+                Num r, l;
+                if (!ReadNum(sp, in.types & 0x0F, &r) || !ReadNum(sp + 1, in.types >> 4, &l)) break;
+                ++sp;
+                spec -= VM_SlotBytes(in.types & 0x0F) + VM_SlotBytes(in.types >> 4);
+                if (l.isInt && r.isInt && !l.variant && !r.variant)
+                {
+                    uint32_t x = uint32_t(l.i), y = uint32_t(r.i);
+                    int32_t v = int32_t(in.op == OP_ADD ? x + y : in.op == OP_SUB ? x - y : x * y);
+                    sp->kind = VALUE_REAL;
+                    sp->string = nullptr;
+                    int64_t w = v;
+                    std::memcpy(&sp->real, &w, 8);
+                    spec += 4;
+                    continue;
+                }
+                double x = l.d, y = r.d, v = in.op == OP_ADD ? x + y : in.op == OP_SUB ? x - y : x * y;
+                if (l.isInt && r.isInt)
+                    v = double(int32_t(uint32_t(in.op == OP_ADD   ? uint32_t(l.i) + uint32_t(r.i)
+                                                : in.op == OP_SUB ? uint32_t(l.i) - uint32_t(r.i)
+                                                                  : uint32_t(l.i) * uint32_t(r.i))));
+                sp->kind = VALUE_REAL;
+                sp->string = nullptr;
+                sp->real = v;
+                spec += (l.variant || r.variant) ? 16 : 8;
+                continue;
+            }
+            case H_CMP:
+            {
+                Num r, l;
+                if (!ReadNum(sp, in.types & 0x0F, &r) || !ReadNum(sp + 1, in.types >> 4, &l)) break;
+                double diff = (l.isInt && r.isInt) ? double(int64_t(l.i) - int64_t(r.i)) : l.d - r.d;
+                ++sp;
+                spec -= VM_SlotBytes(in.types & 0x0F) + VM_SlotBytes(in.types >> 4);
+                bool v = CompareDiff(in.op, diff);
+                sp->kind = VALUE_REAL;
+                sp->string = nullptr;
+                int64_t w = v ? 1 : 0;
+                std::memcpy(&sp->real, &w, 8);
+                spec += 4;
+                continue;
+            }
+            case H_CONV:
+            {
+                uint8_t from = in.types & 0x0F, to = in.types >> 4;
+                double d;
+                if (from == VT_VARIANT)
+                {
+                    if (sp->kind != VALUE_REAL) break;
+                    d = sp->real;
+                }
+                else if (from == VT_DOUBLE)
+                    d = sp->real;
+                else
+                    d = double(Slot_I(sp));
+                if (from == VT_BOOL) d = d != 0 ? 1 : 0;
+                spec -= VM_SlotBytes(from);
+                switch (to)
                 {
                     case VT_DOUBLE:
-                        Push_Real(c, in.operand.d);
+                        sp->real = d;
                         break;
-                    case VT_LONG:
-                        Push_Long(c, in.operand.l, 8);
-                        break;
-                    case VT_FLOAT:
-                        Push_Float(c, in.operand.f);
+                    case VT_VARIANT:
+                        sp->real = d;
                         break;
                     case VT_INT:
-                        Push_Int(c, in.operand.i);
-                        break;
-                    case VT_BOOL:
-                        Push_Int(c, in.operand.i);
-                        break;
-                    case VT_IMMEDIATE:
-                        Push_Int(c, in.imm);
-                        break;
-                    case VT_STRING:
                     {
-                        uint32_t k = in.operand.u;
-                        const char* s =
-                            (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                                ? c->code->m_pStrings[k]
-                                : nullptr;
-                        Push_String(c, s != nullptr ? VL_STRDUP(s) : nullptr);
+                        int64_t w =
+                            (from == VT_INT || from == VT_BOOL) ? int64_t(int32_t(d)) : VM_DoubleToInt(d);
+                        std::memcpy(&sp->real, &w, 8);
                         break;
                     }
-                    case VT_VARIANT:
-                        PushVariable(c, in);
-                        break;
                     default:
+                    {
+                        int64_t w = (from == VT_INT || from == VT_BOOL) ? (d != 0) : (d > 0.5);
+                        std::memcpy(&sp->real, &w, 8);
                         break;
+                    }
                 }
-                break;
-            case OP_POP:
-                PopVariable(c, in);
-                break;
-            case OP_DUP:
-            {
-                uint8_t t = in.types & 0x0F;
-                ScriptValue copy;
-                ScriptValue_Copy(&copy, c->sp);
-                if (copy.kind != VALUE_STRING) copy.string = nullptr;
-                *--c->sp = copy;
-                c->spec += VM_SlotBytes(t);
-                break;
+                sp->kind = VALUE_REAL;
+                spec += VM_SlotBytes(to);
+                continue;
             }
-            case OP_POPZ:
-                Pop_Release(c, in.types & 0x0F);
-                break;
-            case OP_B:
-                c->ip = in.target;
-                break;
-            case OP_BT:
-            case OP_BF:
+            case H_B:
+                ip = in.target;
+                continue;
+            case H_BT:
+            case H_BF:
             {
-                bool v = (Slot_I(c->sp) & 0xFF) != 0;
-                Pop_Release(c, VT_BOOL);
-                if (v == (in.op == OP_BT)) c->ip = in.target;
-                break;
+                bool v = (Slot_I(sp) & 0xFF) != 0;
+                if (sp->string != nullptr) ScriptValue_FreeString(sp);
+                ++sp;
+                spec -= 4;
+                if (v == (h == H_BT)) ip = in.target;
+                continue;
             }
-            case OP_PUSHENV:
-                if (!PushEnv(c)) c->ip = in.target;
-                break;
-            case OP_POPENV:
-                if (PopEnv(c, in.types == POPENV_BREAKOUT)) c->ip = in.target;
-                break;
-            case OP_CALL:
-                Call(c, in);
-                break;
-            case OP_RET:
+            case H_POPZ_V:
+                if (sp->string != nullptr) ScriptValue_FreeString(sp);
+                ++sp;
+                spec -= 16;
+                continue;
+            case H_CMPBR:
+            case H_INC:
             {
-                ScriptValue v = Pop_Slot(c, in.types & 0x0F);
-                if (c->depth == 0)
+                // The instructions stood for push at most 20 bytes in between.
+                CVariableList* list =
+                    in.hBase == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
+                VariableNode* n = list != nullptr ? list->Find(in.id) : nullptr;
+                if (n == nullptr || n->value.kind != VALUE_REAL || spec > kSpecLimit - 20)
                 {
-                    Push_Variant(c, v);
-                    c->ip = c->count;
-                    result = true;
-                    goto done;
+                    h = in.hBase;
+                    goto again;
                 }
-                LeaveScript(c, v);
-                break;
-            }
-            case OP_EXIT:
-                if (c->depth == 0)
+                Variable_IndexError = 0;
+                if (h == H_INC)
                 {
-                    ReleaseSlots(c->sp, c->end);
-                    c->sp = c->end;
-                    goto done;
+                    n->value.real += double(in.k);
+                    ip += 3;
+                    continue;
                 }
-                LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
-                break;
+                bool v = CompareDiff(in.cmp, n->value.real - double(in.k));
+                ip = v == (in.sense != 0) ? in.target : ip + 3;
+                continue;
+            }
             default:
-                break; // unknown opcodes do nothing
+                break;
         }
+        // The general path of this instruction.
+        VM_SYNC();
+        bool going = ExecGeneric(c, in);
+        VM_RELOAD();
+        if (!going) break;
     }
-done:
-    (void)result;
+    VM_SYNC();
+#undef VM_SYNC
+#undef VM_RELOAD
     DropEnvsTo(c, c->envStart);
     VM_ArgumentCount = savedArgumentCount;
     if (out != nullptr && c->sp < c->end)

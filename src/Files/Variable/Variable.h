@@ -35,7 +35,8 @@ constexpr int32_t kArrayRowSize = 32000;
 struct VariableRow
 {
     int32_t count;         // elements in the row; 0
-    ScriptValue* elements; // managed array of count values, or null
+    ScriptValue* elements; // managed array of count values (room for capacity), or null
+    int32_t capacity;      // elements allocated; the ones past count are zero; 0
 };
 
 struct VariableNode
@@ -45,7 +46,8 @@ struct VariableNode
     int32_t id;               // variable id
     ScriptValue value;        // the scalar (array index 0)
     int32_t rowCount;         // rows of the array part; 0 when never indexed
-    VariableRow* rows;        // managed array of rowCount rows, or null
+    VariableRow* rows;        // managed array of rowCount rows (room for rowCapacity), or null
+    int32_t rowCapacity;      // rows allocated; the ones past rowCount are empty; 0
 };
 
 class CVariableList
@@ -61,8 +63,13 @@ public:
     CVariableList(const CVariableList&) = delete;
     CVariableList& operator=(const CVariableList&) = delete;
 
-    // The node of id, or null.
-    VariableNode* Find(int32_t id) const;
+    // The node of id, or null (the newest of its bucket first).
+    VariableNode* Find(int32_t id) const
+    {
+        VariableNode* n = m_Buckets[id & (kBuckets - 1)];
+        while (n != nullptr && n->id != id) n = n->bucketNext;
+        return n;
+    }
     // Copies the variable (index 0) or an element into out. False: unknown variable
     // (when the option on uninitialised variables is set; out untouched) or bad index
     // (Variable_IndexError set, out real 0).

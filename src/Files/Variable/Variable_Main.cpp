@@ -9,6 +9,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,7 +51,7 @@ void Node_Release(VariableNode* n)
     }
     VL_FREE(n->rows);
     n->rows = nullptr;
-    n->rowCount = 0;
+    n->rowCount = n->rowCapacity = 0;
     n->listNext = g_NodePool;
     g_NodePool = n;
 }
@@ -76,7 +77,7 @@ void Store(ScriptValue* slot, const ScriptValue* value)
 
 void CopyRows(VariableNode* dest, const VariableNode* source)
 {
-    dest->rowCount = source->rowCount;
+    dest->rowCount = dest->rowCapacity = source->rowCount;
     dest->rows = nullptr;
     if (source->rowCount == 0) return;
     dest->rows = static_cast<VariableRow*>(VL_ALLOC(sizeof(VariableRow) * source->rowCount, true));
@@ -84,7 +85,7 @@ void CopyRows(VariableNode* dest, const VariableNode* source)
     {
         const VariableRow& from = source->rows[r];
         VariableRow& to = dest->rows[r];
-        to.count = from.count;
+        to.count = to.capacity = from.count;
         to.elements = nullptr;
         if (from.count == 0) continue;
         to.elements = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * from.count, true));
@@ -110,12 +111,12 @@ void PrintValue(tagIConsole* console, const ScriptValue& v)
 // (each element takes at least 16 bytes).
 bool ReadElements(CStream* s, VariableRow* row, int64_t count)
 {
-    row->count = 0;
+    row->count = row->capacity = 0;
     row->elements = nullptr;
     if (count < 0 || count > s->Remaining() / 16) return false;
     if (count == 0) return true;
     row->elements = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * count, true));
-    row->count = static_cast<int32_t>(count);
+    row->count = row->capacity = static_cast<int32_t>(count);
     for (int64_t e = 0; e < count; ++e) ScriptValue_Load(&row->elements[e], s);
     return !s->m_ReadError;
 }
@@ -125,7 +126,7 @@ bool ReadRows(CStream* s, VariableNode* n, int64_t rows)
     if (rows < 0 || rows > s->Remaining() / 4) return false;
     if (rows == 0) return true;
     n->rows = static_cast<VariableRow*>(VL_ALLOC(sizeof(VariableRow) * rows, true));
-    n->rowCount = static_cast<int32_t>(rows);
+    n->rowCount = n->rowCapacity = static_cast<int32_t>(rows);
     return true;
 }
 
@@ -198,13 +199,6 @@ CVariableList::CVariableList() : m_pHead(nullptr), m_Count(0)
 CVariableList::~CVariableList()
 {
     Clear();
-}
-
-VariableNode* CVariableList::Find(int32_t id) const
-{
-    for (VariableNode* n = m_Buckets[BucketOf(id)]; n != nullptr; n = n->bucketNext)
-        if (n->id == id) return n;
-    return nullptr;
 }
 
 VariableNode* CVariableList::Insert(int32_t id)
@@ -284,17 +278,29 @@ bool CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value)
         Variable_IndexError = 1;
         return false;
     }
+    // The counts grow exactly to the highest index used; the blocks behind them
+    // grow geometrically so that filling an array element by element stays linear.
     if (row >= n->rowCount)
     {
-        n->rows = static_cast<VariableRow*>(VL_REALLOC(n->rows, sizeof(VariableRow) * (row + 1)));
-        std::memset(n->rows + n->rowCount, 0, sizeof(VariableRow) * (row + 1 - n->rowCount));
+        if (row >= n->rowCapacity)
+        {
+            int32_t capacity = std::max(row + 1, n->rowCapacity * 2);
+            n->rows = static_cast<VariableRow*>(VL_REALLOC(n->rows, sizeof(VariableRow) * capacity));
+            std::memset(n->rows + n->rowCapacity, 0, sizeof(VariableRow) * (capacity - n->rowCapacity));
+            n->rowCapacity = capacity;
+        }
         n->rowCount = row + 1;
     }
     VariableRow& r = n->rows[row];
     if (column >= r.count)
     {
-        r.elements = static_cast<ScriptValue*>(VL_REALLOC(r.elements, sizeof(ScriptValue) * (column + 1)));
-        std::memset(r.elements + r.count, 0, sizeof(ScriptValue) * (column + 1 - r.count));
+        if (column >= r.capacity)
+        {
+            int32_t capacity = std::min(std::max(column + 1, r.capacity * 2), kArrayRowSize);
+            r.elements = static_cast<ScriptValue*>(VL_REALLOC(r.elements, sizeof(ScriptValue) * capacity));
+            std::memset(r.elements + r.capacity, 0, sizeof(ScriptValue) * (capacity - r.capacity));
+            r.capacity = capacity;
+        }
         r.count = column + 1;
     }
     Store(&r.elements[column], value);

@@ -274,7 +274,7 @@ TEST_F(ObjectTest, DeletingAnObjectLeavesItsInstancesSafe)
 
 TEST_F(ObjectTest, PrepareCompilesEveryObjectAndReportsSourceText)
 {
-    Build({Obj("o0", -1), Obj("needs source", -1, {Ev(3, 2, "x = 1;")})});
+    Build({Obj("o0", -1), Obj("needs source", -1, {Ev(3, 2, "x = ;")})});
     ASSERT_TRUE(Load());
     Code_Error_Reset();
     vl_test::ConsoleCapture cap;

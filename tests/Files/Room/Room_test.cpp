@@ -1,6 +1,8 @@
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "support/ConsoleCapture.h"
@@ -196,6 +198,33 @@ TEST_F(RoomTable, ChunkEntriesBecomeRoomsWithTheirLayersViewsAndDefinitions)
     EXPECT_EQ(Room_Previous(1), -1); // not in the order
 }
 
+TEST_F(RoomTable, CreationCodeTextsBecomeCodeObjects)
+{
+    RoomDesc d;
+    d.name = "rm_code";
+    d.code.text = "score = 5";
+    d.instances = {{.x = 0, .y = 0, .object = 0, .id = 100001, .code = {.text = "x = 3"}},
+                   {.x = 0, .y = 0, .object = 0, .id = 100002}};
+    GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Rooms({d});
+    ASSERT_TRUE(Load(b));
+    CRoom* r = Room_Data(0);
+    EXPECT_STREQ(r->code_text, "score = 5");
+    ASSERT_NE(r->code, nullptr);
+    EXPECT_STREQ(r->code->text, "score = 5");
+    ASSERT_NE(r->definition->instances[0].code, nullptr);
+    EXPECT_STREQ(r->definition->instances[0].code->text, "x = 3");
+    EXPECT_EQ(r->definition->instances[1].code, nullptr);
+
+    // A running copy shares the room's code object and has its own text.
+    CRoom copy;
+    copy.Assign(r, false);
+    EXPECT_EQ(copy.code, r->code);
+    EXPECT_STREQ(copy.code_text, "score = 5");
+    EXPECT_NE(copy.code_text, r->code_text);
+}
+
 TEST_F(RoomTable, PhysicsSettingsAreReadFromLaterFormats)
 {
     RoomDesc d;
@@ -248,6 +277,7 @@ TEST_F(RoomTable, DamagedRoomDataIsRefused)
         {"view list outside the file", Entry, 44, 0xFFFFFFFFu},
         {"instance list outside the file", Entry, 48, 0x7FFFFFF0u},
         {"tile list outside the file", Entry, 52, 0xFFFFFFFCu},
+        {"creation code text outside the file", Entry, 32, 0x7FFFFFF0u},
         {"entry cut short by the file's end", EntryOffset, 0, 0},
         {"instance count beyond the file", InstanceList, 0, 0x40000000u},
         {"instance record outside the file", InstanceList, 4, 0xFFFFFFF0u},
@@ -323,8 +353,8 @@ TEST_F(RoomTable, ScriptsAddDuplicateAndAssignRooms)
     EXPECT_EQ(fresh->definition->instances.length, 0);
 
     // New definitions take the next ids.
-    g_GameHeader.lastInstanceId = 100100;
-    g_GameHeader.lastTileId = 10000100;
+    Instance_LastId = 100100;
+    Tile_LastId = 10000100;
     EXPECT_EQ(fresh->AddInstanceDef(12.9, -3.7, 4), 100101);
     ASSERT_EQ(fresh->definition->instances.length, 1);
     EXPECT_EQ(fresh->definition->instances[0].x, 12);
@@ -406,7 +436,7 @@ TEST(RoomTiles, SortingPutsTheDeepestFirstAndKeepsEqualDepthsInOrder)
 
 TEST(RoomTiles, AddedTilesTakeNewIdsAndAreFoundByThem)
 {
-    g_GameHeader.lastTileId = 10000000;
+    Tile_LastId = 10000000;
     CRoom r;
     std::vector<int32_t> ids;
     for (int i = 0; i < 25; ++i)

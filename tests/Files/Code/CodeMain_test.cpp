@@ -1,0 +1,42 @@
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Variable/Variable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+ScriptValue R(double v)
+{
+    return ScriptValue{VALUE_REAL, nullptr, v};
+}
+
+class CodeMain : public ::testing::Test
+{
+protected:
+    void SetUp() override { Code_Error_Reset(); }
+    void TearDown() override { Code_Error_Reset(); }
+};
+
+TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)
+{
+    CCode text("x = 1;", false);
+    EXPECT_FALSE(text.Compile("Object.my obj.step"));
+    EXPECT_STREQ(text.name, "Object.my_obj.step");
+    EXPECT_EQ(text.compiled, 0);
+    EXPECT_EQ(Code_Error_CompileFlag, 1);
+
+    Code_Error_Reset();
+    CCode* pre = CCode::CCodeIndexed(99, false); // no such entry: compiled, nothing to run
+    EXPECT_FALSE(pre->Compile("again"));
+    EXPECT_NE(std::string(Code_Error_CompileText).find("Internal Error: Recompiling compiled code."),
+              std::string::npos);
+    EXPECT_EQ(pre->compiled, 1);
+    ScriptValue out = R(7);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, pre, &out));
+    EXPECT_EQ(out.real, 7);
+    delete pre;
+}
+} // namespace
