@@ -22,11 +22,17 @@ protected:
 
 TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)
 {
-    CCode text("x = 1;", false);
-    EXPECT_FALSE(text.Compile("Object.my obj.step"));
-    EXPECT_STREQ(text.name, "Object.my_obj.step");
-    EXPECT_EQ(text.compiled, 0);
+    CCode bad("x = ;", false);
+    EXPECT_FALSE(bad.Compile("Object.my obj.step"));
+    EXPECT_STREQ(bad.name, "Object.my_obj.step");
+    EXPECT_EQ(bad.compiled, 0);
     EXPECT_EQ(Code_Error_CompileFlag, 1);
+
+    Code_Error_Reset();
+    CCode text("x = 1;", false);
+    EXPECT_TRUE(text.Compile("Object.my obj.create"));
+    EXPECT_EQ(text.compiled, 1);
+    EXPECT_EQ(Code_Error_CompileFlag, 0);
 
     Code_Error_Reset();
     CCode* pre = CCode::CCodeIndexed(99, false); // no such entry: compiled, nothing to run
