@@ -3,10 +3,9 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Base.h"
-#include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Code/Code_Tree.h"
+#include "Files/Run/Instance.h"
 #include "Files/Option/Option.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Graphics/Graphics.h"
@@ -32,26 +31,6 @@ char** s_Names = nullptr;
 ScriptValue* s_Values = nullptr;
 int32_t s_Count = 0;
 int32_t s_Evaluated = 0; // names the temporary code of each evaluation
-
-// What evaluating a folded expression tree found.
-enum class Folded
-{
-    Value,        // a constant
-    NeedsMachine, // calls functions: only running code can give the value
-    Invalid,      // reads a variable, which no constant text may
-};
-
-Folded Classify(const CodeNode& n)
-{
-    if (n.m_Kind == NODE_CONSTANT) return Folded::Value;
-    if (n.m_Kind != NODE_CALL && n.m_Kind != NODE_UNARY && n.m_Kind != NODE_BINARY) return Folded::Invalid;
-    for (int32_t i = 0; i < n.m_ChildCount; ++i)
-        if (Classify(n.m_pChildren[i]) == Folded::Invalid) return Folded::Invalid;
-    return Folded::NeedsMachine;
-}
-
-// The result of the last evaluation that compiled but could not run.
-bool s_LastNeedsMachine = false;
 
 int32_t FindIndex(const char* name)
 {
@@ -187,28 +166,15 @@ bool Code_IsIdentifier(const char* text)
 
 bool Code_Constant_Evaluate(const char* text, ScriptValue* out)
 {
-    s_LastNeedsMachine = false;
+    auto* code = new CCode(text ? text : "", true);
+    // Entered in no list: it only gives the expression a self and an other.
+    auto* self = new CInstance(0, 0, 0, 0, false);
     char name[32];
     std::snprintf(name, sizeof name, "Constant.%d", s_Evaluated++);
-    CCode code(text ? text : "", true);
-    code.name = name;
-    CodeNode root;
-    Code_Node_Init(&root, 0);
-    Code_Error_CompileFlag = 0;
-    bool ok = Code_Tree_Compile(&code, code.text, true, &root);
-    if (ok)
-    {
-        const Folded f = Classify(root);
-        if (f == Folded::Value)
-        {
-            ScriptValue_FreeString(out);
-            ScriptValue_Copy(out, &root.m_Value);
-        }
-        s_LastNeedsMachine = f == Folded::NeedsMachine;
-        ok = f == Folded::Value;
-    }
-    Code_Node_Release(&root);
-    code.name = nullptr;
+    bool ok = code->Compile(name);
+    if (ok) ok = Code_Execute_Value(self, self, code, out);
+    delete self;
+    delete code;
     return ok;
 }
 
@@ -233,13 +199,7 @@ bool Code_Constant_Define(const char* name, const char* valueText)
     ScriptValue value = {VALUE_REAL, nullptr, 0};
     if (!Code_Constant_Evaluate(valueText, &value))
     {
-        if (s_LastNeedsMachine)
-        {
-            // Values that call functions wait for the code machine; games
-            // with precompiled code hold their constants in the code already.
-            g_pConsole->Output("Constant %s is not defined: its value needs running code\n", trimmed.c_str());
-            return true;
-        }
+        ScriptValue_FreeString(&value);
         ShowMessage(("Value for constant " + trimmed + "  is not valid.").c_str());
         return false;
     }

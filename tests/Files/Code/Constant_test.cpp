@@ -209,9 +209,9 @@ void KeepMessage(const char* text)
 {
     g_Messages.push_back(text);
 }
-void NoResult(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*)
+void Seven(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*)
 {
-    *result = {VALUE_REAL, nullptr, 0};
+    *result = {VALUE_REAL, nullptr, 7};
 }
 
 class ConstantDefinitions : public Constants
@@ -223,7 +223,7 @@ protected:
         g_Messages.clear();
         g_ShowMessageHook = KeepMessage;
         int32_t id = 0;
-        if (!Code_Function_Find("vl_test_colour", &id)) Code_Function_Add("vl_test_colour", NoResult, -1);
+        if (!Code_Function_Find("vl_test_colour", &id)) Code_Function_Add("vl_test_colour", Seven, -1);
     }
     void TearDown() override
     {
@@ -254,9 +254,10 @@ TEST_F(ConstantDefinitions, NamesAreTrimmedAndCheckedAndValuesEvaluated)
         {"", "3", false, "Constant name   is not valid.", 0},
         {"broken", "1 +", false, "Value for constant broken  is not valid.", 1},
         {"empty", "", true, "", 1}, // an empty expression is 0
-        {"early", "LATER + 1", false, "Value for constant early  is not valid.", 1},
-        // A value that calls a function needs running code: it is left out, not refused.
-        {"called", "vl_test_colour(1, 2)", true, "", 1},
+        // A name not yet defined reads as an unset variable of the evaluating instance: 0.
+        {"early", "LATER + 1", true, "", 1},
+        {"called", "vl_test_colour(1, 2) + 1", true, "", 1},
+        {"bad_call", "vl_test_colour(", false, "Value for constant bad_call  is not valid.", 1},
     };
     for (const auto& c : cases)
     {
@@ -279,8 +280,9 @@ TEST_F(ConstantDefinitions, NamesAreTrimmedAndCheckedAndValuesEvaluated)
     ASSERT_NE(greeting, nullptr);
     ASSERT_EQ(greeting->kind, VALUE_STRING);
     EXPECT_STREQ(greeting->string, "hi");
-    EXPECT_EQ(Code_Constant_FindExact("called"), nullptr);
-    EXPECT_EQ(Code_Constant_FindExact("early"), nullptr);
+    EXPECT_EQ(Real("called"), 8);
+    EXPECT_EQ(Real("early"), 1);
+    EXPECT_EQ(Code_Constant_FindExact("bad_call"), nullptr);
 }
 
 TEST_F(ConstantDefinitions, PrepareDefinesTheGameConstantsInOrderAndStopsAtAFailure)
@@ -304,7 +306,7 @@ TEST_F(ConstantDefinitions, PrepareDefinesTheGameConstantsInOrderAndStopsAtAFail
     EXPECT_EQ(Real("c_red"), 5); // a game constant hides the built-in one
 
     Code_Constant_Init();
-    load({{"FIRST", "SECOND + 1"}, {"SECOND", "1"}});
+    load({{"FIRST", "(1"}, {"SECOND", "1"}});
     EXPECT_FALSE(Code_Constant_Prepare());
     EXPECT_EQ(g_Messages, std::vector<std::string>{"Value for constant FIRST  is not valid."});
     EXPECT_EQ(Code_Constant_FindExact("SECOND"), nullptr); // the walk stopped
