@@ -50,6 +50,10 @@ bool Extension_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
+CRoom* Run_CurrentRoom()
+{
+    return nullptr;
+}
 void Motion_GridFreeAll() {}
 void Run_FreeKeptInstances() {}
 
