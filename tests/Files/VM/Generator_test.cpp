@@ -3,6 +3,7 @@
 #include "Files/Base/Base_Exit.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Code/Code_Tree_Local.h"
@@ -10,6 +11,8 @@
 #include "Files/Option/Option.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
+#include "Files/Trundor/Trundor.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/VM/VM.h"
 #include "Files/VM/VM_Buffer.h"
 #include "Files/VM/VM_Generate.h"
@@ -17,6 +20,7 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
+#include "support/Assembler.h"
 #include "support/ConsoleCapture.h"
 #include "VMFixture.h"
 
@@ -24,6 +28,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +90,89 @@ public:
         m_Text += b;
     }
 };
+
+// Generated code written out in the assembler's syntax, so that it can be put
+// into a game file as its precompiled code.
+std::string ToAssembly(const VMBuffer* code)
+{
+    auto at = [&](int32_t pc)
+    {
+        uint32_t w;
+        std::memcpy(&w, code->m_pBuffer + pc, 4);
+        return w;
+    };
+    auto label = [](int32_t pc) { return "L" + std::to_string(pc); };
+    std::map<int32_t, bool> targets;
+    for (int32_t pc = 0; pc < code->m_Size; pc += VM_InstructionSize(at(pc)))
+    {
+        uint8_t op = uint8_t(at(pc) >> 24);
+        if ((op & OPFLAG_BRANCH) && !(op & OPFLAG_OPERAND)) targets[pc + 4 * VM_BranchOffset(at(pc))] = true;
+    }
+    std::string out;
+    for (int32_t pc = 0; pc < code->m_Size; pc += VM_InstructionSize(at(pc)))
+    {
+        if (targets.count(pc)) out += label(pc) + ":\n";
+        uint32_t word = at(pc);
+        uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16), low = types & 0x0F;
+        int16_t immediate = int16_t(word & 0xFFFF);
+        uint32_t operand = pc + 8 <= code->m_Size ? at(pc + 4) : 0;
+        std::string line = VM_OpcodeName(op);
+        if ((op & OPFLAG_BRANCH) && !(op & OPFLAG_OPERAND))
+        {
+            if (op == OP_POPENV && types == POPENV_BREAKOUT)
+                line += ".break";
+            else
+                line += " " + label(pc + 4 * VM_BranchOffset(word));
+            out += "    " + line + "\n";
+            continue;
+        }
+        line += VM_TypeName(low);
+        if (!(op & 0x80)) line += VM_TypeName(types >> 4);
+        if (op == OP_CALL)
+            line += " " + std::string(g_FunctionTable[operand].name) + " " + std::to_string(word & 0xFFFF);
+        else if (op == OP_POP || (op == OP_PUSH && low == VT_VARIANT))
+        {
+            static const char* designators[] = {"self",   "other",   "all",  "noone",
+                                                "global", "default", "local"};
+            std::string instance = "stack";
+            if (operand & VARREF_IMMEDIATE)
+                instance = (operand & VARREF_INSTANCE_ID)       ? std::to_string(100000 + immediate)
+                           : immediate <= -1 && immediate >= -7 ? designators[-immediate - 1]
+                                                                : std::to_string(immediate);
+            line += " " + instance + "." + Code_Variable_GetName(int32_t(operand & VARREF_ID_MASK)) +
+                    ((operand & VARREF_NO_INDEX) ? "" : "[]");
+        }
+        else if (op == OP_PUSH && low == VT_IMMEDIATE)
+            line += " " + std::to_string(immediate);
+        else if (op == OP_PUSH && low == VT_INT)
+            line += " " + std::to_string(int32_t(operand));
+        else if (op == OP_PUSH && low == VT_LONG)
+        {
+            int64_t l;
+            std::memcpy(&l, code->m_pBuffer + pc + 4, 8);
+            line += " " + std::to_string(l);
+        }
+        else if (op == OP_PUSH && low == VT_DOUBLE)
+        {
+            double d;
+            std::memcpy(&d, code->m_pBuffer + pc + 4, 8);
+            char b[64];
+            std::snprintf(b, sizeof(b), " %.17g", d);
+            line += b;
+        }
+        else if (op == OP_PUSH && low == VT_STRING)
+        {
+            std::string text = "\"";
+            for (const char* c = code->m_pStrings[operand]; c != nullptr && *c != '\0'; ++c)
+                text += *c == '\n'                ? std::string("\\n")
+                        : *c == '"' || *c == '\\' ? std::string("\\") + *c
+                                                  : std::string(1, *c);
+            line += " " + text + "\"";
+        }
+        out += "    " + line + "\n";
+    }
+    return out;
+}
 
 constexpr double kNoResult = -12345;
 
@@ -415,6 +503,11 @@ TEST_F(GeneratorTest, TypeStackDepthIsBounded)
     EXPECT_EQ(RunSource("return " + nested(68)), "1021");
     EXPECT_EQ(RunSource("return " + nested(69)), "error: Expression is too complex.");
     EXPECT_EQ(RunSource(nested(69), true), "error: Expression is too complex.");
+    // Deep but narrow trees need no more than a few entries.
+    EXPECT_EQ(RunSource("return " + std::string(900, '-') + "tag"), "1");
+    EXPECT_EQ(
+        RunSource("tag = 0; " + std::string(300, '{') + "tag = 3" + std::string(300, '}') + " return tag"),
+        "3");
     CCode code(nullptr, false);
     std::string text = "x = 1; " + nested(70);
     code.text = text.c_str();
@@ -486,6 +579,20 @@ TEST_F(GeneratorTest, ListingOfConstantsAndAssignments)
 TEST_F(GeneratorTest, ListingOfControlStatements)
 {
     const Case cases[] = {
+        // Two indices: the first times 32,000 plus the second; the first argument ends on top.
+        {"var a, i, j; gen_log(a[i, j], -i)", "00000000 : f9ff05c0a28601a0         push.v    $i$\n"
+                                              "00000008 : 0000050d                 neg.v.d   \n"
+                                              "0000000c : f9ff0fc0                 push.e    -7\n"
+                                              "00000010 : f9ff05c0a28601a0         push.v    $i$\n"
+                                              "00000018 : 00002503                 conv.v.i  \n"
+                                              "0000001c : 000002c0007d0000         push.i    32000\n"
+                                              "00000024 : 00002204                 mul.i.i   \n"
+                                              "00000028 : f9ff05c0a38601a0         push.v    $j$\n"
+                                              "00000030 : 00002503                 conv.v.i  \n"
+                                              "00000034 : 00002208                 add.i.i   \n"
+                                              "00000038 : 000005c0a1860100         push.v    $a$\n"
+                                              "00000040 : 020002da01000000         call.i    gen_log\n"
+                                              "00000048 : 0000059f                 popz.v    \n"},
         {"repeat (3) { if (tag) continue; tag -= 1 }",
          "00000000 : 03000fc0                 push.e    3\n"
          "00000004 : 00000282                 dup.i     \n"
@@ -560,4 +667,63 @@ TEST_F(GeneratorTest, ListingOfControlStatements)
          "00000054 : eeffffb7                 b         0x0000000c\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Listing(c.text), c.expected) << c.text;
+}
+
+// Generated code goes through a game file as precompiled code, is linked by
+// the loader and runs as it does straight from the generator.
+TEST_F(GeneratorTest, GeneratedCodeRunsFromAGameFile)
+{
+    const Case cases[] = {
+        {"var i, s; s = ''; for (i = 0; i < 4; i += 1) { if (i == 2) continue; s += 'x\\\";' } gen_log(s, i)",
+         "'x\\\";x\\\";x\\\";';4;"},
+        {"var a; a[1, 2] = 2.5; a[3] = 5000000000; global.g = a[1, 2] * 2; gen_log(global.g, a[3], -a[1, 2])",
+         "5;5000000000;-2.5;"},
+        {"var n; n = 0; repeat (5) { switch (n mod 3) { case 0: n += 1; continue; default: n += 2 } } "
+         "gen_log(n)",
+         "7;"},
+        {"id_far.tag = 2; with (all) gen_log(tag); id_far.tag = 7; gen_log(id_far.tag, (100001).tag)",
+         "1;2;7;1;"},
+        {"var i; i = 0; do i += 1 until (i >= 3) while (i < 6) { i += 1; if (i == 5) break } gen_log(i, !i, "
+         "~i)",
+         "5;0;-6;"},
+    };
+    Make(165536, 2, 2);
+    vl_test::AsmProgram program;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        CCode code(cases[i].text, false);
+        ASSERT_TRUE(code.Compile("case")) << cases[i].text;
+        ASSERT_TRUE(program.Add("gml_case_" + std::to_string(i), ToAssembly(code.bytecode))) << program.error;
+        g_Log.clear();
+        Code_Execute(m_Self, m_Self, &code, nullptr);
+        EXPECT_EQ(g_Log, cases[i].expected) << cases[i].text;
+        expected.push_back(g_Log);
+    }
+    std::vector<uint8_t> file = vl_test::AsmGameFile(program);
+    ByteReader reader(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(ReadHeaderChunks(reader) && ProcessChunks(reader));
+    ASSERT_EQ(Code_EntryCount(), int32_t(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        std::unique_ptr<CCode> code(CCode::CCodeIndexed(int32_t(i), false));
+        g_Log.clear();
+        Code_Execute(m_Self, m_Self, code.get(), nullptr);
+        EXPECT_EQ(g_Log, expected[i]) << cases[i].text;
+    }
+    Code_LoadFree();
+    Trundor_Reset();
+}
+
+// Words the generator never writes list as the format says; a cut
+// instruction at the end lists its bytes and ends the listing.
+TEST_F(GeneratorTest, ListingOfOddWords)
+{
+    uint32_t words[] = {0xFF020000u, 9, 0xC0000000u};
+    VMBuffer code(reinterpret_cast<uint8_t*>(words), int32_t(sizeof(words)), false);
+    StringConsole out;
+    VM_Disassemble(&code, &out);
+    EXPECT_EQ(out.m_Text, "00000000 : 000002ff09000000         break     9\n"
+                          "00000008 : 000000c0                 push.d    \n");
+    EXPECT_EQ(VM_DisassembleInstruction(&code, 8, &out), 12);
 }
