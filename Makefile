@@ -3,8 +3,13 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs in `make fuzz` (all targets run side by side).
+FUZZ_SECONDS ?= 30
+# Targets to run; empty runs every fuzz/*_fuzz.cpp.
+FUZZ_TARGETS ?=
 
-.PHONY: all run test bench deps release clean format
+.PHONY: all run test bench deps release clean format fuzz fuzz-seeds
 
 all: release
 
@@ -30,8 +35,25 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@echo "Benchmarks built in $(BENCH_DIR)/bench"
 
+# libFuzzer targets (clang-14, ASan and UBSan) in their own build folder.
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Rewrites the committed seed corpora from the game-file builder.
+fuzz-seeds: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL_TESTS=ON -DVL_SANITIZE=ON -DVL_WERROR=ON \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds vl_demo_pack
+	rm -rf fuzz/corpus
+	$(TEST_DIR)/fuzz/vl_fuzz_seeds fuzz/corpus
+	$(TEST_DIR)/tools/vl_demo_pack demo fuzz/corpus/gamefile/demo.win
+
 format:
-	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests bench tools fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

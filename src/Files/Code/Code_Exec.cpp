@@ -47,6 +47,8 @@ CCode::~CCode()
     delete lineTable;
     ScriptValue_FreeString(&constant);
     if (ownsName) VL_FREE(const_cast<char*>(name));
+    if (ownsSourceCopy) VL_FREE(const_cast<char*>(sourceCopy));
+    Code_Node_Release(&tree);
 }
 
 namespace

@@ -2,6 +2,8 @@
 // entry of the game file's precompiled code, executed for a self and other.
 #pragma once
 
+#include "Files/Code/Code_Tree.h"
+#include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
 #include "Files/Variable/Variable.h"
 
 #include <cstdint>
@@ -25,10 +27,15 @@ public:
     const char* sourceCopy = nullptr;             // the text the machine shows in messages; null
     const char* name = nullptr;                   // name in run-time messages; null
     bool ownsName = false;                        // the name is a managed copy; false
+    CodeNode tree = {};                           // syntax tree of compiled text; zeroed
+    bool ownsSourceCopy = false;                  // sourceCopy is a managed copy; false
 
     CCode(const char* sourceText, bool expression);
     // A code object for entry index of the precompiled code table.
     static CCode* CCodeIndexed(int32_t index, bool expression);
+    // Compiles the text under name (blanks become '_'); false, with the compile
+    // error recorded, when it cannot.
+    bool Compile(const char* name);
     virtual ~CCode();
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;

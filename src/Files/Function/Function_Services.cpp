@@ -2,6 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Constant.h"
 
 #include <cstdio>
 
@@ -138,8 +139,14 @@ const OSConstant* OS_ConstantTable(int32_t* count)
     return kOSConstants;
 }
 
-// The constant and built-in variable tables enter these rows when they are built.
-void OS_InitConstants() {}
+void OS_InitConstants()
+{
+    int32_t count = 0;
+    const OSConstant* table = OS_ConstantTable(&count);
+    for (int32_t i = 0; i < count; ++i) Code_Constant_AddReal(table[i].name, table[i].value);
+}
+
+// The built-in variable table enters these rows when it is built.
 void OS_InitVariables() {}
 
 namespace RegistryList

@@ -1,23 +1,124 @@
-// The run-time instance of an object, as far as variable access and the
-// bytecode machine reach it: identity, the destroyed mark and its own variables.
+// The run-time instance of an object: what sits in a room, moves, collides and
+// runs its object's events. Reals are single precision, as instances store them.
 #pragma once
 
 #include <cstdint>
 
 class CVariableList;
+class CObjectClass;
+class CPhysicsObject;
+class CCode;
+class CStream;
+class CRoom;
 
 class CInstance
 {
 public:
-    bool destroyed = false;   // marked for removal; every walk skips it; false
-    bool deactivated = false; // held in the room's deactivated list; false
-    int32_t id = 0;           // instance id (100,000 and above for instances of the game)
-    int32_t object_index = 0; // index of the instance's object
-    float x = 0, y = 0;       // position in room pixels
-    CVariableList* variables; // the instance's own variables, owned; a new empty list
+    bool bbox_dirty = true;                  // the box must be recomputed before it is read; true
+    bool visible = true;                     // drawn by the room; object's flag
+    bool solid = false;                      // solid for collision handling; object's flag
+    bool persistent = false;                 // carried into the next room; object's flag
+    bool destroyed = false;                  // marked for removal; every walk, query and test skips it; false
+    bool deactivated = false;                // held in the room's deactivated list; false
+    bool carried_over = false;               // came in from the previous room; false
+    bool created = false;                    // its create event has run; false
+    int64_t creation_stamp;                  // dispatch counter at construction; current counter
+    int32_t id;                              // instance id (100,000 and above for instances of the game)
+    int32_t object_index;                    // index of the instance's object
+    CObjectClass* object = nullptr;          // the object record; null when the index names none
+    CPhysicsObject* physics_body = nullptr;  // body in the room's physics world; null
+    int32_t sprite_index = -1;               // sprite drawn, -1 none; object's sprite
+    float image_index = 0;                   // current frame (fractional); 0
+    float image_speed = 1;                   // frames per step; 1
+    float image_xscale = 1;                  // 1
+    float image_yscale = 1;                  // 1
+    float image_angle = 0;                   // degrees, counter-clockwise; 0
+    float image_alpha = 1;                   // 0 to 1; 1
+    int32_t image_blend = 0xFFFFFF;          // colour 0x00BBGGRR; white
+    int32_t mask_index = -1;                 // collision sprite, -1 = sprite_index; object's mask
+    bool precise = false;                    // the mask asks for per-pixel tests; from the box computation
+    float x, y;                              // room pixels
+    float xstart, ystart;                    // position at construction
+    float xprevious, yprevious;              // position at the start of the step
+    float direction = 0;                     // degrees 0 to 360; 0
+    float speed = 0;                         // pixels per step; 0
+    float friction = 0;                      // speed lost per step; 0
+    float gravity_direction = 270;           // degrees; 270
+    float gravity = 0;                       // added to the motion each step; 0
+    float hspeed = 0, vspeed = 0;            // motion components, y down; 0
+    int32_t bbox_left = 0, bbox_top = 0;     // room pixels; 0
+    int32_t bbox_right = 0, bbox_bottom = 0; // room pixels, inclusive; 0
+    int32_t alarm[12];                       // step counters, -1 not set; all -1
+    CVariableList* variables;                // the instance's own variables, owned; empty
+    int32_t path_index = -1;                 // path followed, -1 none
+    float path_position = 0;                 // 0 to 1 along the path; 0
+    float path_positionprevious = 0;         // position at the start of the step; 0
+    float path_speed = 0;                    // pixels per step, negative backwards; 0
+    float path_scale = 1;                    // 1
+    float path_orientation = 0;              // degrees; 0
+    int32_t path_endaction = 0;              // 0 stop, 1 restart, 2 continue, 3 reverse; 0
+    float path_xstart = 0, path_ystart = 0;  // where the path's first point lies in the room
+    int32_t timeline_index = -1;             // -1 none
+    float timeline_position = 0;             // moment reached; 0
+    float timeline_speed = 1;                // moments per step; 1
+    bool timeline_running = false;           // false
+    bool timeline_loop = false;              // false
+    CCode* creation_code = nullptr;          // room definition's code, not owned; null
+    CInstance* next = nullptr;               // links of the room list that holds it; null
+    CInstance* previous = nullptr;
+    float depth = 0;              // larger is further back; object's depth
+    bool in_room = false;         // held (and owned) by a room list; false
+    bool in_object_lists = false; // entered in its object's lists; false
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool enterLists);
     virtual ~CInstance();
     CInstance(const CInstance&) = delete;
     CInstance& operator=(const CInstance&) = delete;
+
+    void SetObjectIndex(int32_t objectIndex, bool enterLists);
+    void LeaveObjectLists();
+    void Assign(const CInstance* source, bool enterLists);
+
+    void SetPosition(float x, float y);
+    void SetSpriteIndex(int32_t sprite);
+    void SetMaskIndex(int32_t mask);
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void SetImageAngle(float angle);
+    void SetDirection(float degrees);
+    void SetSpeed(float s);
+    void SetHSpeed(float s);
+    void SetVSpeed(float s);
+    int32_t GetAlarm(int32_t index) const; // -1 outside 0..11
+    void SetAlarm(int32_t index, int32_t value);
+    int32_t GetImageNumber() const; // frames of sprite_index, 0 without the sprite
+    void SetPathPosition(float p);
+    void SetPathPositionPrevious(float p);
+    void GetBoundingBox(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+    void ComputeBoundingBox();
+
+    void UpdatePolarSpeed();
+    void UpdateComponentSpeed();
+    void AddMotion(float direction, float speed);
+    void ApplyFrictionGravity();
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
+                   int32_t endAction);
+    bool AdvancePath(); // true when the path's end was reached in this step
+
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionInstance(CInstance* other, bool precise);
+
+    // A fixture in the room's physics world when the object uses physics and
+    // the sprite exists; false when none is made.
+    bool CreatePhysicsFixture(CRoom* room);
+
+    void SaveToStream(CStream* s);
+    void LoadFromStream(CStream* s);
 };
+
+// Every instance that points at the object record forgets it (the record is
+// about to be deleted; null: every record); their object index stays.
+void Instance_DropObject(const CObjectClass* object);

@@ -1,96 +1,208 @@
 #include "Files/Run/Run_World.h"
 
+#include "Files/Code/Code_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
-#include "Files/Variable/Variable.h"
+#include "Files/Run/Run_Room.h"
+#include "Platform/Hash.h"
 
-#include <map>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
+
+int32_t Instance_LastId = 0;
+int32_t Tile_LastId = 0;
+uint64_t Run_DispatchCounter = 0;
 
 namespace
 {
-using InstanceList = std::vector<CInstance*>;
-std::unordered_map<int32_t, CInstance*> g_Ids;
-InstanceList g_Active;
-bool g_RoomCurrent = false;
-std::map<int32_t, InstanceList> g_Objects;
+Hash<CInstance> s_Ids(512);
+std::vector<CInstance*> s_Active; // the minimal room's active list, ascending depth
+bool s_RoomCurrent = false;
+
+void RoomUnlink(CInstance* instance)
+{
+    auto it = std::find(s_Active.begin(), s_Active.end(), instance);
+    if (it != s_Active.end()) s_Active.erase(it);
+}
 } // namespace
 
-CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool)
-    : id(instanceId), object_index(objectIndex), x(px), y(py), variables(new CVariableList())
-{
-}
-
-CInstance::~CInstance()
-{
-    delete variables;
-}
-
+// ---- id table ----
 CInstance* Instance_Find(int32_t id)
 {
-    auto it = g_Ids.find(id);
-    return it == g_Ids.end() ? nullptr : it->second;
+    return s_Ids.Find(id);
 }
 
 void Instance_Add(CInstance* instance)
 {
-    if (instance != nullptr) g_Ids.emplace(instance->id, instance);
+    if (instance != nullptr) s_Ids.Insert(instance->id, instance);
 }
 
 void Instance_Remove(int32_t id)
 {
-    g_Ids.erase(id);
+    s_Ids.Delete(id, HASH_KEEP);
 }
 
+void Instance_DeleteAll()
+{
+    // Rooms own their instances and delete them themselves; deleting those
+    // here too would free them twice at exit.
+    std::vector<CInstance*> orphans;
+    HashIterator<CInstance> it(&s_Ids);
+    for (CInstance* i = it.First(); i != nullptr; i = it.Next())
+        if (!i->in_room && std::find(orphans.begin(), orphans.end(), i) == orphans.end())
+            orphans.push_back(i);
+    s_Ids.Clear(HASH_KEEP);
+    for (CInstance* i : orphans) delete i;
+}
+
+// ---- counters ----
+void Instance_SetLastIds(int32_t lastInstance, int32_t lastTile)
+{
+    Instance_LastId = lastInstance;
+    Tile_LastId = lastTile;
+}
+
+int32_t Instance_NextId()
+{
+    return ++Instance_LastId;
+}
+
+uint64_t Run_BeginDispatch()
+{
+    return Run_DispatchCounter++;
+}
+
+bool Run_DispatchAdmits(const CInstance* instance, uint64_t dispatch)
+{
+    return !instance->destroyed && static_cast<uint64_t>(instance->creation_stamp) <= dispatch;
+}
+
+void Run_DispatchEvent(int32_t type, int32_t subtype)
+{
+    uint64_t d = Run_BeginDispatch();
+    // The instances are taken by id before any event runs: an event may create,
+    // change or delete instances, and a deleted one is simply not found again.
+    std::vector<int32_t> ids;
+    for (int32_t objectIndex : Object_EventList(type, subtype))
+    {
+        ids.clear();
+        CObjectClass* o = Object_Lookup(objectIndex);
+        if (o == nullptr) continue;
+        for (auto* n = o->instances.first; n != nullptr && n->item != nullptr; n = n->next)
+            ids.push_back(n->item->id);
+        for (int32_t id : ids)
+        {
+            CInstance* i = Instance_Find(id);
+            if (i == nullptr || i->object_index != objectIndex || !Run_DispatchAdmits(i, d)) continue;
+            Event_Perform(i, i, objectIndex, type, subtype);
+        }
+    }
+}
+
+// ---- walks ----
 bool Room_WalkActive(CInstanceWalk* walk)
 {
-    walk->list = &g_Active;
+    if (CurrentRoom != nullptr)
+    {
+        walk->index = -2; // the running room's own list
+        walk->node = CurrentRoom->active.first;
+        return true;
+    }
+    walk->node = nullptr;
     walk->index = 0;
-    return g_RoomCurrent;
+    return s_RoomCurrent;
 }
 
 bool Object_WalkInstances(int32_t objectIndex, CInstanceWalk* walk)
 {
-    walk->index = 0;
-    auto it = g_Objects.find(objectIndex);
-    walk->list = it == g_Objects.end() ? nullptr : &it->second;
-    return walk->list != nullptr;
+    walk->index = -1;
+    CObjectClass* o = Object_Lookup(objectIndex);
+    walk->node = o != nullptr ? o->instances_with_descendants.first : nullptr;
+    return o != nullptr;
 }
 
 CInstance* InstanceWalk_Next(CInstanceWalk* walk)
 {
-    auto* list = static_cast<const InstanceList*>(walk->list);
-    if (list == nullptr || walk->index < 0 || walk->index >= static_cast<int32_t>(list->size()))
-        return nullptr;
-    return (*list)[walk->index++];
+    if (walk->index == -2)
+    {
+        auto* i = static_cast<CInstance*>(const_cast<void*>(walk->node));
+        if (i != nullptr) walk->node = i->next;
+        return i;
+    }
+    if (walk->index >= 0)
+    {
+        if (walk->index >= static_cast<int32_t>(s_Active.size())) return nullptr;
+        return s_Active[static_cast<size_t>(walk->index++)];
+    }
+    auto* n = static_cast<const SLinkedListNode<CInstance>*>(walk->node);
+    if (n == nullptr) return nullptr;
+    walk->node = n->next;
+    return n->item;
 }
 
+// ---- the minimal room ----
 void World_Reset()
 {
-    g_Ids.clear();
-    g_Active.clear();
-    g_Objects.clear();
-    g_RoomCurrent = false;
+    s_Ids.Clear(HASH_KEEP);
+    for (CInstance* i : s_Active) i->in_room = false;
+    s_Active.clear();
+    s_RoomCurrent = false;
+    Object_Free();
 }
 
 void World_SetRoom(bool current)
 {
-    g_RoomCurrent = current;
+    s_RoomCurrent = current;
 }
 
 void World_AddActive(CInstance* instance)
 {
-    g_RoomCurrent = true;
-    g_Active.push_back(instance);
+    s_RoomCurrent = true;
+    s_Active.push_back(instance);
     Instance_Add(instance);
 }
 
 void World_AddObjectInstance(int32_t objectIndex, CInstance* instance)
 {
-    g_Objects[objectIndex].push_back(instance);
+    World_DefineObject(objectIndex);
+    if (!instance->in_object_lists) instance->SetObjectIndex(objectIndex, true);
 }
 
 void World_DefineObject(int32_t objectIndex)
 {
-    g_Objects[objectIndex];
+    Object_Define(objectIndex);
+}
+
+CInstance* World_CreateInstance(float x, float y, int32_t objectIndex)
+{
+    auto* i = new CInstance(x, y, Instance_NextId(), objectIndex, true);
+    auto at = std::find_if(s_Active.begin(), s_Active.end(),
+                           [&](const CInstance* o) { return o->depth > i->depth; });
+    s_Active.insert(at, i);
+    i->in_room = true;
+    s_RoomCurrent = true;
+    Instance_Add(i);
+    return i;
+}
+
+void World_RemoveDestroyed()
+{
+    std::vector<CInstance*> gone;
+    for (CInstance* i : s_Active)
+        if (i->destroyed && i->in_room) gone.push_back(i);
+    for (CInstance* i : gone) delete i; // leaves the list by itself
+}
+
+void World_Forget(CInstance* instance)
+{
+    RoomUnlink(instance);
+}
+
+void World_Clear()
+{
+    std::vector<CInstance*> all;
+    all.swap(s_Active);
+    for (CInstance* i : all)
+        if (i->in_room) delete i;
 }

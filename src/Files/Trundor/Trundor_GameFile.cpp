@@ -134,12 +134,12 @@ struct SecondPassRow
     ChunkReader reader;
 };
 const SecondPassRow kSecondPass[] = {
-    {"GEN7", ReadHeader700}, {"GENL", ReadHeader700},  {"GEN8", General_Load},   {"OPTN", Option_Load},
-    {"EXTN", nullptr},       {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", nullptr},
-    {"BGND", nullptr},       {"PATH", nullptr},        {"SCPT", Script_Load},    {"FONT", Font_Load},
-    {"TMLN", nullptr},       {"OBJT", nullptr},        {"ROOM", nullptr},        {"DAFL", nullptr},
-    {"TPAG", TPAG_Load},     {"CODE", Chunk_LoadCode}, {"FUNC", Function_Load},  {"TXTR", Texture_Load},
-    {"STRG", PassOver},      {"VARI", PassOver},       {"HELP", PassOver},
+    {"GEN7", ReadHeader700},   {"GENL", ReadHeader700},  {"GEN8", General_Load},   {"OPTN", Option_Load},
+    {"EXTN", nullptr},         {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", Sprite_Load},
+    {"BGND", Background_Load}, {"PATH", Path_Load},      {"SCPT", Script_Load},    {"FONT", Font_Load},
+    {"TMLN", TimeLine_Load},   {"OBJT", Object_Load},    {"ROOM", Room_Load},      {"DAFL", nullptr},
+    {"TPAG", TPAG_Load},       {"CODE", Chunk_LoadCode}, {"FUNC", Function_Load},  {"TXTR", Texture_Load},
+    {"STRG", PassOver},        {"VARI", PassOver},       {"HELP", PassOver},
 };
 } // namespace
 
@@ -233,6 +233,7 @@ bool General_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     std::memcpy(h.kept, file.At(offset + 24, 16), 16);
     file.I32(offset + 12, h.lastInstanceId);
     file.I32(offset + 16, h.lastTileId);
+    Instance_SetLastIds(h.lastInstanceId, h.lastTileId);
     if (version >= 8)
     {
         file.I32(offset + 60, h.windowWidth);

@@ -2,36 +2,6 @@
 
 #include "Files/Trundor/Trundor_Window.h"
 
-#include <chrono>
-#include <thread>
-
-uint8_t Run_Running = 0;
-int32_t RoomChangeRequest = 0;
-CurrentEventRecord CurrentEvent;
-
-void Run_InitGlobals()
-{
-    Run_Running = 0;
-}
-
-// Until rooms run, a started game idles at the default room speed.
-void Run_Start()
-{
-    Run_Running = 1;
-}
-
-void Run_Tick()
-{
-    auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(1000000 / 30);
-    while (Run_Running == 1 && std::chrono::steady_clock::now() < due)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        PumpMessages();
-    }
-}
-
-void EndGame() {}
-
 void IO_Init() {}
 void IO_End() {}
 void IO_Clear() {}
@@ -44,46 +14,18 @@ void IO_OnButtonUp(int32_t, int32_t, int32_t) {}
 void IO_OnWheelUp(int32_t, int32_t, int32_t, bool*) {}
 void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
 
-void Code_Constant_Init() {}
-void Code_Constant_Free() {}
 void Code_Parser_Free() {}
-void Library_FreeInitCode() {}
 bool Extension_Prepare()
 {
     return true;
 }
-bool Code_Constant_Prepare()
-{
-    return true;
-}
 
-void Sprite_Free() {}
-void Sprite_InitTextures() {}
-void Sprite_Shutdown() {}
-void Background_Free() {}
-void Background_InitTextures() {}
-void Background_Shutdown() {}
-void Path_Init() {}
-void Path_Free() {}
-void TimeLine_Free() {}
-bool TimeLine_Prepare()
+RoomRect RoomDrawRect = {0, 0, 0, 0};
+CRoom* Run_CurrentRoom()
 {
-    return true;
-}
-void Object_Free() {}
-bool Object_Prepare()
-{
-    return true;
-}
-void Object_FreeEventLists() {}
-void Room_Free() {}
-bool Room_Prepare()
-{
-    return true;
+    return nullptr;
 }
 void Motion_GridFreeAll() {}
-void Instance_DeleteAll() {}
-void Run_FreeKeptInstances() {}
 
 bool DataFile_Prepare()
 {
@@ -94,19 +36,6 @@ void Highscore_Init() {}
 void Highscore_LoadFile() {}
 void Highscore_SaveFile() {}
 
-void CRC32_InitTable() {}
-const char* Event_Name(int32_t, int32_t)
-{
-    return "<unknown event>";
-}
-const char* Object_Name(int32_t)
-{
-    return "<undefined>";
-}
-const char* TimeLine_Name(int32_t)
-{
-    return "<undefined>";
-}
 bool Extension_FindByName(const char*, int32_t* id)
 {
     *id = -1;

@@ -4,19 +4,21 @@
 // takes its line out of here and out of Trundor_Pending.cpp.
 #pragma once
 
+// The resource modules that start-up and shutdown call.
+#include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine.h"
+
 #include <cstdint>
 
 class IniFile;
-
-// Main loop, room changes and run-time globals.
-extern uint8_t Run_Running; // the main loop runs while it is 1; 0
-void Run_InitGlobals();
-void Run_Start();
-void Run_Tick();
-void EndGame();
-// The pending room change: -1 none, a room index, -100 end, -200 restart, -300 load, -400 stop after an
-// error.
-extern int32_t RoomChangeRequest;
 
 // Input.
 void IO_Init();
@@ -32,32 +34,19 @@ void IO_OnWheelUp(int32_t mask, int32_t x, int32_t y, bool* handled);
 void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 
 // Script engine tables.
-void Code_Constant_Init();
-void Code_Constant_Free();
 void Code_Parser_Free();
-void Library_FreeInitCode();
 bool Extension_Prepare();
-bool Code_Constant_Prepare();
 
 // Resources, rooms, objects and instances.
-void Sprite_Free();
-void Sprite_InitTextures();
-void Sprite_Shutdown();
-void Background_Free();
-void Background_InitTextures();
-void Background_Shutdown();
-void Path_Init();
-void Path_Free();
-void TimeLine_Free();
-bool TimeLine_Prepare();
-void Object_Free();
-bool Object_Prepare();
-void Object_FreeEventLists();
-void Room_Free();
-bool Room_Prepare();
+// The room area that the view being drawn shows (sprite drawing culls against it).
+struct RoomRect
+{
+    int32_t left, top, right, bottom; // room pixels
+};
+extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
+// The room now running; null until rooms run.
+CRoom* Run_CurrentRoom();
 void Motion_GridFreeAll();
-void Instance_DeleteAll();
-void Run_FreeKeptInstances();
 
 // Included files and high scores.
 bool DataFile_Prepare();
@@ -65,22 +54,6 @@ void DataFile_RemoveAll();
 void Highscore_Init();
 void Highscore_LoadFile();
 void Highscore_SaveFile();
-
-// Foundation services: the CRC-32 table.
-void CRC32_InitTable();
-
-// The event now running, read by the error reporter.
-struct CurrentEventRecord
-{
-    int32_t object = 0;  // index of the object whose event runs; a time line's index for a moment
-    int32_t type = 0;    // event type; 100000 for a time-line moment
-    int32_t subtype = 0; // subtype; the moment's step for a time-line moment
-    int32_t action = 0;  // action within the event; always 0
-};
-extern CurrentEventRecord CurrentEvent;
-const char* Event_Name(int32_t type, int32_t subtype);
-const char* Object_Name(int32_t index);
-const char* TimeLine_Name(int32_t index);
 
 // Extension functions (none until extension packages load).
 bool Extension_FindByName(const char* name, int32_t* id);

@@ -17,6 +17,38 @@ struct HostImage
 
 namespace
 {
+// The largest block the image library may take: 64 million pixels of 4 bytes,
+// more than any texture holds. A damaged or hostile header that declares a
+// bigger picture then fails to decode instead of taking the memory it names.
+constexpr size_t kMaxImageBlock = size_t(256) << 20;
+
+SDL_malloc_func s_Malloc = nullptr;
+SDL_calloc_func s_Calloc = nullptr;
+SDL_realloc_func s_Realloc = nullptr;
+
+void* SDLCALL BoundedMalloc(size_t n)
+{
+    return n > kMaxImageBlock ? nullptr : s_Malloc(n);
+}
+void* SDLCALL BoundedCalloc(size_t n, size_t size)
+{
+    return (size && n > kMaxImageBlock / size) ? nullptr : s_Calloc(n, size);
+}
+void* SDLCALL BoundedRealloc(void* p, size_t n)
+{
+    return n > kMaxImageBlock ? nullptr : s_Realloc(p, n);
+}
+
+// The bound wraps the library's own allocator, so blocks taken before it was
+// set are still freed by the function that took them.
+void BoundImageAllocations()
+{
+    if (s_Malloc) return;
+    SDL_free_func freeFunction = nullptr;
+    SDL_GetMemoryFunctions(&s_Malloc, &s_Calloc, &s_Realloc, &freeFunction);
+    SDL_SetMemoryFunctions(BoundedMalloc, BoundedCalloc, BoundedRealloc, freeFunction);
+}
+
 bool AddFrame(HostImage* img, SDL_Surface* s)
 {
     if (s->format->Amask != 0 || SDL_HasColorKey(s)) img->hasAlpha = true;
@@ -43,30 +75,58 @@ bool AddFrame(HostImage* img, SDL_Surface* s)
     return true;
 }
 
+// The image formats a game's pictures come in: those the platform's image
+// decoder and the texture loader read (TGA, which has no signature, is tried
+// last, as the texture loader does). The image library's other decoders are
+// never handed outside bytes.
+struct ImageFormat
+{
+    const char* type;
+    int (*is)(SDL_RWops*);
+};
+const ImageFormat kFormats[] = {{"PNG", IMG_isPNG}, {"JPG", IMG_isJPG}, {"BMP", IMG_isBMP},
+                                {"GIF", IMG_isGIF}, {"TIF", IMG_isTIF}, {"ICO", IMG_isICO},
+                                {"CUR", IMG_isCUR}, {"PNM", IMG_isPNM}};
+
+const char* FormatOf(SDL_RWops* rw)
+{
+    for (const ImageFormat& f : kFormats)
+        if (f.is(rw)) return f.type; // each test puts the read position back
+    return "TGA";
+}
+
 HostImage* Decode(SDL_RWops* (*open)(const void*), const void* src)
 {
+    BoundImageAllocations();
     HostImage* img = new HostImage();
-    // Animated images first: their frames are all kept.
-    if (SDL_RWops* rw = open(src))
+    SDL_RWops* rw = open(src);
+    if (!rw)
     {
-        if (IMG_Animation* a = IMG_LoadAnimation_RW(rw, 1))
+        delete img;
+        return nullptr;
+    }
+    const char* type = FormatOf(rw);
+    // An animated GIF keeps all its frames.
+    if (std::strcmp(type, "GIF") == 0)
+    {
+        Sint64 start = SDL_RWtell(rw);
+        if (IMG_Animation* a = IMG_LoadGIFAnimation_RW(rw))
         {
             for (int i = 0; i < a->count; ++i) AddFrame(img, a->frames[i]);
             img->animated = a->count > 1;
             IMG_FreeAnimation(a);
         }
+        SDL_RWseek(rw, start, RW_SEEK_SET);
     }
     if (img->frames.empty())
     {
-        if (SDL_RWops* rw = open(src))
+        if (SDL_Surface* s = IMG_LoadTyped_RW(rw, 0, type))
         {
-            if (SDL_Surface* s = IMG_Load_RW(rw, 1))
-            {
-                AddFrame(img, s);
-                SDL_FreeSurface(s);
-            }
+            AddFrame(img, s);
+            SDL_FreeSurface(s);
         }
     }
+    SDL_RWclose(rw);
     if (img->frames.empty())
     {
         delete img;

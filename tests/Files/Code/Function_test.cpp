@@ -121,7 +121,7 @@ TEST_F(FunctionTest, NonFatalErrorWithoutDialog)
 {
     vl_test::ConsoleCapture cap;
     Code_Error_Report("boom", false);
-    std::string expected = "ERROR in\naction number 1\nof <unknown event>\nfor object <undefined>:\n\n\nboom";
+    std::string expected = "ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nboom";
     EXPECT_TRUE(cap.Has("ERROR!!! :: " + expected + "\n"));
     ScriptValue v = ReadVar("error_last");
     EXPECT_EQ(std::string(v.string), expected);

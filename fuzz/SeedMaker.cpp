@@ -1,0 +1,432 @@
+// Writes the seed corpora of the fuzz targets: small valid inputs of each kind,
+// game files made by the test game-file builder.
+//   vl_fuzz_seeds <corpus folder>     (writes <folder>/<target>/<name>)
+#include "support/Assembler.h"
+#include "support/GameFileBuilder.h"
+
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_Grid.h"
+#include "Files/Support/Support_DS_Map.h"
+#include "Platform/MemoryManager.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using vl_test::AsmProgram;
+using vl_test::ChunkWriter;
+using vl_test::GameFileBuilder;
+using vl_test::HeaderDesc;
+using vl_test::OptionsDesc;
+using Bytes = std::vector<uint8_t>;
+
+namespace
+{
+std::string s_Root;
+bool s_Ok = true;
+
+void Put(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    std::filesystem::create_directories(s_Root + "/" + target);
+    if (!vl_test::WriteFile(s_Root + "/" + target + "/" + name, bytes))
+    {
+        std::fprintf(stderr, "vl_fuzz_seeds: cannot write %s/%s\n", target.c_str(), name.c_str());
+        s_Ok = false;
+    }
+}
+
+void Append32BE(Bytes& b, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PngChunk(Bytes& png, const char* type, const Bytes& body)
+{
+    Append32BE(png, static_cast<uint32_t>(body.size()));
+    size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    Append32BE(png,
+               static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A 2 x 2 RGBA image.
+Bytes TinyPng()
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    Append32BE(ihdr, 2);
+    Append32BE(ihdr, 2);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA
+    PngChunk(png, "IHDR", ihdr);
+    Bytes raw;
+    for (int y = 0; y < 2; ++y)
+    {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < 2; ++x) raw.insert(raw.end(), {uint8_t(255 * x), uint8_t(255 * y), 128, 255});
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(packedSize);
+    compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", {});
+    return png;
+}
+
+// A resource table of one named entry followed by a few zero words, the shape
+// every resource chunk begins with.
+void NamedTable(ChunkWriter& w, const std::string& name)
+{
+    w.Table({[name](ChunkWriter& e) { e.String(name).Zeros(32); }, nullptr});
+}
+
+GameFileBuilder Base()
+{
+    GameFileBuilder b;
+    HeaderDesc h;
+    h.gameName = "Seed";
+    h.roomOrder = {0};
+    b.Header(h);
+    OptionsDesc o;
+    o.pairs = {{std::string("VersionMajor"), std::string("1")},
+               {std::string("seed_constant"), std::string("42")}};
+    b.Options(o);
+    return b;
+}
+
+void TextureChunks(GameFileBuilder& b)
+{
+    b.Chunk("TPAG",
+            [](ChunkWriter& w)
+            {
+                w.Table({[](ChunkWriter& e)
+                         {
+                             e.Label("page0");
+                             for (int16_t v : {0, 0, 2, 2, 0, 0, 2, 2, 2, 2}) e.I16(v);
+                             e.U16(0);
+                         }});
+            });
+    Bytes png = TinyPng();
+    b.Chunk("TXTR",
+            [png](ChunkWriter& w)
+            {
+                w.U32(1).Offset("texture0");
+                w.Label("texture0").U32(0).Offset("png0");
+                w.Label("png0").Bytes(png);
+            });
+}
+
+void GameFiles()
+{
+    Put("gamefile", "header.win",
+        []
+        {
+            GameFileBuilder b;
+            b.Header({});
+            return b.Build();
+        }());
+    for (const char* name : {"GEN7", "GENL"})
+    {
+        GameFileBuilder b;
+        HeaderDesc h;
+        h.chunkName = name;
+        h.version = 7;
+        h.roomOrder = {2, 0, 1};
+        b.Header(h);
+        b.Options({});
+        Put("gamefile", std::string("header_") + name + ".win", b.Build());
+    }
+    Put("gamefile", "options.win", Base().Build());
+
+    // A table of one named entry, for the chunks the builder has no writer of.
+    for (const char* name : {"EXTN", "FONT", "TMLN", "DAFL", "HELP"})
+    {
+        GameFileBuilder b = Base();
+        std::string n = name;
+        b.Chunk(n, [n](ChunkWriter& w) { NamedTable(w, "seed_" + n); });
+        Put("gamefile", "chunk_" + n + ".win", b.Build());
+    }
+    for (int newAudio = 0; newAudio < 2; ++newAudio)
+    {
+        GameFileBuilder b;
+        b.Header({});
+        OptionsDesc o;
+        o.words[2] = newAudio;
+        b.Options(o);
+        b.Chunk("SOND", [](ChunkWriter& w) { NamedTable(w, "snd_seed"); });
+        b.Chunk("AUDO",
+                [](ChunkWriter& w) {
+                    w.Table({[](ChunkWriter& e) { e.U32(4).Bytes({'R', 'I', 'F', 'F'}); }});
+                });
+        Put("gamefile", newAudio ? "sound_new.win" : "sound_old.win", b.Build());
+    }
+    {
+        GameFileBuilder b = Base();
+        TextureChunks(b);
+        Put("gamefile", "textures.win", b.Build());
+    }
+    Put("gamefile", "sprites.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            b.TexturePages({{.label = "spr0", .width = 4, .height = 2, .fullWidth = 4, .fullHeight = 2}});
+            vl_test::SpriteDesc s;
+            s.name = "spr_seed";
+            s.width = 4;
+            s.height = 2;
+            s.right = 3;
+            s.bottom = 1;
+            s.frames = {"spr0"};
+            s.masks = {{"#..#", ".##."}};
+            b.Sprites({s, std::nullopt});
+            return b.Build();
+        }());
+    Put("gamefile", "backgrounds.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            b.TexturePages({{.label = "bg0", .width = 8, .height = 8, .fullWidth = 8, .fullHeight = 8}});
+            b.Backgrounds({vl_test::BackgroundDesc{.name = "bg_seed", .page = "bg0"}, std::nullopt});
+            return b.Build();
+        }());
+    Put("gamefile", "paths.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            vl_test::PathDesc straight{.name = "pth_line",
+                                       .kind = 0,
+                                       .closed = 0,
+                                       .precision = 4,
+                                       .points = {{0, 0, 100}, {32, 16, 50}}};
+            vl_test::PathDesc smooth{.name = "pth_smooth",
+                                     .kind = 1,
+                                     .closed = 1,
+                                     .precision = 8,
+                                     .points = {{0, 0, 100}, {64, 0, 100}, {32, 48, 100}}};
+            b.Paths({straight, smooth, std::nullopt});
+            return b.Build();
+        }());
+    Put("gamefile", "objects_rooms.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            // The event and the room's creation code run precompiled entries 0 and 1.
+            AsmProgram p;
+            p.Add("gml_Object_obj_seed_Create_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
+            p.Add("gml_RoomCC_rm_seed_Create", "push.e 2\nconv.i.v\npop.v.v global.y\nexit.i\n");
+            p.AddTo(b);
+            vl_test::ObjectDesc o;
+            o.name = "obj_seed";
+            o.events = {{.type = 0, .subtype = 0, .codeIndex = 0, .text = ""}};
+            vl_test::ObjectDesc child;
+            child.name = "obj_child";
+            child.parent = 0;
+            b.Objects({o, child, std::nullopt});
+            vl_test::RoomDesc r;
+            r.name = "rm_seed";
+            r.caption = "Seed";
+            r.code = {.index = 1, .text = std::nullopt};
+            r.backgrounds = {{.visible = 1, .index = 0}};
+            r.views = {{.visible = 1}};
+            r.instances = {{.x = 16, .y = 16, .object = 0}, {.x = 32, .y = 8, .object = 1, .id = 100002}};
+            r.tiles = {{.x = 0, .y = 0}};
+            b.Rooms({r, std::nullopt});
+            return b.Build();
+        }());
+    {
+        // Bytecode: a script called from a code entry, strings, variables, branches.
+        AsmProgram p;
+        p.Add("gml_Script_scr_add", R"(
+            push.v self.argument0
+            push.v self.argument1
+            add.v.v
+            ret.v
+        )");
+        p.Add("gml_Object_obj_Create_0", R"(
+            push.e 2
+            conv.i.v
+            push.e 3
+            conv.i.v
+            call.i scr_add 2
+            pop.v.v self.total
+            push.v self.total
+            push.e 5
+            conv.i.v
+            cmp.v.v 4
+            bf done
+            push.s "big"
+            pop.v.s global.label
+        done:
+            exit.i
+        )");
+        p.Script("scr_add", 0);
+        Put("gamefile", "code.win", vl_test::AsmGameFile(p));
+    }
+    {
+        // The chunks without a writer of the builder, in the usual order.
+        GameFileBuilder b;
+        HeaderDesc h;
+        h.roomOrder = {0, 1};
+        b.Header(h);
+        OptionsDesc o;
+        o.loadingImageLabel = "page0";
+        b.Options(o);
+        for (const char* name : {"EXTN", "SOND", "AUDO", "FONT", "TMLN", "DAFL"})
+        {
+            std::string n = name;
+            b.Chunk(n, [n](ChunkWriter& w) { NamedTable(w, "all_" + n); });
+        }
+        TextureChunks(b);
+        b.RawChunk("HELP", {1, 2, 3, 4});
+        Put("gamefile", "all_chunks.win", b.Build());
+    }
+}
+
+void DebugFiles()
+{
+    GameFileBuilder b;
+    b.Chunk("DBGI", [](ChunkWriter& w) { w.Table({[](ChunkWriter& e) { e.U32(0).U32(0); }}); });
+    b.Chunk("SCPT", [](ChunkWriter& w) { NamedTable(w, "scr_seed"); });
+    Put("debugfile", "side.qxdebug", b.Build());
+}
+
+// The stream target's input: N, N operation bytes, then the content.
+Bytes StreamInput(const Bytes& ops, const Bytes& content, bool hex)
+{
+    Bytes in = {static_cast<uint8_t>(ops.size() | (hex ? 0x80 : 0))};
+    in.insert(in.end(), ops.begin(), ops.end());
+    if (!hex)
+    {
+        in.insert(in.end(), content.begin(), content.end());
+        return in;
+    }
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (uint8_t c : content)
+    {
+        in.push_back(static_cast<uint8_t>(kDigits[c >> 4]));
+        in.push_back(static_cast<uint8_t>(kDigits[c & 15]));
+    }
+    return in;
+}
+
+template <typename T> void Add(Bytes& b, T v)
+{
+    size_t at = b.size();
+    b.resize(at + sizeof v);
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+void Streams()
+{
+    // A saved record: an integer, a real, a boolean, a string, a block and a zlib block.
+    Bytes record;
+    Add<int32_t>(record, 540);
+    Add<double>(record, 2.5);
+    Add<int32_t>(record, 1);
+    Add<int32_t>(record, 5);
+    record.insert(record.end(), {'h', 'e', 'l', 'l', 'o'});
+    Add<int32_t>(record, 4);
+    Add<int32_t>(record, 7);
+    Bytes plain(64, 'x');
+    uLongf packedSize = compressBound(static_cast<uLong>(plain.size()));
+    Bytes packed(packedSize);
+    compress(packed.data(), &packedSize, plain.data(), static_cast<uLong>(plain.size()));
+    packed.resize(packedSize);
+    Add<int32_t>(record, static_cast<int32_t>(packed.size()));
+    record.insert(record.end(), packed.begin(), packed.end());
+
+    const Bytes reads = {0, 1, 2, 3, 4, 5, 10};
+    Put("stream", "record_raw", StreamInput(reads, record, false));
+    Put("stream", "record_hex", StreamInput(reads, record, true));
+    // Seeks, slices, a short read, scrambling, a write, round trips.
+    const Bytes moves = {6, 4, 0, 0, 0, 0, 9,  1,   8,   0,   0,   0,   8,   16,  11,  7, 0,  0,  0, 0,
+                         0, 0, 0, 0, 0, 0, 12, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 3, 13, 14, 0, 15};
+    Put("stream", "moves", StreamInput(moves, record, false));
+    Put("stream", "hex_odd", {0x81, 10, 'A', 'B', 'C'});
+}
+
+ScriptValue Real(double v)
+{
+    return {VALUE_REAL, nullptr, v};
+}
+ScriptValue Text(const char* t)
+{
+    return {VALUE_STRING, const_cast<char*>(t), 0};
+}
+
+// The texts the containers themselves write; the first byte names the kind.
+template <typename T> void PutText(const char* name, uint8_t kind, const T& container)
+{
+    char* text = container.Write();
+    Bytes in = {kind};
+    if (text) in.insert(in.end(), text, text + std::strlen(text));
+    VL_FREE(text);
+    Put("dstext", name, in);
+}
+
+void DSTexts()
+{
+    const ScriptValue values[] = {Real(1.5), Text("two"), Real(-3), Text("")};
+    CDS_Stack stack;
+    CDS_Queue queue;
+    CDS_List list;
+    CDS_Priority priority;
+    CDS_Map map;
+    for (const ScriptValue& v : values)
+    {
+        stack.Push(&v);
+        queue.Enqueue(&v);
+        list.Add(&v);
+        ScriptValue p = Real(priority.Size());
+        priority.Add(&v, &p);
+    }
+    ScriptValue k1 = Text("name"), v1 = Text("seed"), k2 = Real(7), v2 = Real(0.25);
+    map.Add(&k1, &v1);
+    map.Add(&k2, &v2);
+    CDS_Grid grid(3, 2);
+    grid.Apply(DS_OP_SET, 1, 0, &values[1]);
+    grid.Apply(DS_OP_SET, 2, 1, &values[0]);
+    PutText("stack", 0, stack);
+    PutText("queue", 1, queue);
+    PutText("list", 2, list);
+    PutText("priority", 3, priority);
+    PutText("grid", 4, grid);
+    PutText("map", 5, map);
+    CDS_Stack empty;
+    PutText("stack_empty", 0, empty);
+}
+
+void IniFiles()
+{
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    Put("inifile", "options.ini",
+        text("[DEFAULT]\r\nDebug=1\r\nTrace = 0 ; no trace\r\nOrientLandscape=1\r\nOrientPortrait=0\r\n"
+             "\r\n[IO_VIRTUAL_BUTTONS]\r\nNUM_BUTTONS=1\r\nTEXTURE=buttons.png\r\n"
+             "[IO_BUTTON_0]\r\nX=10\r\nY=20\r\nW=64\r\nH=64\r\nU=0\r\nV=0\r\nKEY=VK_LEFT\r\nBUTTON=MB_"
+             "LEFT\r\n"));
+    Put("inifile", "comments.ini",
+        text("# a comment\n[scores]\nname=ann\nscore=-12\nempty=\nreal=3.25e2\n; more\n[scores]\nname=bob"));
+    Put("inifile", "odd_lines.ini", text("\r[a]\rk=v\r\r[b] x=y\n[unclosed\nz=1"));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: vl_fuzz_seeds <corpus folder>\n");
+        return 2;
+    }
+    s_Root = argv[1];
+    GameFiles();
+    DebugFiles();
+    Streams();
+    IniFiles();
+    DSTexts();
+    return s_Ok ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+// An object: the resource that instances are made of, with its event table,
+// its parent and the two lists of instances it keeps.
+#pragma once
+
+#include "Files/Base/ByteReader.h"
+#include "Platform/SLinkedList.h"
+
+#include <cstdint>
+
+class CEvent;
+class CInstance;
+
+constexpr int32_t kObjectEventTypes = 12; // event types 0 to 11 have a table
+
+struct ObjectPoint
+{
+    float x, y; // shape point in sprite pixels
+};
+
+class CObjectClass
+{
+public:
+    uint8_t flags = 2;             // bit 0 solid, bit 1 visible, bit 2 persistent; 2
+    int32_t sprite_index = -1;     // default sprite of new instances, -1 none
+    int32_t depth = 0;             // default depth; 0
+    int32_t parent_index = -1;     // parent object, -1 none
+    int32_t mask_index = -1;       // default mask sprite, -1 = the sprite
+    char* name = nullptr;          // owned copy (memory manager); none
+    int32_t index;                 // the object's own index
+    bool physics = false;          // instances get a physics fixture; false
+    bool physics_sensor = false;   // the fixture is a sensor; false
+    int32_t physics_shape = 0;     // 0 circle, 1 box, 2 polygon; 0
+    int32_t physics_group = 0;     // collision group; 0
+    float physics_density = 0;     // 0
+    float physics_restitution = 0; // 0
+    float physics_linear_damping = 0;
+    float physics_angular_damping = 0;
+    int32_t physics_point_count = 0;             // shape points; 0
+    ObjectPoint* physics_points = nullptr;       // owned (memory manager); none
+    CObjectClass* parent = nullptr;              // the parent's record, resolved from parent_index; null
+    int32_t event_count[kObjectEventTypes] = {}; // slots per event type, indexed by subtype
+    CEvent** events[kObjectEventTypes] = {};     // owned slots (memory manager), may hold null
+    SLinkedList<CInstance> instances;            // the object's own instances
+    SLinkedList<CInstance> instances_with_descendants; // its own and its descendants'
+
+    explicit CObjectClass(int32_t index);
+    ~CObjectClass();
+    CObjectClass(const CObjectClass&) = delete;
+    CObjectClass& operator=(const CObjectClass&) = delete;
+
+    void Clear();
+    void SetName(const char* text);
+    // Fills the record from an OBJT entry at file offset entry; false when the
+    // entry does not fit the file or holds impossible counts. Event slots
+    // taken come off slotsLeft, and an entry that would need more fails.
+    bool LoadFromChunk(const ByteReader& file, uint32_t entry, uint8_t version, int32_t maxSubtype,
+                       int64_t* slotsLeft);
+    bool Compile();
+    CEvent* GetEvent(int32_t type, int32_t subtype) const;
+    CEvent* FindEvent(int32_t type, int32_t subtype) const;
+    bool HasEvent(int32_t type, int32_t subtype) const;
+    bool IsDescendantOf(int32_t index) const;
+    void AddInstance(CInstance* instance);
+    void RemoveInstance(CInstance* instance);
+    // The slot of (type, subtype), the table grown to hold it; null for a type outside 0..11.
+    CEvent** EventSlot(int32_t type, int32_t subtype);
+};

@@ -1,0 +1,33 @@
+// The room table: one definition room per room of the game with its name,
+// read from the ROOM chunk and added, copied and replaced by scripts, and the
+// room order of the game's header.
+#pragma once
+
+#include "Files/Base/ByteReader.h"
+#include "Files/Room/Room_Class.h"
+
+#include <cstdint>
+
+void Room_Init();
+bool Room_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "ROOM"
+// Compiles the creation code of the rooms and their placed instances.
+bool Room_Prepare();
+void Room_Free();
+int32_t Room_Count();
+bool Room_Exists(int32_t index);
+CRoom* Room_Data(int32_t index);      // null out of range
+const char* Room_Name(int32_t index); // "<undefined>" for a room that does not exist
+int32_t Room_Find(const char* name);  // first existing room of that exact name; -1
+int32_t Room_Add();
+int32_t Room_Duplicate(int32_t index); // -1 when the room does not exist
+bool Room_Assign(int32_t index, int32_t source);
+// The room order; -1 when it is empty.
+int32_t Room_First();
+int32_t Room_Last();
+// Neighbours in the order; -1 at its ends, for a room not in it, or with fewer than two rooms.
+int32_t Room_Previous(int32_t room);
+int32_t Room_Next(int32_t room);
+
+// Drawing the room and fitting the window to it (the room drawing fills these in).
+void Room_Draw();
+void Room_AdjustWindow();

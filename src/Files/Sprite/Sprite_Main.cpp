@@ -1,0 +1,146 @@
+#include "Files/Sprite/Sprite_Main.h"
+
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Support/Support_File.h"
+
+namespace
+{
+TResourceTable<CSprite> s_Table("__newsprite");
+
+int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xo, int32_t yo)
+{
+    int32_t index = s_Table.Append();
+    char path[kLoadSave_PathSize];
+    if (!Resource_ResolveFile(name, path, sizeof path) ||
+        !s_Table.Data(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, true))
+    {
+        s_Table.DropLast();
+        return -1;
+    }
+    return index;
+}
+
+bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
+                     bool smooth, bool preload, int32_t xo, int32_t yo, bool keepAlpha)
+{
+    char path[kLoadSave_PathSize];
+    if (!s_Table.InRange(index) || !Resource_ResolveFile(name, path, sizeof path)) return false;
+    return s_Table.Reload(
+        index, [&](CSprite* s)
+        { return s->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, keepAlpha); });
+}
+} // namespace
+
+bool Resource_ResolveFile(const char* name, char* path, int32_t size)
+{
+    path[0] = 0;
+    if (!name || !*name) return false;
+    if (LoadSave_SaveAreaFileExists(name))
+        LoadSave_ResolveWritePath(path, size, name);
+    else if (LoadSave_BundleFileExists(name))
+        LoadSave_ResolveReadPath(path, size, name);
+    return path[0] != 0;
+}
+
+bool Sprite_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    return s_Table.LoadChunk(file, offset, length,
+                             [](CSprite* s, const ByteReader& f, uint32_t entry)
+                             { return s->LoadFromChunk(f, entry); });
+}
+
+void Sprite_Free()
+{
+    s_Table.Free();
+}
+
+void Sprite_InitTextures()
+{
+    for (int32_t i = 0; i < s_Table.Count(); ++i)
+        if (CSprite* s = s_Table.Data(i)) s->InitTextures();
+}
+
+void Sprite_Shutdown()
+{
+    s_Table.names.Clear();
+    for (int32_t i = 0; i < s_Table.Count(); ++i)
+        if (CSprite* s = s_Table.Data(i)) s->FreeTextures();
+    s_Table.Free();
+}
+
+int32_t Sprite_Count()
+{
+    return s_Table.Count();
+}
+
+bool Sprite_Exists(int32_t index)
+{
+    return s_Table.Exists(index);
+}
+
+CSprite* Sprite_Data(int32_t index)
+{
+    return s_Table.Data(index);
+}
+
+const char* Sprite_Name(int32_t index)
+{
+    return s_Table.Name(index);
+}
+
+int32_t Sprite_Find(const char* name)
+{
+    return s_Table.Find(name);
+}
+
+int32_t Sprite_Create()
+{
+    return s_Table.Append();
+}
+
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t xOrigin, int32_t yOrigin)
+{
+    return AddFromFile(name, frames, precise, transparent, smooth, preload, xOrigin, yOrigin);
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
+                    bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin)
+{
+    return ReplaceFromFile(index, name, frames, precise, transparent, smooth, preload, xOrigin, yOrigin,
+                           false);
+}
+
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin)
+{
+    return AddFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin);
+}
+
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
+                         int32_t xOrigin, int32_t yOrigin)
+{
+    return ReplaceFromFile(index, name, frames, precise, true, false, preload, xOrigin, yOrigin, true);
+}
+
+bool Sprite_Delete(int32_t index)
+{
+    return s_Table.Delete(index);
+}
+
+int32_t Sprite_Duplicate(int32_t index)
+{
+    if (!s_Table.Exists(index)) return -1;
+    int32_t copy = s_Table.Append();
+    s_Table.Data(copy)->Assign(s_Table.Data(index));
+    return copy;
+}
+
+bool Sprite_Assign(int32_t destination, int32_t source)
+{
+    if (!s_Table.Exists(source) || !s_Table.InRange(destination)) return false;
+    if (destination == source) return true; // already a copy of itself
+    s_Table.Fill(destination)->Assign(s_Table.Data(source));
+    return true;
+}

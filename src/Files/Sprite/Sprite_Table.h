@@ -1,0 +1,131 @@
+// The shape that the sprite, background and path tables share: items by
+// index with a name each, empty slots for deleted or never-filled items, and
+// names "<prefix><index>" for slots added while the game runs.
+#pragma once
+
+#include "Files/Base/Base.h"
+#include "Files/Base/ByteReader.h"
+#include "Files/Platform/cARRAY.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Resolves a resource file name: the per-user save area when the file is
+// there, else the game's folder; false when it is in neither.
+bool Resource_ResolveFile(const char* name, char* path, int32_t size);
+
+template <typename T> struct TResourceTable
+{
+    const char* prefix;        // name of added slots before their index
+    cARRAY_CLASS<T> items;     // owned items, null for an empty slot
+    cARRAY_MEMORY<char> names; // owned names (memory manager), parallel to items
+
+    explicit TResourceTable(const char* p) : prefix(p) {}
+
+    void Free()
+    {
+        items.Clear();
+        names.Clear();
+    }
+    int32_t Count() const { return items.length; }
+    bool InRange(int32_t i) const { return i >= 0 && i < items.length; }
+    bool Exists(int32_t i) const { return items.Get(i) != nullptr; }
+    T* Data(int32_t i) const { return items.Get(i); }
+    const char* Name(int32_t i) const
+    {
+        if (!Exists(i)) return "<undefined>";
+        const char* n = names.Get(i);
+        return n ? n : "";
+    }
+    int32_t Find(const char* name) const
+    {
+        if (!name) return -1;
+        for (int32_t i = 0; i < items.length; ++i)
+            if (items.items[i] && names.items[i] && std::strcmp(names.items[i], name) == 0) return i;
+        return -1;
+    }
+    // Appends a slot holding a new item, named by the prefix and its index.
+    int32_t Append()
+    {
+        int32_t index = items.length;
+        items.SetLength(index + 1);
+        names.SetLength(index + 1);
+        items.items[index] = new T();
+        char name[48];
+        std::snprintf(name, sizeof name, "%s%d", prefix, index);
+        names.items[index] = VL_STRDUP(name);
+        return index;
+    }
+    // Takes the last slot away again (a failed add).
+    void DropLast()
+    {
+        int32_t last = items.length - 1;
+        delete items.items[last];
+        items.items[last] = nullptr;
+        names.FreeSlot(last);
+        items.SetLength(last);
+        names.SetLength(last);
+    }
+    // The item of a slot in range, a new one when the slot is empty.
+    T* Fill(int32_t i)
+    {
+        if (!items.items[i]) items.items[i] = new T();
+        return items.items[i];
+    }
+    bool Delete(int32_t i)
+    {
+        if (!Exists(i)) return false;
+        delete items.items[i];
+        items.items[i] = nullptr;
+        names.FreeSlot(i);
+        return true;
+    }
+    // Loads a slot in range with load(item); an empty slot filled for it is emptied again on failure.
+    template <typename Load> bool Reload(int32_t i, Load load)
+    {
+        bool fresh = !items.items[i];
+        if (load(Fill(i))) return true;
+        if (fresh)
+        {
+            delete items.items[i];
+            items.items[i] = nullptr;
+        }
+        return false;
+    }
+    // Replaces the table with a chunk's entries: load(item, file, entry) fills
+    // each; offset 0 leaves a slot empty. False, with the table emptied, when
+    // the table or an entry is bad.
+    template <typename Load>
+    bool LoadChunk(const ByteReader& file, uint32_t offset, uint32_t length, Load load)
+    {
+        Free();
+        ChunkTable t;
+        if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
+        int32_t n = static_cast<int32_t>(t.count);
+        items.SetLength(n);
+        names.SetLength(n);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            items.items[i] = nullptr;
+            names.items[i] = nullptr;
+        }
+        for (int32_t i = 0; i < n; ++i)
+        {
+            uint32_t entry = ChunkTable_Entry(file, t, static_cast<uint32_t>(i));
+            if (entry == 0) continue;
+            uint32_t nameOffset = 0;
+            const char* name = file.U32(entry, nameOffset) ? Chunk_Text(file, nameOffset) : nullptr;
+            T* item = new T();
+            if (!name || !load(item, file, entry))
+            {
+                delete item;
+                Free();
+                return false;
+            }
+            items.items[i] = item;
+            names.items[i] = VL_STRDUP(name);
+        }
+        return true;
+    }
+};
