@@ -10,8 +10,6 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
-#include "Files/Room/Room_Main.h"
-#include "Files/Script/Script.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_CRC32.h"
 #include "Files/Trundor/Trundor.h"
@@ -46,15 +44,8 @@ void ResetLoad()
     o.versionMinor = 0;
     Option_Init();
     Room_Order.Clear();
-    Sound_ClearList();
+    // The resource lists are emptied by the second pass itself, as it begins.
     Audio_ClearSounds();
-    Sprite_Free();
-    Background_Free();
-    Path_Free();
-    Script_Free();
-    Font_DeleteAll();
-    Object_Free();
-    Room_Free();
     TPAG_Clear();
     GR_Texture_Finalise();
     Code_LoadFree();
