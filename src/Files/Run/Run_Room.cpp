@@ -187,7 +187,7 @@ void StartGame()
     }
     Room_Start(first, true);
     g_pConsole->Output("StartGame() - DONE\n");
-    g_pConsole->Output("Total memory used = %d\n", MemoryManager::g_BytesInUse);
+    MemoryManager::DumpMemory();
 }
 
 void EndGame()
