@@ -19,12 +19,12 @@ bool Extension_Prepare()
 {
     return true;
 }
-bool Code_Constant_Prepare()
-{
-    return true;
-}
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
+CRoom* Run_CurrentRoom()
+{
+    return nullptr;
+}
 void Motion_GridFreeAll() {}
 
 bool DataFile_Prepare()

@@ -36,7 +36,6 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 // Script engine tables.
 void Code_Parser_Free();
 bool Extension_Prepare();
-bool Code_Constant_Prepare();
 
 // Resources, rooms, objects and instances.
 // The room area that the view being drawn shows (sprite drawing culls against it).
@@ -45,6 +44,8 @@ struct RoomRect
     int32_t left, top, right, bottom; // room pixels
 };
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
+// The room now running; null until rooms run.
+CRoom* Run_CurrentRoom();
 void Motion_GridFreeAll();
 
 // Included files and high scores.

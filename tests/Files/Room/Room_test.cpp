@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -284,6 +285,21 @@ TEST_F(RoomTable, PhysicsSettingsAreReadFromLaterFormats)
         ASSERT_NE(r->physics_world, nullptr);
         EXPECT_EQ(r->physics_world->gravityY, -9);
     }
+}
+
+TEST_F(RoomTable, GravityBeyondTheIntegersIsTruncatedAsTheProcessorDoes)
+{
+    RoomDesc d;
+    d.name = "rm_world";
+    d.physics = 1;
+    d.gravityX = 2.3e11f;
+    d.gravityY = std::nanf("");
+    GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Rooms({d});
+    ASSERT_TRUE(Load(b));
+    EXPECT_EQ(Room_Data(0)->gravity_x, INT32_MIN);
+    EXPECT_EQ(Room_Data(0)->gravity_y, INT32_MIN);
 }
 
 // Damage patched into a good file at the room entry (or, for the last cases, into its lists).
