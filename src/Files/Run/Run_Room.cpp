@@ -146,6 +146,11 @@ void Run_SetCurrentRoom(CRoom* room)
     CurrentRoom = room;
 }
 
+CRoom* Run_CurrentRoom()
+{
+    return CurrentRoom;
+}
+
 CRoom* Run_StoredRoom(int32_t index)
 {
     return s_Stored.Get(index);
