@@ -1,7 +1,7 @@
 // Game files whose objects' events print lines and make calls, written as
 // small assembled code blocks: "A step|room_goto_next" prints "A step" with
 // show_debug_message and then asks for the next room; "|count 3" adds 1 to
-// global.n and ends the game once it reaches 3.
+// global.n and ends the game once it reaches 3; "|alarm 2" sets alarm[0] to 2.
 #pragma once
 
 #include "support/Assembler.h"
