@@ -59,6 +59,7 @@ std::vector<uint8_t> EventGame::Build(const std::vector<std::optional<ObjectDesc
     b.Options(o);
     if (m_Blocks.empty()) Block("");
     m_Program.AddTo(b);
+    if (resources) resources(b);
     b.Objects(objects);
     b.Rooms(rooms);
     return b.Build();

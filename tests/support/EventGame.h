@@ -7,6 +7,7 @@
 #include "support/Assembler.h"
 #include "support/GameFileBuilder.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ public:
     std::vector<uint8_t> Build(const std::vector<std::optional<ObjectDesc>>& objects,
                                const std::vector<std::optional<RoomDesc>>& rooms, std::vector<int32_t> order,
                                bool createFirst = false);
+
+    // Writes more chunks (sprites and the like) ahead of the objects.
+    std::function<void(GameFileBuilder&)> resources;
 
 private:
     AsmProgram m_Program;
