@@ -28,6 +28,12 @@ int32_t EventGame::Block(const std::string& spec)
                       call.substr(6) + "\nsge.i.v\nbf skip\ncall.i game_end 0\npopz.v\nskip:\n";
             continue;
         }
+        if (call.rfind("alarm ", 0) == 0)
+        {
+            // alarm N: alarm[0] = N for self.
+            source += "push.e " + call.substr(6) + "\npush.e -1\npush.e 0\npop.v.i stack.alarm[]\n";
+            continue;
+        }
         source += "call.i " + call + " 0\npopz.v\n";
     }
     if (source.empty()) source = "push.s \"\"\nconv.s.v\npopz.v\n";
@@ -53,6 +59,7 @@ std::vector<uint8_t> EventGame::Build(const std::vector<std::optional<ObjectDesc
     b.Options(o);
     if (m_Blocks.empty()) Block("");
     m_Program.AddTo(b);
+    if (resources) resources(b);
     b.Objects(objects);
     b.Rooms(rooms);
     return b.Build();

@@ -1,12 +1,13 @@
 // Game files whose objects' events print lines and make calls, written as
 // small assembled code blocks: "A step|room_goto_next" prints "A step" with
 // show_debug_message and then asks for the next room; "|count 3" adds 1 to
-// global.n and ends the game once it reaches 3.
+// global.n and ends the game once it reaches 3; "|alarm 2" sets alarm[0] to 2.
 #pragma once
 
 #include "support/Assembler.h"
 #include "support/GameFileBuilder.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ public:
     std::vector<uint8_t> Build(const std::vector<std::optional<ObjectDesc>>& objects,
                                const std::vector<std::optional<RoomDesc>>& rooms, std::vector<int32_t> order,
                                bool createFirst = false);
+
+    // Writes more chunks (sprites and the like) ahead of the objects.
+    std::function<void(GameFileBuilder&)> resources;
 
 private:
     AsmProgram m_Program;

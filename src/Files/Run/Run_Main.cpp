@@ -169,8 +169,8 @@ void Run_EnterMainLoop()
     g_pConsole->Output("**********************************.\n");
     g_pConsole->Output("Entering main loop.\n");
     g_pConsole->Output("**********************************.\n");
-    g_pConsole->Output("Current Memory Stats: %d bytes in %d blocks\n", MemoryManager::g_BytesInUse,
-                       MemoryManager::g_LiveBlocks);
+    g_pConsole->Output("Current Memory Stats\n");
+    MemoryManager::OnMainLoop();
     Run_PreviousFrameTime = Timer_Get();
 }
 

@@ -146,6 +146,11 @@ void Run_SetCurrentRoom(CRoom* room)
     CurrentRoom = room;
 }
 
+CRoom* Run_CurrentRoom()
+{
+    return CurrentRoom;
+}
+
 CRoom* Run_StoredRoom(int32_t index)
 {
     return s_Stored.Get(index);
@@ -187,7 +192,7 @@ void StartGame()
     }
     Room_Start(first, true);
     g_pConsole->Output("StartGame() - DONE\n");
-    g_pConsole->Output("Total memory used = %d\n", MemoryManager::g_BytesInUse);
+    MemoryManager::DumpMemory();
 }
 
 void EndGame()

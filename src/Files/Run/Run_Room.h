@@ -11,6 +11,7 @@ class CRoom;
 extern CRoom* CurrentRoom;       // the running room; null before the first start and between rooms
 extern int32_t CurrentRoomIndex; // index of the running room; 0
 void Run_SetCurrentRoom(CRoom* room);
+CRoom* Run_CurrentRoom();
 
 void StartGame();
 void EndGame();

@@ -21,10 +21,6 @@ bool Extension_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
-CRoom* Run_CurrentRoom()
-{
-    return nullptr;
-}
 void Motion_GridFreeAll() {}
 
 bool DataFile_Prepare()

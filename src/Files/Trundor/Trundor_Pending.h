@@ -44,8 +44,6 @@ struct RoomRect
     int32_t left, top, right, bottom; // room pixels
 };
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
-// The room now running; null until rooms run.
-CRoom* Run_CurrentRoom();
 void Motion_GridFreeAll();
 
 // Included files and high scores.

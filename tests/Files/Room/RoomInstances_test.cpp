@@ -2,6 +2,8 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
+#include "Files/Support/Support_Stream.h"
+#include "Files/Base/Base.h"
 
 #include <gtest/gtest.h>
 
@@ -105,5 +107,67 @@ TEST_F(RoomInstances, ARunningRoomIsMadeFromItsDefinition)
     EXPECT_DOUBLE_EQ(live.tiles[0].alpha, 64.0 / 255.0);
     // The table room itself holds no instances.
     EXPECT_EQ(source->active.count, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RoomInstances, TheSavedRecordComesBackAndDamagedOnesAreRefused)
+{
+    CRoom room;
+    room.SetCaption("saved");
+    room.width = 333;
+    room.persistent = true;
+    room.code_text = VL_STRDUP("x = 1");
+    room.backgrounds[7]->hspeed = 2.5;
+    room.views_enabled = true;
+    room.views[3]->object = 12;
+    room.views[3]->view_surface_id = 4;
+    CInstance* a = room.CreateInstance(3, 4, 0);
+    room.CreateInstance(0, 0, 1);
+    a->deactivated = true;
+    room.UpdateActivation();
+    RoomTile t;
+    t.depth = 77;
+    t.alpha = 0.5;
+    t.visible = false;
+    room.AddTile(t);
+    CStream s;
+    room.SaveToStream(&s);
+    const int64_t written = s.GetPosition();
+
+    s.SetPosition(0);
+    CRoom back;
+    ASSERT_TRUE(back.LoadFromSaveStream(&s));
+    EXPECT_STREQ(back.caption, "saved");
+    EXPECT_EQ(back.width, 333);
+    EXPECT_TRUE(back.persistent);
+    EXPECT_STREQ(back.code_text, "x = 1");
+    EXPECT_EQ(back.backgrounds[7]->hspeed, 2.5);
+    EXPECT_TRUE(back.views_enabled);
+    EXPECT_EQ(back.views[3]->object, 12);
+    EXPECT_EQ(back.views[3]->view_surface_id, -1); // not part of the record
+    ASSERT_EQ(back.active.count, 1);
+    ASSERT_EQ(back.deactivated_list.count, 1);
+    EXPECT_EQ(back.deactivated_list.first->id, a->id);
+    EXPECT_EQ(back.deactivated_list.first->x, 3);
+    ASSERT_EQ(back.tile_count, 1);
+    EXPECT_EQ(back.tiles[0].depth, 77);
+    EXPECT_FALSE(back.tiles[0].visible);
+
+    // Another marker, and every cut of the record, are refused without a crash.
+    CStream other;
+    other.WriteInteger(541);
+    other.SetPosition(0);
+    CRoom refused;
+    EXPECT_FALSE(refused.LoadFromSaveStream(&other));
+    for (int64_t cut : {int64_t(3), int64_t(40), written / 2, written - 1})
+    {
+        CStream part;
+        part.Write(s.m_pBuffer, static_cast<int32_t>(cut));
+        part.SetPosition(0);
+        CRoom r;
+        EXPECT_FALSE(r.LoadFromSaveStream(&part)) << cut;
+    }
 }
 } // namespace

@@ -299,6 +299,44 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
     EXPECT_TRUE(c.Has("Unexisting room number: 7")) << c.Text();
 }
 
+TEST_F(RunLoop, OtherEventsComeBeforeCollisionsAndSolidInstancesGoBack)
+{
+    Game g;
+    g.resources = [](GameFileBuilder& b)
+    {
+        vl_test::TexturePageDesc page;
+        page.label = "p0";
+        b.TexturePages({page});
+        vl_test::SpriteDesc box;
+        box.name = "spr_box";
+        box.width = box.height = 8;
+        box.right = box.bottom = 7;
+        box.frames = {"p0"};
+        box.masks = {std::vector<std::string>(8, "########")};
+        b.Sprites({box});
+    };
+    ObjectDesc a = Object("obj_a", {g.Event(4, 1, "> A hits B")});
+    a.sprite = 0;
+    ObjectDesc b = Object("obj_b", {g.Event(4, 0, "> B hits A"), g.Event(3, 2, "|count 1")});
+    b.sprite = 0;
+    b.solid = 1;
+    ObjectDesc c = Object("obj_c", {g.Event(7, 0, "> C outside"), g.Event(7, 1, "> C boundary")});
+    RoomInstanceDesc pa = Placed(0, 100001), pb = Placed(1, 100002), pc = Placed(2, 100003);
+    pb.x = 4;
+    pc.x = -10;
+    auto bytes = g.Build({a, b, c}, {Room("rm", {pa, pb, pc})}, {0});
+    ConsoleCapture con;
+    ASSERT_TRUE(Load(bytes)) << con.Text();
+    Run_Start();
+    CInstance* ia = Instance_Find(100001);
+    ASSERT_NE(ia, nullptr);
+    ia->hspeed = 2; // moves into b's box, and back out of it because b is solid
+    Run_Tick();
+    EXPECT_EQ(Said(con), (std::vector<std::string>{"C outside", "C boundary", "A hits B", "B hits A"}));
+    // Back at its previous place, then moved on by its speed and back again: it still overlaps.
+    EXPECT_EQ(ia->x, 0);
+}
+
 TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
 {
     struct Case
