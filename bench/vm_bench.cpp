@@ -13,6 +13,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "support/Assembler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -242,9 +243,15 @@ int main(int argc, char** argv)
             delete w.code;
             continue;
         }
+        // The best of five runs: the figure least disturbed by the rest of the machine.
         ScriptValue v{};
-        double s = Seconds([&] { v = RunCode(w.code, &self); });
-        Report(w.name, s, v);
+        double best = 1e30;
+        for (int run = 0; run < 5; ++run)
+        {
+            ScriptValue_FreeString(&v);
+            best = std::min(best, Seconds([&] { v = RunCode(w.code, &self); }));
+        }
+        Report(w.name, best, v);
         ScriptValue_FreeString(&v);
         delete w.code;
     }

@@ -16,6 +16,7 @@
 BuiltinFunctionEntry* g_FunctionTable = nullptr;
 int32_t g_FunctionCount = 0;
 ScriptValue Code_Arguments[kArgumentSlots];
+int32_t Code_ArgumentsInUse = 0;
 uint8_t Argument_Relative = 0;
 
 namespace
@@ -84,6 +85,7 @@ void Code_Function_Free()
 void Code_Argument_Set(int32_t slot, int32_t kind, double real, const char* string)
 {
     if (slot < 0 || slot >= kArgumentSlots) return;
+    Code_Argument_Touch(slot);
     ScriptValue& a = Code_Arguments[slot];
     a.kind = kind;
     a.real = real;
@@ -106,6 +108,7 @@ void Code_Argument_Free()
         VL_FREE(a.string);
         a = ScriptValue{VALUE_REAL, nullptr, 0};
     }
+    Code_ArgumentsInUse = 0;
 }
 
 namespace
@@ -119,6 +122,7 @@ bool GetSlot(int32_t slot, ScriptValue* out)
 
 bool SetSlot(int32_t slot, const ScriptValue* value)
 {
+    Code_Argument_Touch(slot);
     ScriptValue& a = Code_Arguments[slot];
     a.kind = value->kind;
     a.real = value->real;

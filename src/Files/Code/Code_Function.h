@@ -37,6 +37,14 @@ void Code_Function_Free();
 // The argument slots through which scripts receive their arguments (slot 16 is spare).
 constexpr int32_t kArgumentSlots = 17;
 extern ScriptValue Code_Arguments[kArgumentSlots];
+// One past the last of slots 0 to 15 that may hold anything but real 0 (an
+// upper bound): script calls set aside and restore only the slots below it.
+// Code that writes Code_Arguments directly calls Code_Argument_Touch.
+extern int32_t Code_ArgumentsInUse;
+inline void Code_Argument_Touch(int32_t slot)
+{
+    if (slot >= Code_ArgumentsInUse && slot < 16) Code_ArgumentsInUse = slot + 1;
+}
 // 1 while the action now running has its relative flag set.
 extern uint8_t Argument_Relative;
 void Code_Argument_Set(int32_t slot, int32_t kind, double real, const char* string);

@@ -11,22 +11,14 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 
 #include <cstdint>
 
 class IniFile;
-
-// Main loop, room changes and run-time globals.
-extern uint8_t Run_Running; // the main loop runs while it is 1; 0
-void Run_InitGlobals();
-void Run_Start();
-void Run_Tick();
-void EndGame();
-// The pending room change: -1 none, a room index, -100 end, -200 restart, -300 load, -400 stop after an
-// error.
-extern int32_t RoomChangeRequest;
 
 // Input.
 void IO_Init();
@@ -82,7 +74,6 @@ extern int32_t IO_CurrentKey;            // key down now, 0 none
 extern int32_t IO_LastButton[5];         // last button of devices 0-4; 0
 extern int32_t IO_CurrentButton[5];      // button down now, 0 none
 void Motion_GridFreeAll();
-void Run_FreeKeptInstances();
 
 // Included files and high scores.
 bool DataFile_Prepare();
