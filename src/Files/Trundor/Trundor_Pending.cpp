@@ -21,28 +21,6 @@ bool Extension_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
-CRoom* CurrentRoom = nullptr;
-int32_t CurrentRoomIndex = 0;
-void Run_RoomGoto(int32_t room)
-{
-    RoomChangeRequest = room;
-}
-
-int32_t Run_Score = 0;
-int32_t Run_Lives = -1;
-double Run_Health = 100;
-char* Run_ScoreCaption = nullptr;
-char* Run_LivesCaption = nullptr;
-char* Run_HealthCaption = nullptr;
-uint8_t Run_ShowScore = 1;
-uint8_t Run_ShowLives = 0;
-uint8_t Run_ShowHealth = 0;
-int32_t Run_CursorSprite = -1;
-int32_t Run_TransitionKind = 0;
-int32_t Run_CurrentView = 0;
-int32_t Run_FrameRate = 0;
-int64_t Run_DeltaTime = 0;
-
 uint16_t IO_LastChar = 0;
 uint16_t IO_KeyboardString[1025] = {};
 int32_t IO_LastKey = 0;

@@ -44,28 +44,6 @@ struct RoomRect
     int32_t left, top, right, bottom; // room pixels
 };
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
-// The room now running and its index; null and 0 until rooms run.
-extern CRoom* CurrentRoom;
-extern int32_t CurrentRoomIndex;
-// Requests a change to a room after the current phase.
-void Run_RoomGoto(int32_t room);
-
-// Run-time globals that the built-in variables read and write.
-extern int32_t Run_Score;          // 0
-extern int32_t Run_Lives;          // -1
-extern double Run_Health;          // 100
-extern char* Run_ScoreCaption;     // "Score: " (managed)
-extern char* Run_LivesCaption;     // "Lives: " (managed)
-extern char* Run_HealthCaption;    // "Health: " (managed)
-extern uint8_t Run_ShowScore;      // 1
-extern uint8_t Run_ShowLives;      // 0
-extern uint8_t Run_ShowHealth;     // 0
-extern int32_t Run_CursorSprite;   // -1
-extern int32_t Run_TransitionKind; // 0
-extern int32_t Run_CurrentView;    // view being drawn; 0
-extern int32_t Run_FrameRate;      // frames in the last full second; 0
-extern int64_t Run_DeltaTime;      // microseconds since the previous frame; 0
-
 // The live input state of the keyboard and the mouse devices.
 extern uint16_t IO_LastChar;             // last typed character (UTF-16 unit); 0
 extern uint16_t IO_KeyboardString[1025]; // typed text, zero-terminated, at most 1,024 units

@@ -11,6 +11,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor.h"

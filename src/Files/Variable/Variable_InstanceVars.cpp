@@ -5,6 +5,8 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"

@@ -1,7 +1,10 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -161,7 +164,7 @@ TEST_F(GameVars, ScoreLivesAndHealthRunTheirEvents)
     ASSERT_TRUE(GameFileBuilder::FindChunk(m_Bytes, "OBJT", &off, &len));
     ASSERT_TRUE(Object_Load(file, off, len));
     ASSERT_TRUE(Object_Prepare());
-    World_CreateInstance(0, 0, 0);
+    m_Room.CreateInstance(0, 0, 0);
 
     const struct
     {
@@ -207,17 +210,25 @@ TEST_F(GameVars, FixedAndRefusedValues)
     g_GameHeader.flags = 0;
     EXPECT_EQ(Get("debug_mode"), 1);
 
-    EXPECT_TRUE(Set("room", 3.6));
-    EXPECT_EQ(RoomChangeRequest, 4);
+    ASSERT_EQ(Room_Add(), 0);
+    EXPECT_TRUE(Set("room", 0.4));
+    EXPECT_EQ(RoomChangeRequest, 0);
+    {
+        vl_test::ConsoleCapture cap;
+        EXPECT_TRUE(Set("room", 3.6)); // rounded to a room that does not exist
+        EXPECT_EQ(RoomChangeRequest, -400);
+        EXPECT_TRUE(cap.Has("Unexisting room number: 4")) << cap.Text();
+    }
     RoomChangeRequest = -1;
+    Room_Free();
 }
 
 TEST_F(GameVars, InstanceListIdsAndCount)
 {
     EXPECT_EQ(Get("instance_count"), 0);
     EXPECT_EQ(Get("instance_id", 0), -4);
-    CInstance* a = World_CreateInstance(0, 0, 0);
-    CInstance* b = World_CreateInstance(0, 0, 0);
+    CInstance* a = m_Room.CreateInstance(0, 0, 0);
+    CInstance* b = m_Room.CreateInstance(0, 0, 0);
     b->destroyed = true; // still in the list until removed
     EXPECT_EQ(Get("instance_count"), 2);
     EXPECT_EQ(Get("instance_id", 0), a->id);
