@@ -283,3 +283,35 @@ TEST_F(GameVars, ClockAndDateInUtc)
     CurrentEvent = {};
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameVars, DepthMovesTheInstanceInTheRunningRoomOnlyWhenItChanges)
+{
+    CInstance* a = m_Room.CreateInstance(0, 0, 0);
+    CInstance* b = m_Room.CreateInstance(0, 0, 0);
+    CInstance* c = m_Room.CreateInstance(0, 0, 0);
+    auto setDepth = [](CInstance* i, double d)
+    {
+        const ScriptValue v = {VALUE_REAL, nullptr, d};
+        return Variable_SetValue(i, Variable_BuiltIn_Find("depth"), 0, &v);
+    };
+    auto order = [&]
+    {
+        std::vector<int32_t> ids;
+        for (int32_t k = 0; k < 3; ++k) ids.push_back(int32_t(Get("instance_id", k)));
+        return ids;
+    };
+    EXPECT_TRUE(setDepth(a, 0)); // its present depth: it keeps its place
+    EXPECT_EQ(order(), (std::vector<int32_t>{a->id, b->id, c->id}));
+    EXPECT_TRUE(setDepth(c, -5)); // nearer: before the others
+    EXPECT_EQ(order(), (std::vector<int32_t>{c->id, a->id, b->id}));
+    EXPECT_TRUE(setDepth(c, 0)); // after those of equal depth
+    EXPECT_EQ(order(), (std::vector<int32_t>{a->id, b->id, c->id}));
+    b->deactivated = true; // a deactivated instance only takes the value
+    EXPECT_TRUE(setDepth(b, -9));
+    EXPECT_EQ(b->depth, -9);
+    EXPECT_EQ(order(), (std::vector<int32_t>{a->id, b->id, c->id}));
+    b->deactivated = false;
+}
+} // namespace
