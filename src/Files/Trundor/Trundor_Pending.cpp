@@ -21,6 +21,12 @@ bool Extension_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
+uint16_t IO_LastChar = 0;
+uint16_t IO_KeyboardString[1025] = {};
+int32_t IO_LastKey = 0;
+int32_t IO_CurrentKey = 0;
+int32_t IO_LastButton[5] = {};
+int32_t IO_CurrentButton[5] = {};
 void Motion_GridFreeAll() {}
 
 bool DataFile_Prepare()

@@ -5,6 +5,8 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -72,7 +74,7 @@ bool Body(CInstance* i, CPhysicsObject** body)
 
 bool World(CPhysicsWorld** world)
 {
-    CRoom* room = Run_CurrentRoom();
+    CRoom* room = CurrentRoom;
     *world = room != nullptr ? room->physics_world : nullptr;
     return *world != nullptr;
 }
@@ -84,7 +86,7 @@ bool BodyAndWorld(CInstance* i, CPhysicsObject** body, CPhysicsWorld** world)
 
 double RoomSpeed()
 {
-    CRoom* room = Run_CurrentRoom();
+    CRoom* room = CurrentRoom;
     return room != nullptr ? double(room->speed) : 30.0;
 }
 
@@ -137,7 +139,7 @@ const Row kRows[] = {
     {"depth", GET(return Put(out, i->depth);), SET({
          const float d = Single(v);
          if (d == i->depth) return true;
-         CRoom* room = i->deactivated ? nullptr : Run_CurrentRoom();
+         CRoom* room = i->deactivated ? nullptr : CurrentRoom;
          if (room != nullptr)
              room->ChangeDepth(i, d);
          else
@@ -282,7 +284,7 @@ const Row kRows[] = {
     // Game-wide values that share this run of slots.
     {"async_load", GET((void)i; return Put(out, Variable_AsyncLoad);), RO},
     {"display_aa", GET((void)i; return Put(out, GR_AALevels);), RO},
-    {"delta_time", GET((void)i; return Put(out, double(Variable_DeltaTime));), RO},
+    {"delta_time", GET((void)i; return Put(out, double(Run_DeltaTime));), RO},
     {"webgl_enabled", GET((void)i; return Put(out, 1);), RO},
 };
 
@@ -292,7 +294,6 @@ const Row kRows[] = {
 } // namespace
 
 int32_t Variable_AsyncLoad = -1;
-int64_t Variable_DeltaTime = 0;
 
 int32_t Variable_RoundInt(double v)
 {

@@ -13,4 +13,3 @@ void Variable_AddGameRows();
 int32_t Variable_RoundInt(double v);
 
 extern int32_t Variable_AsyncLoad; // map id of the asynchronous event now running; -1
-extern int64_t Variable_DeltaTime; // microseconds between the starts of the last two steps; 0
