@@ -337,6 +337,30 @@ TEST_F(RunLoop, OtherEventsComeBeforeCollisionsAndSolidInstancesGoBack)
     EXPECT_EQ(ia->x, 0);
 }
 
+TEST_F(RunLoop, PausedTicksRunNoFrameAndTheDebuggerStepsOneAtATime)
+{
+    Game g;
+    auto bytes = g.Build({Object("obj", {g.Event(0, 0, "> create"), g.Event(3, 0, "> step")})},
+                         {Room("rm", {Placed(0, 100001)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Run_Start();
+    Run_Pause();
+    int32_t counted = Run_FrameCount;
+    Run_Tick();
+    Run_Tick();
+    EXPECT_EQ(Run_StepCounter, 0);
+    EXPECT_EQ(Run_FrameCount, counted + 2); // the rate count goes on
+    Run_StepOneFrame();
+    EXPECT_EQ(Run_StepCounter, 1);
+    Run_Start(); // resumes: the game is not started again
+    EXPECT_EQ(Run_Paused, 0);
+    Run_Tick();
+    EXPECT_EQ(Said(c), (std::vector<std::string>{"create", "step", "step"}));
+    Run_Quit();
+    EXPECT_EQ(Run_Running, 0);
+}
+
 TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
 {
     struct Case
