@@ -292,6 +292,15 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 4;
             a.k = constant;
         }
+        else if ((c.op == OP_ADD || c.op == OP_SUB || c.op == OP_MUL) &&
+                 c.types == (VT_VARIANT << 4 | VT_INT))
+        {
+            a.hBase = a.h;
+            a.h = H_PUSH_OPK;
+            a.span = 3;
+            a.k = constant;
+            a.cmp = c.op;
+        }
     }
 }
 
@@ -1302,16 +1311,12 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
                                              &&h_pushv_local_index,
                                              &&h_popv_local_index,
                                              &&h_append,
+                                             &&h_fused,
                                              &&h_end};
-    static_assert(H_COUNT == 22, "one label per handler");
+    static_assert(H_COUNT == 23, "one label per handler");
     // With breakpoints every instruction goes one at a time through the general path.
-    static void* const kStep[H_COUNT] = {
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints};
+    void* kStep[H_COUNT];
+    for (void*& entry : kStep) entry = &&step_with_breakpoints;
     void* const* table = g_BreakpointCount > 0 ? kStep : kHandlers;
     VM_ROOM();
     VM_NEXT();
@@ -1579,6 +1584,18 @@ h_fused:
         Variable_IndexError = 0;
     }
     if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    if (in->h == H_PUSH_OPK)
+    {
+        double x = value->real, y = double(in->k);
+        --sp;
+        sp->kind = VALUE_REAL;
+        sp->string = nullptr;
+        sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
+        spec += 16;
+        pc += 2;
+        VM_ROOM();
+        VM_NEXT();
+    }
     if (in->h == H_INC)
     {
         value->real += double(in->k);

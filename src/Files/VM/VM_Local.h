@@ -68,6 +68,7 @@ enum VMHandler : uint8_t
     H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
     H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
     H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x
+    H_PUSH_OPK,          // push.v x; push.(i|e) k; (add|sub|mul).i.v: push x op k
     H_END,               // the sentinel after the last instruction
     H_COUNT
 };

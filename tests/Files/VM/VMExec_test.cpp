@@ -414,6 +414,10 @@ TEST_F(VMTest, FusedLoopsBehaveAsTheirInstructions)
     // A string counter: the increment falls back to add, which refuses it.
     EXPECT_EQ(RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 1\nadd.i.v\npop.v.v local.x"),
               "DoAdd :: Execution Error");
+    // A string times a constant: the one-step push falls back to mul, which refuses it.
+    EXPECT_EQ(RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 3\nmul.i.v"),
+              "DoMul :: Execution Error");
+    EXPECT_EQ(Run("push.e 4\npop.v.i local.x\npush.v local.x\npush.e 3\nsub.i.v\nret.v").real, 1);
     // An unset counter with the option on: the read fails as written.
     g_GameOptions.undefinedAsZero = 1;
     EXPECT_EQ(RunError("push.v local.n\npush.e 3\nslt.i.v\nbf e\ne:"),
