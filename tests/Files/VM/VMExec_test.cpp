@@ -104,14 +104,14 @@ TEST_F(VMTest, DefaultDesignatorFollowsGlobalvar)
 {
     World w;
     CInstance* self = w.Add(100001, 0);
-    Variable_GlobalVar_Declare(Code_Variable_Find("score"));
-    Run("push.e 9\npop.v.i default.score\npush.e 4\npop.v.i default.lives", self);
+    Variable_GlobalVar_Declare(Code_Variable_Find("points"));
+    Run("push.e 9\npop.v.i default.points\npush.e 4\npop.v.i default.tries", self);
     ScriptValue g{VALUE_REAL, nullptr, 0};
-    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("score"), 0, &g));
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("points"), 0, &g));
     EXPECT_EQ(g.real, 9);
-    EXPECT_EQ(self->variables->Find(Code_Variable_Find("score")), nullptr);
-    EXPECT_EQ(Var(self, "lives"), 4);
-    EXPECT_EQ(Run("push.v default.score\npush.v default.lives\nadd.v.v", self).real, 13);
+    EXPECT_EQ(self->variables->Find(Code_Variable_Find("points")), nullptr);
+    EXPECT_EQ(Var(self, "tries"), 4);
+    EXPECT_EQ(Run("push.v default.points\npush.v default.tries\nadd.v.v", self).real, 13);
 }
 
 TEST_F(VMTest, ArraysWithOneAndTwoIndices)

@@ -32,8 +32,6 @@ protected:
     void SetUp() override
     {
         Variable_Init();
-        if (Variable_BuiltIn_Find("x") < 0) Variable_AddInstanceRows();
-        if (Variable_BuiltIn_Find("score") < 0) Variable_AddGameRows();
         Variable_Prepare();
         World_Reset();
         RoomChangeRequest = -1;
