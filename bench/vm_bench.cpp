@@ -13,6 +13,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "support/Assembler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -188,10 +189,10 @@ done:
     ret.v
 )";
 
-// repeat 1000000 times: self.x = self.x + 1 (one read and one write each)
+// repeat 1000000 times: self.hp = self.hp + 1 (one read and one write each)
 const char* kInstance = R"(
     push.e 0
-    pop.v.i self.x
+    pop.v.i self.hp
     push.e 0
     pop.v.i local.i
 loop:
@@ -199,17 +200,17 @@ loop:
     push.i 1000000
     slt.i.v
     bf done
-    push.v self.x
+    push.v self.hp
     push.e 1
     add.i.v
-    pop.v.v self.x
+    pop.v.v self.hp
     push.v local.i
     push.e 1
     add.i.v
     pop.v.v local.i
     b loop
 done:
-    push.v self.x
+    push.v self.hp
     ret.v
 )";
 } // namespace
@@ -242,9 +243,15 @@ int main(int argc, char** argv)
             delete w.code;
             continue;
         }
+        // The best of five runs: the figure least disturbed by the rest of the machine.
         ScriptValue v{};
-        double s = Seconds([&] { v = RunCode(w.code, &self); });
-        Report(w.name, s, v);
+        double best = 1e30;
+        for (int run = 0; run < 5; ++run)
+        {
+            ScriptValue_FreeString(&v);
+            best = std::min(best, Seconds([&] { v = RunCode(w.code, &self); }));
+        }
+        Report(w.name, best, v);
         ScriptValue_FreeString(&v);
         delete w.code;
     }

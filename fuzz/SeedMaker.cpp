@@ -1,7 +1,13 @@
 // Writes the seed corpora of the fuzz targets: small valid inputs of each kind,
 // game files made by the test game-file builder.
 //   vl_fuzz_seeds <corpus folder>     (writes <folder>/<target>/<name>)
+#include "support/Assembler.h"
 #include "support/GameFileBuilder.h"
+
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_Grid.h"
+#include "Files/Support/Support_DS_Map.h"
+#include "Platform/MemoryManager.h"
 
 #include <zlib.h>
 
@@ -11,6 +17,7 @@
 #include <string>
 #include <vector>
 
+using vl_test::AsmProgram;
 using vl_test::ChunkWriter;
 using vl_test::GameFileBuilder;
 using vl_test::HeaderDesc;
@@ -136,9 +143,8 @@ void GameFiles()
     }
     Put("gamefile", "options.win", Base().Build());
 
-    // One resource chunk each, for the readers that take them.
-    for (const char* name : {"EXTN", "SPRT", "BGND", "PATH", "SCPT", "FONT", "TMLN", "OBJT", "ROOM", "DAFL",
-                             "CODE", "VARI", "FUNC", "HELP"})
+    // A table of one named entry, for the chunks the builder has no writer of.
+    for (const char* name : {"EXTN", "FONT", "TMLN", "DAFL", "HELP"})
     {
         GameFileBuilder b = Base();
         std::string n = name;
@@ -164,8 +170,105 @@ void GameFiles()
         TextureChunks(b);
         Put("gamefile", "textures.win", b.Build());
     }
+    Put("gamefile", "sprites.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            b.TexturePages({{.label = "spr0", .width = 4, .height = 2, .fullWidth = 4, .fullHeight = 2}});
+            vl_test::SpriteDesc s;
+            s.name = "spr_seed";
+            s.width = 4;
+            s.height = 2;
+            s.right = 3;
+            s.bottom = 1;
+            s.frames = {"spr0"};
+            s.masks = {{"#..#", ".##."}};
+            b.Sprites({s, std::nullopt});
+            return b.Build();
+        }());
+    Put("gamefile", "backgrounds.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            b.TexturePages({{.label = "bg0", .width = 8, .height = 8, .fullWidth = 8, .fullHeight = 8}});
+            b.Backgrounds({vl_test::BackgroundDesc{.name = "bg_seed", .page = "bg0"}, std::nullopt});
+            return b.Build();
+        }());
+    Put("gamefile", "paths.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            vl_test::PathDesc straight{.name = "pth_line",
+                                       .kind = 0,
+                                       .closed = 0,
+                                       .precision = 4,
+                                       .points = {{0, 0, 100}, {32, 16, 50}}};
+            vl_test::PathDesc smooth{.name = "pth_smooth",
+                                     .kind = 1,
+                                     .closed = 1,
+                                     .precision = 8,
+                                     .points = {{0, 0, 100}, {64, 0, 100}, {32, 48, 100}}};
+            b.Paths({straight, smooth, std::nullopt});
+            return b.Build();
+        }());
+    Put("gamefile", "objects_rooms.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            // The event and the room's creation code run precompiled entries 0 and 1.
+            AsmProgram p;
+            p.Add("gml_Object_obj_seed_Create_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
+            p.Add("gml_RoomCC_rm_seed_Create", "push.e 2\nconv.i.v\npop.v.v global.y\nexit.i\n");
+            p.AddTo(b);
+            vl_test::ObjectDesc o;
+            o.name = "obj_seed";
+            o.events = {{.type = 0, .subtype = 0, .codeIndex = 0, .text = ""}};
+            vl_test::ObjectDesc child;
+            child.name = "obj_child";
+            child.parent = 0;
+            b.Objects({o, child, std::nullopt});
+            vl_test::RoomDesc r;
+            r.name = "rm_seed";
+            r.caption = "Seed";
+            r.code = {.index = 1, .text = std::nullopt};
+            r.backgrounds = {{.visible = 1, .index = 0}};
+            r.views = {{.visible = 1}};
+            r.instances = {{.x = 16, .y = 16, .object = 0}, {.x = 32, .y = 8, .object = 1, .id = 100002}};
+            r.tiles = {{.x = 0, .y = 0}};
+            b.Rooms({r, std::nullopt});
+            return b.Build();
+        }());
     {
-        // Every chunk name once, in the usual order.
+        // Bytecode: a script called from a code entry, strings, variables, branches.
+        AsmProgram p;
+        p.Add("gml_Script_scr_add", R"(
+            push.v self.argument0
+            push.v self.argument1
+            add.v.v
+            ret.v
+        )");
+        p.Add("gml_Object_obj_Create_0", R"(
+            push.e 2
+            conv.i.v
+            push.e 3
+            conv.i.v
+            call.i scr_add 2
+            pop.v.v self.total
+            push.v self.total
+            push.e 5
+            conv.i.v
+            cmp.v.v 4
+            bf done
+            push.s "big"
+            pop.v.s global.label
+        done:
+            exit.i
+        )");
+        p.Script("scr_add", 0);
+        Put("gamefile", "code.win", vl_test::AsmGameFile(p));
+    }
+    {
+        // The chunks without a writer of the builder, in the usual order.
         GameFileBuilder b;
         HeaderDesc h;
         h.roomOrder = {0, 1};
@@ -173,14 +276,12 @@ void GameFiles()
         OptionsDesc o;
         o.loadingImageLabel = "page0";
         b.Options(o);
-        for (const char* name :
-             {"EXTN", "SOND", "AUDO", "SPRT", "BGND", "PATH", "SCPT", "FONT", "TMLN", "OBJT", "ROOM", "DAFL"})
+        for (const char* name : {"EXTN", "SOND", "AUDO", "FONT", "TMLN", "DAFL"})
         {
             std::string n = name;
             b.Chunk(n, [n](ChunkWriter& w) { NamedTable(w, "all_" + n); });
         }
         TextureChunks(b);
-        for (const char* name : {"CODE", "VARI", "FUNC"}) b.Chunk(name, [](ChunkWriter& w) { w.U32(0); });
         b.RawChunk("HELP", {1, 2, 3, 4});
         Put("gamefile", "all_chunks.win", b.Build());
     }
@@ -249,6 +350,57 @@ void Streams()
     Put("stream", "hex_odd", {0x81, 10, 'A', 'B', 'C'});
 }
 
+ScriptValue Real(double v)
+{
+    return {VALUE_REAL, nullptr, v};
+}
+ScriptValue Text(const char* t)
+{
+    return {VALUE_STRING, const_cast<char*>(t), 0};
+}
+
+// The texts the containers themselves write; the first byte names the kind.
+template <typename T> void PutText(const char* name, uint8_t kind, const T& container)
+{
+    char* text = container.Write();
+    Bytes in = {kind};
+    if (text) in.insert(in.end(), text, text + std::strlen(text));
+    VL_FREE(text);
+    Put("dstext", name, in);
+}
+
+void DSTexts()
+{
+    const ScriptValue values[] = {Real(1.5), Text("two"), Real(-3), Text("")};
+    CDS_Stack stack;
+    CDS_Queue queue;
+    CDS_List list;
+    CDS_Priority priority;
+    CDS_Map map;
+    for (const ScriptValue& v : values)
+    {
+        stack.Push(&v);
+        queue.Enqueue(&v);
+        list.Add(&v);
+        ScriptValue p = Real(priority.Size());
+        priority.Add(&v, &p);
+    }
+    ScriptValue k1 = Text("name"), v1 = Text("seed"), k2 = Real(7), v2 = Real(0.25);
+    map.Add(&k1, &v1);
+    map.Add(&k2, &v2);
+    CDS_Grid grid(3, 2);
+    grid.Apply(DS_OP_SET, 1, 0, &values[1]);
+    grid.Apply(DS_OP_SET, 2, 1, &values[0]);
+    PutText("stack", 0, stack);
+    PutText("queue", 1, queue);
+    PutText("list", 2, list);
+    PutText("priority", 3, priority);
+    PutText("grid", 4, grid);
+    PutText("map", 5, map);
+    CDS_Stack empty;
+    PutText("stack_empty", 0, empty);
+}
+
 void IniFiles()
 {
     auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
@@ -275,5 +427,6 @@ int main(int argc, char** argv)
     DebugFiles();
     Streams();
     IniFiles();
+    DSTexts();
     return s_Ok ? 0 : 1;
 }

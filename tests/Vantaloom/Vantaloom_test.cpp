@@ -62,7 +62,9 @@ TEST(Player, StartsAMinimalGameAndShutsDownOnTermOrInterrupt)
         EXPECT_EQ(r.exitCode, 0) << r.err;
         // Header of 104 bytes (no rooms: count only); the string chunk holds the header's three texts.
         uint32_t strings = static_cast<uint32_t>(game.size() - 8 - (8 + 108));
-        EXPECT_EQ(r.out, StartupTranscript(dir.Path(), "game.win", 108, strings - 8)) << r.err;
+        // The game goes on starting while the signal is on its way: the transcript up to the start is fixed.
+        std::string start = StartupTranscript(dir.Path(), "game.win", 108, strings - 8);
+        EXPECT_EQ(r.out.substr(0, start.size()), start) << r.err;
     }
 }
 

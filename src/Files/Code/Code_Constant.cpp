@@ -3,6 +3,10 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Base.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Run/Instance.h"
+#include "Files/Option/Option.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Path/Path_Main.h"
@@ -13,7 +17,9 @@
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 void Code_Constant_AddBuiltIns(); // Code_Constant_BuiltIn.cpp
 
@@ -24,6 +30,7 @@ namespace
 char** s_Names = nullptr;
 ScriptValue* s_Values = nullptr;
 int32_t s_Count = 0;
+int32_t s_Evaluated = 0; // names the temporary code of each evaluation
 
 int32_t FindIndex(const char* name)
 {
@@ -153,6 +160,62 @@ bool Code_IsIdentifier(const char* text)
     {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+bool Code_Constant_Evaluate(const char* text, ScriptValue* out)
+{
+    auto* code = new CCode(text ? text : "", true);
+    // Entered in no list: it only gives the expression a self and an other.
+    auto* self = new CInstance(0, 0, 0, 0, false);
+    char name[32];
+    std::snprintf(name, sizeof name, "Constant.%d", s_Evaluated++);
+    bool ok = code->Compile(name);
+    if (ok) ok = Code_Execute_Value(self, self, code, out);
+    delete self;
+    delete code;
+    return ok;
+}
+
+int32_t Code_Constant_EvaluatedCount()
+{
+    return s_Evaluated;
+}
+
+bool Code_Constant_Define(const char* name, const char* valueText)
+{
+    // Bytes 0 to 32 around the name are blanks.
+    const char* begin = name ? name : "";
+    while (*begin > 0 && static_cast<unsigned char>(*begin) <= 32) ++begin;
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && static_cast<unsigned char>(end[-1]) <= 32) --end;
+    const std::string trimmed(begin, end);
+    if (!Code_IsIdentifier(trimmed.c_str()))
+    {
+        ShowMessage(("Constant name " + trimmed + "  is not valid.").c_str());
+        return false;
+    }
+    ScriptValue value = {VALUE_REAL, nullptr, 0};
+    if (!Code_Constant_Evaluate(valueText, &value))
+    {
+        ScriptValue_FreeString(&value);
+        ShowMessage(("Value for constant " + trimmed + "  is not valid.").c_str());
+        return false;
+    }
+    Code_Constant_Add(trimmed.c_str(), &value);
+    ScriptValue_FreeString(&value);
+    return true;
+}
+
+bool Code_Constant_Prepare()
+{
+    const int32_t n = Option_PairCount();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const char* name = g_GameOptions.pairNames.Get(i);
+        const char* value = g_GameOptions.pairValues.Get(i);
+        if (!Code_Constant_Define(name ? name : "", value ? value : "")) return false;
     }
     return true;
 }

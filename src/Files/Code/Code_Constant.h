@@ -24,6 +24,18 @@ const ScriptValue* Code_Constant_FindExact(const char* name);
 // starting with a digit.
 bool Code_IsIdentifier(const char* text);
 
+// Compiles text as an expression (under "Constant.<n>", n counting every
+// evaluation) and gives its value; false when it does not compile or cannot
+// be evaluated.
+bool Code_Constant_Evaluate(const char* text, ScriptValue* out);
+// Checks a name (blanks around it trimmed) and evaluates its value text, then
+// adds the constant; a bad name or value shows its message and gives false.
+bool Code_Constant_Define(const char* name, const char* valueText);
+// Defines the constants of the game options in their order; false at the first failure.
+bool Code_Constant_Prepare();
+// Evaluations made so far (the n of the next "Constant.<n>").
+int32_t Code_Constant_EvaluatedCount();
+
 // Number of constants in the table.
 int32_t Code_Constant_Count();
 

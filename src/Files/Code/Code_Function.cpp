@@ -9,6 +9,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 BuiltinFunctionEntry* g_FunctionTable = nullptr;
 int32_t g_FunctionCount = 0;
 ScriptValue Code_Arguments[kArgumentSlots];
+int32_t Code_ArgumentsInUse = 0;
 uint8_t Argument_Relative = 0;
 
 namespace
@@ -84,6 +86,7 @@ void Code_Function_Free()
 void Code_Argument_Set(int32_t slot, int32_t kind, double real, const char* string)
 {
     if (slot < 0 || slot >= kArgumentSlots) return;
+    Code_Argument_Touch(slot);
     ScriptValue& a = Code_Arguments[slot];
     a.kind = kind;
     a.real = real;
@@ -106,6 +109,7 @@ void Code_Argument_Free()
         VL_FREE(a.string);
         a = ScriptValue{VALUE_REAL, nullptr, 0};
     }
+    Code_ArgumentsInUse = 0;
 }
 
 namespace
@@ -119,6 +123,7 @@ bool GetSlot(int32_t slot, ScriptValue* out)
 
 bool SetSlot(int32_t slot, const ScriptValue* value)
 {
+    Code_Argument_Touch(slot);
     ScriptValue& a = Code_Arguments[slot];
     a.kind = value->kind;
     a.real = value->real;
@@ -193,6 +198,28 @@ bool SetErrorLast(CInstance*, int32_t, const ScriptValue* value)
     return true;
 }
 } // namespace
+
+namespace
+{
+template <int... N>
+constexpr std::array<BuiltinGetter, sizeof...(N)> Getters(std::integer_sequence<int, N...>)
+{
+    return {&GetArgumentN<N>...};
+}
+constexpr auto kArgumentGetters = Getters(std::make_integer_sequence<int, 16>{});
+} // namespace
+
+BuiltinGetter Code_Argument_Getter(int32_t slot)
+{
+    return slot >= 0 && slot < 16 ? kArgumentGetters[size_t(slot)] : nullptr;
+}
+
+int32_t Code_Argument_SlotOfGetter(BuiltinGetter getter)
+{
+    for (int32_t k = 0; k < 16; ++k)
+        if (kArgumentGetters[size_t(k)] == getter) return k;
+    return -1;
+}
 
 void Code_Argument_RegisterVariables()
 {

@@ -2,6 +2,8 @@
 // scripts and extension functions, and the argument slots of script calls.
 #pragma once
 
+#include "Files/Variable/Variable_BuiltIn.h"
+
 #include <cstdint>
 
 struct ScriptValue;
@@ -37,11 +39,23 @@ void Code_Function_Free();
 // The argument slots through which scripts receive their arguments (slot 16 is spare).
 constexpr int32_t kArgumentSlots = 17;
 extern ScriptValue Code_Arguments[kArgumentSlots];
+// One past the last of slots 0 to 15 that may hold anything but real 0 (an
+// upper bound): script calls set aside and restore only the slots below it.
+// Code that writes Code_Arguments directly calls Code_Argument_Touch.
+extern int32_t Code_ArgumentsInUse;
+inline void Code_Argument_Touch(int32_t slot)
+{
+    if (slot >= Code_ArgumentsInUse && slot < 16) Code_ArgumentsInUse = slot + 1;
+}
 // 1 while the action now running has its relative flag set.
 extern uint8_t Argument_Relative;
 void Code_Argument_Set(int32_t slot, int32_t kind, double real, const char* string);
 void Code_Argument_Get(int32_t slot, int32_t* kind, double* real, char** string);
 void Code_Argument_Free();
+// The getter of the variable argument<slot>, and the slot a getter reads (-1 for
+// any other), so that the machine can read the slots directly.
+BuiltinGetter Code_Argument_Getter(int32_t slot);
+int32_t Code_Argument_SlotOfGetter(BuiltinGetter getter);
 // Registers argument0 ... argument15, argument, argument_count, argument_relative,
 // error_occurred and error_last in the built-in variable table.
 void Code_Argument_RegisterVariables();

@@ -2,10 +2,23 @@
 // register into is the script engine's.
 #include "Files/Function/Function_Init.h"
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Function/Function_Value.h"
 
-void Function_Game_Init() {}
-void Function_Math_Init() {}
+void Function_Game_Init()
+{
+    Code_Function_Add("room_goto", F_RoomGoto, 1);
+    Code_Function_Add("room_goto_previous", F_RoomGotoPrevious, 0);
+    Code_Function_Add("room_goto_next", F_RoomGotoNext, 0);
+    Code_Function_Add("room_restart", F_RoomRestart, 0);
+    Code_Function_Add("game_end", F_GameEnd, 0);
+    Code_Function_Add("game_restart", F_GameRestart, 0);
+}
+void Function_Math_Init()
+{
+    Code_Function_Add("string", F_String, 1);
+}
 void Function_Graphics_Init() {}
 void Function_Action_Init()
 {
@@ -19,7 +32,10 @@ void Function_Resource_Init() {}
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
 void Function_Particle_Init() {}
-void Function_Misc_Init() {}
+void Function_Misc_Init()
+{
+    Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
+}
 void Function_Data_Structures_Init() {}
 void Function_Sound_Init() {}
 void Function_DPlay_Init() {}

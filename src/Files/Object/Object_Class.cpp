@@ -63,7 +63,8 @@ CEvent** CObjectClass::EventSlot(int32_t type, int32_t subtype)
     return &events[type][subtype];
 }
 
-bool CObjectClass::LoadFromChunk(const ByteReader& file, uint32_t entry, uint8_t version, int32_t maxSubtype)
+bool CObjectClass::LoadFromChunk(const ByteReader& file, uint32_t entry, uint8_t version, int32_t maxSubtype,
+                                 int64_t* slotsLeft)
 {
     int32_t sprite = 0, visibleFlag = 0, solidFlag = 0, depthValue = 0, persistentFlag = 0, parentIndex = 0,
             mask = 0;
@@ -127,6 +128,9 @@ bool CObjectClass::LoadFromChunk(const ByteReader& file, uint32_t entry, uint8_t
             int32_t subtype = 0;
             file.U32(list + 4 + k * 4, record);
             if (!file.I32(record, subtype) || subtype < 0 || subtype > maxSubtype) return false;
+            // Tables are indexed by subtype: a few bytes of file must not claim gigabytes.
+            int64_t growth = static_cast<int64_t>(subtype) + 1 - event_count[t];
+            if (growth > 0 && (*slotsLeft -= growth) < 0) return false;
             CEvent** slot = EventSlot(static_cast<int32_t>(t), subtype);
             if (*slot == nullptr) *slot = new CEvent();
             if (!(*slot)->LoadFromChunk(file, record)) return false;

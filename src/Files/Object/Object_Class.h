@@ -51,8 +51,10 @@ public:
     void Clear();
     void SetName(const char* text);
     // Fills the record from an OBJT entry at file offset entry; false when the
-    // entry does not fit the file or holds impossible counts.
-    bool LoadFromChunk(const ByteReader& file, uint32_t entry, uint8_t version, int32_t maxSubtype);
+    // entry does not fit the file or holds impossible counts. Event slots
+    // taken come off slotsLeft, and an entry that would need more fails.
+    bool LoadFromChunk(const ByteReader& file, uint32_t entry, uint8_t version, int32_t maxSubtype,
+                       int64_t* slotsLeft);
     bool Compile();
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
     CEvent* FindEvent(int32_t type, int32_t subtype) const;

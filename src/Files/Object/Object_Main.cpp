@@ -6,6 +6,7 @@
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Platform/Hash.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -66,13 +67,7 @@ int32_t Object_ChainLimit()
 void Object_InitTable()
 {
     // Instances outliving their objects keep their index but drop the record.
-    HashIterator<CObjectClass> it(&s_Objects);
-    for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-        for (auto* n = o->instances.first; n != nullptr; n = n->next)
-        {
-            n->item->object = nullptr;
-            n->item->in_object_lists = false;
-        }
+    Instance_DropObject(nullptr);
     s_Objects.Clear(HASH_DELETE);
     Object_Count = 0;
 }
@@ -86,6 +81,8 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     Object_Count = static_cast<int32_t>(t.count);
     // Subtypes name keys, alarms and the like, or another object for collisions.
     int32_t maxSubtype = Object_Count > 65535 ? Object_Count : 65535;
+    // Event slots of the whole chunk: ample for any real game, bounded for a hostile file.
+    int64_t slotsLeft = std::max<int64_t>(int64_t(1) << 22, int64_t(file.size) * 4);
     for (uint32_t i = 0; i < t.count; ++i)
     {
         uint32_t entry = ChunkTable_Entry(file, t, i);
@@ -93,7 +90,7 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         uint32_t nameOffset = 0;
         const char* name = file.U32(entry, nameOffset) ? Chunk_Text(file, nameOffset) : nullptr;
         auto* o = new CObjectClass(static_cast<int32_t>(i));
-        if (name == nullptr || !o->LoadFromChunk(file, entry, g_GameHeader.version, maxSubtype))
+        if (name == nullptr || !o->LoadFromChunk(file, entry, g_GameHeader.version, maxSubtype, &slotsLeft))
         {
             g_pConsole->Output("OBJT: object %u is damaged\n", i);
             delete o;
@@ -193,8 +190,7 @@ bool Object_Delete(int32_t index)
     // gone: its own instances lose their object, descendants lose it as parent
     // (their instances rejoin the lists of their shortened chains).
     std::vector<CInstance*> moved = LeaveSubtree(o);
-    for (CInstance* i : moved)
-        if (i->object == o) i->object = nullptr;
+    Instance_DropObject(o);
     HashIterator<CObjectClass> it(&s_Objects);
     for (CObjectClass* other = it.First(); other != nullptr; other = it.Next())
         if (other->parent == o) other->parent = nullptr;

@@ -37,6 +37,62 @@ void CPhysicsObject::SetAngularVelocity(double) {}
 void CPhysicsObject::SetLinearVelocity(double, double) {}
 void CPhysicsObject::SetPosition(double, double) {}
 void CPhysicsObject::SetRotation(double) {}
+// Until bodies simulate, a body rests at the origin with no mass.
+double CPhysicsObject::GetAngle() const
+{
+    return 0;
+}
+void CPhysicsObject::GetPosition(double* x, double* y) const
+{
+    *x = *y = 0;
+}
+double CPhysicsObject::GetAngularVelocity() const
+{
+    return 0;
+}
+void CPhysicsObject::GetLinearVelocity(double* vx, double* vy) const
+{
+    *vx = *vy = 0;
+}
+bool CPhysicsObject::IsBullet() const
+{
+    return false;
+}
+void CPhysicsObject::SetBullet(bool) {}
+bool CPhysicsObject::IsFixedRotation() const
+{
+    return false;
+}
+void CPhysicsObject::SetFixedRotation(bool) {}
+bool CPhysicsObject::IsActive() const
+{
+    return true;
+}
+void CPhysicsObject::SetActive(bool) {}
+double CPhysicsObject::GetMass() const
+{
+    return 0;
+}
+double CPhysicsObject::GetInertia() const
+{
+    return 0;
+}
+void CPhysicsObject::GetWorldCenter(double* x, double* y) const
+{
+    *x = *y = 0;
+}
+bool CPhysicsObject::IsDynamic() const
+{
+    return false;
+}
+bool CPhysicsObject::IsKinematic() const
+{
+    return false;
+}
+bool CPhysicsObject::IsAwake() const
+{
+    return true;
+}
 
 CPhysicsWorld::CPhysicsWorld(double pixelsToMetres, int32_t roomSpeed)
     : scale(pixelsToMetres), updateSpeed(roomSpeed)

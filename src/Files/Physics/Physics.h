@@ -47,6 +47,23 @@ public:
     void SetLinearVelocity(double vx, double vy);
     void SetPosition(double x, double y);
     void SetRotation(double degrees);
+    // The body's state in metres, radians and seconds.
+    double GetAngle() const;
+    void GetPosition(double* x, double* y) const;
+    double GetAngularVelocity() const;
+    void GetLinearVelocity(double* vx, double* vy) const;
+    bool IsBullet() const;
+    void SetBullet(bool on);
+    bool IsFixedRotation() const;
+    void SetFixedRotation(bool on);
+    bool IsActive() const;
+    void SetActive(bool on);
+    double GetMass() const;
+    double GetInertia() const;
+    void GetWorldCenter(double* x, double* y) const;
+    bool IsDynamic() const;
+    bool IsKinematic() const;
+    bool IsAwake() const;
 };
 
 class CPhysicsWorld

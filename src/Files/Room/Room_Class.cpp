@@ -34,6 +34,15 @@ float F32At(const ByteReader& f, uint32_t at)
     return v;
 }
 
+// A stored real taken as an integer the way the processor truncates it: NaN and
+// values out of range give the smallest integer.
+int32_t F32AtAsInt(const ByteReader& f, uint32_t at)
+{
+    float v = F32At(f, at);
+    if (!(v > -2147483649.0f && v < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // A list {count, count x record offsets}; each record must lie inside the
 // file. visit(record offset, position in the list) returns false to refuse.
 template <typename Visit>
@@ -199,8 +208,8 @@ bool CRoom::LoadFromChunk(const ByteReader& f, uint32_t entry)
     if (withPhysics)
     {
         physics_enabled = I32At(f, entry + 56) != 0;
-        gravity_x = static_cast<int32_t>(F32At(f, entry + 76));
-        gravity_y = static_cast<int32_t>(F32At(f, entry + 80));
+        gravity_x = F32AtAsInt(f, entry + 76);
+        gravity_y = F32AtAsInt(f, entry + 80);
         pixels_to_metres = F32At(f, entry + 84);
         if (physics_enabled)
         {

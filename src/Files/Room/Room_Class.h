@@ -14,6 +14,7 @@
 class CCode;
 class CInstance;
 class CPhysicsWorld;
+class CStream;
 
 struct RoomBackground
 {
@@ -142,6 +143,9 @@ public:
     bool LoadFromChunk(const ByteReader& file, uint32_t entry);
     void Assign(const CRoom* source, bool fromDefinitions);
     void SetNewDefaults();
+    // The room's record in a saved game; false for a record of another kind or one cut short.
+    void SaveToStream(CStream* s);
+    bool LoadFromSaveStream(CStream* s);
 
     // Instances.
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);

@@ -1,23 +1,160 @@
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Local.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_World.h"
 
-// The live instances of a room wait for the instance record.
-CInstance* CRoom::CreateInstance(float, float, int32_t)
+namespace
 {
-    return nullptr;
+// Only this instance's own entry: another with the same id keeps its place.
+void LeaveIdTable(CInstance* i)
+{
+    if (Instance_Find(i->id) == i) Instance_Remove(i->id);
 }
-void CRoom::AddInstance(CInstance*) {}
-void CRoom::RemoveInstance(CInstance*) {}
-void CRoom::RemoveDestroyedInstances() {}
+
+void DeleteAll(TInstanceList<CInstance>& list)
+{
+    CInstance* i = list.first;
+    list.Forget();
+    while (i)
+    {
+        CInstance* next = i->next;
+        i->next = i->previous = nullptr;
+        i->in_room = false;
+        LeaveIdTable(i);
+        delete i;
+        i = next;
+    }
+}
+
+void EnterActive(CRoom* room, CInstance* i)
+{
+    room->active.InsertByDepth(i);
+    i->in_room = true;
+    Instance_Add(i);
+}
+} // namespace
+
+CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
+{
+    CInstance* i = new CInstance(x, y, Instance_NextId(), objectIndex, true);
+    EnterActive(this, i);
+    return i;
+}
+
+void CRoom::AddInstance(CInstance* instance)
+{
+    EnterActive(this, instance);
+}
+
+void CRoom::RemoveInstance(CInstance* instance)
+{
+    LeaveIdTable(instance);
+    if (deactivated_list.Contains(instance))
+        deactivated_list.Unlink(instance);
+    else if (active.Contains(instance))
+        active.Unlink(instance);
+    instance->in_room = false;
+    delete instance;
+}
+
+void CRoom::RemoveDestroyedInstances()
+{
+    CInstance* i = active.first;
+    while (i)
+    {
+        CInstance* next = i->next;
+        if (i->destroyed)
+        {
+            active.Unlink(i);
+            i->in_room = false;
+            LeaveIdTable(i);
+            delete i;
+        }
+        i = next;
+    }
+}
+
 void CRoom::ClearInstances()
 {
-    active.Forget();
+    DeleteAll(active);
 }
+
 void CRoom::ClearDeactivated()
 {
-    deactivated_list.Forget();
+    DeleteAll(deactivated_list);
 }
-void CRoom::UpdateActivation() {}
-void CRoom::ChangeDepth(CInstance*, float) {}
-void Room_CreateDefinedInstances(CRoom*) {}
-void Room_CopyInstances(CRoom*, const CRoom*) {}
+
+void CRoom::UpdateActivation()
+{
+    for (CInstance* i = deactivated_list.first; i;)
+    {
+        CInstance* next = i->next;
+        if (!i->deactivated)
+        {
+            deactivated_list.Unlink(i);
+            active.InsertByDepth(i);
+            if (i->object && !i->in_object_lists)
+            {
+                i->object->AddInstance(i);
+                i->in_object_lists = true;
+            }
+        }
+        i = next;
+    }
+    for (CInstance* i = active.first; i;)
+    {
+        CInstance* next = i->next;
+        if (i->deactivated)
+        {
+            active.Unlink(i);
+            deactivated_list.Append(i);
+            i->LeaveObjectLists();
+        }
+        i = next;
+    }
+}
+
+void CRoom::ChangeDepth(CInstance* instance, float depth)
+{
+    bool listed = !instance->deactivated && active.Contains(instance);
+    if (listed) active.Unlink(instance);
+    instance->depth = depth;
+    if (listed) active.InsertByDepth(instance);
+}
+
+void Room_CreateDefinedInstances(CRoom* room)
+{
+    const RoomDefinition& def = *room->definition;
+    for (int32_t k = 0; k < def.instances.length; ++k)
+    {
+        const RoomInstanceDef& d = def.instances[k];
+        CInstance* i =
+            new CInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.object_index, true);
+        i->creation_code = d.code;
+        i->SetImageXScale(d.xscale);
+        i->SetImageYScale(d.yscale);
+        i->image_blend = static_cast<int32_t>(d.colour & 0xFFFFFF);
+        i->image_alpha = static_cast<float>((d.colour >> 24) / 255.0);
+        i->SetImageAngle(d.angle);
+        EnterActive(room, i);
+    }
+}
+
+void Room_CopyInstances(CRoom* room, const CRoom* source)
+{
+    for (CInstance* s = source->active.first; s; s = s->next)
+    {
+        CInstance* i = new CInstance(s->x, s->y, s->id, s->object_index, false);
+        i->Assign(s, true);
+        EnterActive(room, i);
+    }
+    for (CInstance* s = source->deactivated_list.first; s; s = s->next)
+    {
+        CInstance* i = new CInstance(s->x, s->y, s->id, s->object_index, false);
+        i->Assign(s, false);
+        room->deactivated_list.Append(i);
+        i->in_room = true;
+        Instance_Add(i);
+    }
+}

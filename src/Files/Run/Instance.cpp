@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -47,6 +48,13 @@ float Radians(float degrees)
     return static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
 }
 
+// Every constructed instance, so that a deleted object can be forgotten by all of them.
+std::unordered_set<CInstance*>& Live()
+{
+    static auto* s = new std::unordered_set<CInstance*>();
+    return *s;
+}
+
 int32_t FrameCount(int32_t sprite)
 {
     const CSprite* s = Sprite_Data(sprite);
@@ -59,11 +67,23 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
       x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py), variables(new CVariableList())
 {
     for (int32_t& a : alarm) a = -1;
+    Live().insert(this);
     SetObjectIndex(objectIndex, enterLists);
+}
+
+void Instance_DropObject(const CObjectClass* o)
+{
+    for (CInstance* i : Live())
+        if (i->object != nullptr && (o == nullptr || i->object == o))
+        {
+            i->object = nullptr;
+            i->in_object_lists = false;
+        }
 }
 
 CInstance::~CInstance()
 {
+    Live().erase(this);
     LeaveObjectLists();
     World_Forget(this);
     if (physics_body != nullptr)
@@ -622,7 +642,8 @@ bool CInstance::CreatePhysicsFixture(CRoom* room)
         if (object->physics_point_count < 2)
         {
             char message[512];
-            std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", object->name ? object->name : "");
+            std::snprintf(message, sizeof message, "Corrupt shape data for %s\n",
+                          object->name ? object->name : "");
             Code_Error_Report(message, false);
             // No radius to take: the circle shrinks to nothing.
             f->SetCircleShape(0);

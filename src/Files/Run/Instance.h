@@ -118,3 +118,7 @@ public:
     void SaveToStream(CStream* s);
     void LoadFromStream(CStream* s);
 };
+
+// Every instance that points at the object record forgets it (the record is
+// about to be deleted; null: every record); their object index stays.
+void Instance_DropObject(const CObjectClass* object);

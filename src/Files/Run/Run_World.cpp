@@ -2,7 +2,9 @@
 
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Room.h"
 #include "Platform/Hash.h"
 
 #include <algorithm>
@@ -101,6 +103,12 @@ void Run_DispatchEvent(int32_t type, int32_t subtype)
 // ---- walks ----
 bool Room_WalkActive(CInstanceWalk* walk)
 {
+    if (CurrentRoom != nullptr)
+    {
+        walk->index = -2; // the running room's own list
+        walk->node = CurrentRoom->active.first;
+        return true;
+    }
     walk->node = nullptr;
     walk->index = 0;
     return s_RoomCurrent;
@@ -116,6 +124,12 @@ bool Object_WalkInstances(int32_t objectIndex, CInstanceWalk* walk)
 
 CInstance* InstanceWalk_Next(CInstanceWalk* walk)
 {
+    if (walk->index == -2)
+    {
+        auto* i = static_cast<CInstance*>(const_cast<void*>(walk->node));
+        if (i != nullptr) walk->node = i->next;
+        return i;
+    }
     if (walk->index >= 0)
     {
         if (walk->index >= static_cast<int32_t>(s_Active.size())) return nullptr;
@@ -177,8 +191,7 @@ void World_RemoveDestroyed()
     std::vector<CInstance*> gone;
     for (CInstance* i : s_Active)
         if (i->destroyed && i->in_room) gone.push_back(i);
-    for (CInstance* i : gone)
-        delete i; // leaves the list by itself
+    for (CInstance* i : gone) delete i; // leaves the list by itself
 }
 
 void World_Forget(CInstance* instance)

@@ -397,6 +397,9 @@ bool CDS_Grid::Read(const char* text)
     const int32_t height = s.ReadInteger();
     // Every cell needs a record: a size the text cannot hold is refused before anything is allocated.
     if (width < 0 || height < 0 || int64_t(width) * height > s.Remaining() / kDSRecordMinBytes) return false;
+    // Columns of no rows cost the text nothing, so their number is held to a bound of its own.
+    constexpr int32_t kMaxColumnsWithoutCells = 1 << 20;
+    if (height == 0 && width > kMaxColumnsWithoutCells) return false;
     // A grid of width 0 may still carry a height, so the sizes go through Resize.
     CDS_Grid read(0, 0);
     if (width > 0)

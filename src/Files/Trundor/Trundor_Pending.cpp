@@ -2,35 +2,6 @@
 
 #include "Files/Trundor/Trundor_Window.h"
 
-#include <chrono>
-#include <thread>
-
-uint8_t Run_Running = 0;
-int32_t RoomChangeRequest = 0;
-
-void Run_InitGlobals()
-{
-    Run_Running = 0;
-}
-
-// Until rooms run, a started game idles at the default room speed.
-void Run_Start()
-{
-    Run_Running = 1;
-}
-
-void Run_Tick()
-{
-    auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(1000000 / 30);
-    while (Run_Running == 1 && std::chrono::steady_clock::now() < due)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        PumpMessages();
-    }
-}
-
-void EndGame() {}
-
 void IO_Init() {}
 void IO_End() {}
 void IO_Clear() {}
@@ -48,14 +19,15 @@ bool Extension_Prepare()
 {
     return true;
 }
-bool Code_Constant_Prepare()
-{
-    return true;
-}
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
+uint16_t IO_LastChar = 0;
+uint16_t IO_KeyboardString[1025] = {};
+int32_t IO_LastKey = 0;
+int32_t IO_CurrentKey = 0;
+int32_t IO_LastButton[5] = {};
+int32_t IO_CurrentButton[5] = {};
 void Motion_GridFreeAll() {}
-void Run_FreeKeptInstances() {}
 
 bool DataFile_Prepare()
 {

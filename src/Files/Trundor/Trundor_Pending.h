@@ -11,22 +11,14 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 
 #include <cstdint>
 
 class IniFile;
-
-// Main loop, room changes and run-time globals.
-extern uint8_t Run_Running; // the main loop runs while it is 1; 0
-void Run_InitGlobals();
-void Run_Start();
-void Run_Tick();
-void EndGame();
-// The pending room change: -1 none, a room index, -100 end, -200 restart, -300 load, -400 stop after an
-// error.
-extern int32_t RoomChangeRequest;
 
 // Input.
 void IO_Init();
@@ -44,7 +36,6 @@ void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
 // Script engine tables.
 void Code_Parser_Free();
 bool Extension_Prepare();
-bool Code_Constant_Prepare();
 
 // Resources, rooms, objects and instances.
 // The room area that the view being drawn shows (sprite drawing culls against it).
@@ -53,8 +44,14 @@ struct RoomRect
     int32_t left, top, right, bottom; // room pixels
 };
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
+// The live input state of the keyboard and the mouse devices.
+extern uint16_t IO_LastChar;             // last typed character (UTF-16 unit); 0
+extern uint16_t IO_KeyboardString[1025]; // typed text, zero-terminated, at most 1,024 units
+extern int32_t IO_LastKey;               // last key code; 0
+extern int32_t IO_CurrentKey;            // key down now, 0 none
+extern int32_t IO_LastButton[5];         // last button of devices 0-4; 0
+extern int32_t IO_CurrentButton[5];      // button down now, 0 none
 void Motion_GridFreeAll();
-void Run_FreeKeptInstances();
 
 // Included files and high scores.
 bool DataFile_Prepare();

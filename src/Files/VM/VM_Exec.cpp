@@ -18,6 +18,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,10 +57,11 @@ struct VMFrame
     int32_t line;
     int32_t argumentCount;
     CVariableList* locals;
-    int32_t baseOffset; // slots between the caller's frame base and the block's end
-    int32_t callerBase; // the caller's base, as slots from the block's end
-    int32_t specBase;   // stack bytes before the call's arguments
-    int32_t envStart;   // the caller's first with-state
+    int32_t baseOffset;     // slots between the caller's frame base and the block's end
+    int32_t callerBase;     // the caller's base, as slots from the block's end
+    int32_t specBase;       // stack bytes before the call's arguments
+    int32_t envStart;       // the caller's first with-state
+    int32_t savedArguments; // argument slots set aside (those above held real 0)
     ScriptValue arguments[kArgumentSlotsSaved];
 };
 
@@ -74,7 +76,32 @@ struct VMEnv
     int32_t bytes;     // stack bytes this state takes in the format's sizes
 };
 
-std::vector<VMFrame> g_Frames;
+// The frame records of every run, newest last; plain memory, since a call
+// must not pay for constructing one.
+struct FrameStack
+{
+    VMFrame* items = nullptr;
+    size_t count = 0, capacity = 0;
+    size_t size() const { return count; }
+    VMFrame& operator[](size_t i) { return items[i]; }
+    VMFrame& back() { return items[count - 1]; }
+    VMFrame& push()
+    {
+        if (count == capacity)
+        {
+            capacity = capacity ? capacity * 2 : 64;
+            auto* grown = static_cast<VMFrame*>(std::realloc(items, sizeof(VMFrame) * capacity));
+            if (grown == nullptr) std::abort();
+            items = grown;
+        }
+        return items[count++];
+    }
+    void pop_back() { --count; }
+    void resize(size_t n) { count = n < count ? n : count; }
+    void clear() { count = 0; }
+    ~FrameStack() { std::free(items); }
+};
+FrameStack g_Frames;
 std::vector<VMEnv> g_Envs;
 std::vector<std::unique_ptr<CVariableList>> g_LocalsPool;
 int32_t g_LocalsUsed = 0;
@@ -141,9 +168,13 @@ int32_t PopsOf(const VMInstr& in)
 uint8_t ScalarAccess(const VMInstr& in, bool read)
 {
     uint32_t ref = in.operand.u;
-    if (!(ref & VARREF_IMMEDIATE) || !(ref & VARREF_NO_INDEX)) return H_GENERIC;
+    if (!(ref & VARREF_IMMEDIATE)) return H_GENERIC;
+    if (!(ref & VARREF_NO_INDEX))
+        return in.imm == DESIGNATOR_LOCAL ? (read ? H_PUSHV_LOCAL_INDEX : H_POPV_LOCAL_INDEX) : H_GENERIC;
     if (in.imm == DESIGNATOR_LOCAL) return read ? H_PUSHV_LOCAL : H_POPV_LOCAL;
     if (in.imm == DESIGNATOR_SELF && in.id >= kBuiltinIdLimit) return read ? H_PUSHV_SELF : H_POPV_SELF;
+    if (read && (in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_OTHER) && in.id < kBuiltinIdLimit)
+        return H_PUSHV_BUILTIN;
     return H_GENERIC;
 }
 
@@ -226,7 +257,21 @@ void Fuse(std::vector<VMInstr>& out)
         VMInstr& a = out[k];
         const VMInstr &b = out[k + 1], &c = out[k + 2], &d = out[k + 3];
         int32_t constant;
-        if ((a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF) || !IsIntConstant(b, &constant)) continue;
+        bool argument = a.h == H_PUSHV_BUILTIN && a.argSlot >= 0;
+        if (a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF && !argument) continue;
+        bool sameScalar =
+            d.op == OP_POP && d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id &&
+            ((a.h == H_PUSHV_LOCAL && d.h == H_POPV_LOCAL) || (a.h == H_PUSHV_SELF && d.h == H_POPV_SELF));
+        if (b.op == OP_PUSH && (b.types & 0x0F) == VT_STRING && c.op == OP_ADD &&
+            c.types == (VT_VARIANT << 4 | VT_STRING) && sameScalar)
+        {
+            a.hBase = a.h;
+            a.h = H_APPEND;
+            a.span = 4;
+            a.k = b.operand.i; // the string's index
+            continue;
+        }
+        if (!IsIntConstant(b, &constant)) continue;
         if (c.h == H_CMP && c.types == (VT_VARIANT << 4 | VT_INT) && (d.op == OP_BT || d.op == OP_BF))
         {
             a.hBase = a.h;
@@ -246,6 +291,15 @@ void Fuse(std::vector<VMInstr>& out)
             a.h = H_INC;
             a.span = 4;
             a.k = constant;
+        }
+        else if ((c.op == OP_ADD || c.op == OP_SUB || c.op == OP_MUL) &&
+                 c.types == (VT_VARIANT << 4 | VT_INT))
+        {
+            a.hBase = a.h;
+            a.h = H_PUSH_OPK;
+            a.span = 3;
+            a.k = constant;
+            a.cmp = c.op;
         }
     }
 }
@@ -280,9 +334,13 @@ VMProgram* Decode(const VMBuffer* code)
                 in.imm += (in.operand.u & VARREF_INSTANCE_ID) ? kScriptVariableBase : 0;
         }
         in.pops = PopsOf(in);
+        in.popBytes = in.pops * int32_t(sizeof(ScriptValue));
         in.span = 1;
         in.h = HandlerOf(in);
         in.hBase = in.h;
+        in.argSlot = -1;
+        if (in.h == H_PUSHV_BUILTIN && in.id < g_BuiltinVariableCount)
+            in.argSlot = int8_t(Code_Argument_SlotOfGetter(g_BuiltinVariables[in.id].getter));
         indexOf[size_t(pc / 4)] = int32_t(out.size());
         out.push_back(in);
         pc += length;
@@ -299,9 +357,16 @@ VMProgram* Decode(const VMBuffer* code)
                 in.target = count;
         }
     Fuse(out);
+    // A sentinel ends every program, so the run loop needs no bound test; a
+    // branch to the end of the code lands on it.
+    VMInstr sentinel{};
+    sentinel.h = sentinel.hBase = H_END;
+    sentinel.span = 1;
+    sentinel.pc = size;
+    out.push_back(sentinel);
     p->count = count;
-    p->ins = static_cast<VMInstr*>(VL_ALLOC(sizeof(VMInstr) * size_t(count > 0 ? count : 1), true));
-    if (count > 0) std::memcpy(p->ins, out.data(), sizeof(VMInstr) * size_t(count));
+    p->ins = static_cast<VMInstr*>(VL_ALLOC(sizeof(VMInstr) * out.size(), true));
+    std::memcpy(p->ins, out.data(), sizeof(VMInstr) * out.size());
     return p;
 }
 
@@ -389,19 +454,21 @@ bool ReadVariable(VMContext* c, int32_t instance, int32_t id, int32_t index, Scr
     }
 }
 
+void ReportReadFailure(VMContext* c, int32_t id)
+{
+    if (Variable_IndexError)
+        VMError(c, "Push :: Execution Error - Variable Index out of range %s", VarName(id));
+    else
+        VMError(c, "Push :: Execution Error - Variable Get %s", VarName(id));
+}
+
 void PushVariable(VMContext* c, const VMInstr& in)
 {
     uint32_t ref = in.operand.u;
     int32_t index = (ref & VARREF_NO_INDEX) ? 0 : PopInt(c);
     int32_t instance = (ref & VARREF_IMMEDIATE) ? in.imm : PopInt(c);
     Push_Real(c, 0, 16);
-    if (!ReadVariable(c, instance, in.id, index, c->sp))
-    {
-        if (Variable_IndexError)
-            VMError(c, "Push :: Execution Error - Variable Index out of range %s", VarName(in.id));
-        else
-            VMError(c, "Push :: Execution Error - Variable Get %s", VarName(in.id));
-    }
+    if (!ReadVariable(c, instance, in.id, index, c->sp)) ReportReadFailure(c, in.id);
 }
 
 void PopVariable(VMContext* c, const VMInstr& in)
@@ -641,14 +708,65 @@ void CallBuiltin(VMContext* c, ScriptFunction f, int32_t n)
     Push_Variant(c, result);
 }
 
+// The node of the instruction's variable in a list (null for none or no list),
+// remembered in the instruction while the list loses no node.
+inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
+{
+    if (list == nullptr) return nullptr;
+    auto* w = const_cast<VMInstr*>(in);
+    if (w->cacheList == list && w->cacheEpoch == list->m_Epoch) return w->cacheNode;
+    VariableNode* n = list->Find(in->id);
+    if (n != nullptr)
+    {
+        w->cacheList = list;
+        w->cacheEpoch = list->m_Epoch;
+        w->cacheNode = n;
+    }
+    return n;
+}
+
+// A copy of a value into a slot, reading the source before writing the slot.
+inline void CopyValue(ScriptValue* to, const ScriptValue& from)
+{
+    int32_t kind = from.kind;
+    double real = from.real;
+    char* text = from.string;
+    to->kind = kind;
+    to->real = real;
+    to->string = (kind == VALUE_STRING && text != nullptr) ? VL_STRDUP(text) : nullptr;
+}
+
+// The element at a flattened index that exists (index 0: the scalar), or null.
+inline ScriptValue* Element(VariableNode* n, int32_t index)
+{
+    if (index == 0) return &n->value;
+    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
+    if (row < 0 || row >= n->rowCount || column < 0 || column >= n->rows[row].count) return nullptr;
+    return &n->rows[row].elements[column];
+}
+
+// The callee's slots go; the caller's come back.
+void RestoreArguments(const VMFrame& f)
+{
+    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
+    for (int32_t k = 0; k < used; ++k)
+        if (Code_Arguments[k].string != nullptr) ScriptValue_FreeString(&Code_Arguments[k]);
+    for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    std::memcpy(Code_Arguments, f.arguments, sizeof(ScriptValue) * size_t(f.savedArguments));
+    Code_ArgumentsInUse = f.savedArguments;
+}
+
 void EnterScript(VMContext* c, CCode* code, int32_t n)
 {
     if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
-    g_Frames.emplace_back();
-    VMFrame& f = g_Frames.back();
-    std::memcpy(f.arguments, Code_Arguments, sizeof(f.arguments));
-    for (int32_t k = 0; k < kArgumentSlotsSaved; ++k)
-        Code_Arguments[k] = k < n ? c->sp[k] : ScriptValue{VALUE_REAL, nullptr, 0};
+    VMFrame& f = g_Frames.push();
+    // Only the slots up to the last one in use are set aside: the rest are real 0.
+    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
+    f.savedArguments = used;
+    std::memcpy(f.arguments, Code_Arguments, sizeof(ScriptValue) * size_t(used));
+    std::memcpy(Code_Arguments, c->sp, sizeof(ScriptValue) * size_t(n));
+    for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    Code_ArgumentsInUse = n;
     c->sp += n;
     f.ip = c->ip;
     f.self = c->self;
@@ -707,8 +825,7 @@ void LeaveScript(VMContext* c, const ScriptValue& result)
     c->envStart = f.envStart;
     ReleaseLocals();
     --c->depth;
-    for (int32_t k = 0; k < kArgumentSlotsSaved; ++k) ScriptValue_FreeString(&Code_Arguments[k]);
-    std::memcpy(Code_Arguments, f.arguments, sizeof(f.arguments));
+    RestoreArguments(f);
     c->sp = c->end - f.baseOffset;
     c->base = c->end - f.callerBase;
     c->spec = f.specBase;
@@ -781,9 +898,7 @@ struct RunGuard
         // The argument slots as they were when the run began.
         if (g_Frames.size() > frames)
         {
-            for (int32_t k = 0; k < kArgumentSlotsSaved; ++k) ScriptValue_FreeString(&Code_Arguments[k]);
-            std::memcpy(Code_Arguments, g_Frames[frames].arguments,
-                        sizeof(Code_Arguments[0]) * kArgumentSlotsSaved);
+            RestoreArguments(g_Frames[frames]);
         }
         for (size_t k = envs; k < g_Envs.size(); ++k) VL_FREE(g_Envs[k].list);
         g_Frames.resize(frames);
@@ -888,6 +1003,23 @@ void VMError(VMContext* c, const char* format, ...)
 // ---- The run ----
 namespace
 {
+// The stack has too little room: grow the block, or stop with an overflow.
+// False when the run cannot go on. At the end of the code no instruction
+// starts, so only the block is grown there.
+bool Room(VMContext* c, StackBlock* block, ScriptValue*& sp, int32_t spec, const VMInstr* pc,
+          const VMInstr* ins)
+{
+    c->sp = sp;
+    c->spec = spec;
+    c->ip = int32_t(pc - ins);
+    bool atEnd = pc->h == H_END;
+    if ((spec > kSpecLimit && !atEnd) || (sp - c->begin < 2 && !GrowStack(c, block)))
+    {
+        VMError(c, "Stack overflow...");
+        return false; // a quiet error cannot go on without room
+    }
+    return true;
+}
 
 inline void PushLong(ScriptValue*& sp, int32_t& spec, int64_t v, int32_t bytes)
 {
@@ -1129,251 +1261,404 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     // The hot state lives in locals; the general paths see it through the context.
     ScriptValue* sp = c->sp;
     int32_t spec = c->spec;
-    int32_t ip = c->ip;
     const VMInstr* ins = c->ins;
-    int32_t count = c->count;
-#define VM_SYNC() (c->sp = sp, c->spec = spec, c->ip = ip)
-#define VM_RELOAD() (sp = c->sp, spec = c->spec, ip = c->ip, ins = c->ins, count = c->count)
-    for (;;)
-    {
-        if (ip >= count)
-        {
-            if (c->depth == 0) break;
-            VM_SYNC();
-            LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
-            VM_RELOAD();
-            continue;
-        }
-        if (spec > kSpecLimit || sp - c->begin < 2) [[unlikely]]
-        {
-            VM_SYNC();
-            if (spec > kSpecLimit || !GrowStack(c, &block))
-            {
-                VMError(c, "Stack overflow...");
-                VM_RELOAD();
-                break; // a quiet error cannot go on without room
-            }
-            VM_RELOAD();
-        }
-        if (g_BreakpointCount > 0) [[unlikely]]
-        {
-            CheckBreakpoints(c, ins[ip].pc);
-            // Fused forms would step over instructions a breakpoint must see.
-            const VMInstr& in = ins[ip++];
-            if (c->base - sp < in.pops)
-            {
-                VM_SYNC();
-                VMError(c, "Stack underflow in %s", VM_OpcodeName(in.op));
-                continue;
-            }
-            VM_SYNC();
-            bool going = ExecGeneric(c, in);
-            VM_RELOAD();
-            if (!going) break;
-            continue;
-        }
-        const VMInstr& in = ins[ip++];
-        if (c->base - sp < in.pops) [[unlikely]]
-        {
-            VM_SYNC();
-            VMError(c, "Stack underflow in %s", VM_OpcodeName(in.op));
-            continue; // a quiet error skips the instruction
-        }
-        uint8_t h = in.h;
-    again:
-        switch (h)
-        {
-            case H_PUSH_INT:
-                PushLong(sp, spec, in.operand.i, 4);
-                continue;
-            case H_PUSH_E:
-                PushLong(sp, spec, in.imm, 4);
-                continue;
-            case H_PUSH_D:
-                --sp;
-                sp->kind = VALUE_REAL;
-                sp->string = nullptr;
-                sp->real = in.operand.d;
-                spec += 8;
-                continue;
-            case H_PUSHV_LOCAL:
-            case H_PUSHV_SELF:
-            {
-                CVariableList* list =
-                    h == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
-                VariableNode* n = list != nullptr ? list->Find(in.id) : nullptr;
-                if (n == nullptr) break; // unset, or no list: the general read decides
-                Variable_IndexError = 0;
-                --sp;
-                ScriptValue_Copy(sp, &n->value);
-                spec += 16;
-                continue;
-            }
-            case H_POPV_LOCAL:
-            case H_POPV_SELF:
-            {
-                CVariableList* list =
-                    h == H_POPV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
-                VariableNode* n = list != nullptr ? list->Find(in.id) : nullptr;
-                uint8_t type = in.types >> 4;
-                if (n == nullptr ||
-                    (type == VT_VARIANT && sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
-                    break;
-                // The store takes the popped value over instead of copying it.
-                ScriptValue_FreeString(&n->value);
-                if (type == VT_VARIANT)
-                {
-                    n->value = *sp;
-                    spec -= 16;
-                }
-                else
-                {
-                    double r = type == VT_INT ? double(Slot_I(sp)) : sp->real;
-                    if (sp->string != nullptr) ScriptValue_FreeString(sp);
-                    n->value = ScriptValue{VALUE_REAL, nullptr, r};
-                    spec -= VM_SlotBytes(type);
-                }
-                ++sp;
-                Variable_IndexError = 0;
-                continue;
-            }
-            case H_ARITH:
-            {
-                Num r, l;
-                if (!ReadNum(sp, in.types & 0x0F, &r) || !ReadNum(sp + 1, in.types >> 4, &l)) break;
-                ++sp;
-                spec -= VM_SlotBytes(in.types & 0x0F) + VM_SlotBytes(in.types >> 4);
-                if (l.isInt && r.isInt && !l.variant && !r.variant)
-                {
-                    uint32_t x = uint32_t(l.i), y = uint32_t(r.i);
-                    int32_t v = int32_t(in.op == OP_ADD ? x + y : in.op == OP_SUB ? x - y : x * y);
-                    sp->kind = VALUE_REAL;
-                    sp->string = nullptr;
-                    int64_t w = v;
-                    std::memcpy(&sp->real, &w, 8);
-                    spec += 4;
-                    continue;
-                }
-                double x = l.d, y = r.d, v = in.op == OP_ADD ? x + y : in.op == OP_SUB ? x - y : x * y;
-                if (l.isInt && r.isInt)
-                    v = double(int32_t(uint32_t(in.op == OP_ADD   ? uint32_t(l.i) + uint32_t(r.i)
-                                                : in.op == OP_SUB ? uint32_t(l.i) - uint32_t(r.i)
-                                                                  : uint32_t(l.i) * uint32_t(r.i))));
-                sp->kind = VALUE_REAL;
-                sp->string = nullptr;
-                sp->real = v;
-                spec += (l.variant || r.variant) ? 16 : 8;
-                continue;
-            }
-            case H_CMP:
-            {
-                Num r, l;
-                if (!ReadNum(sp, in.types & 0x0F, &r) || !ReadNum(sp + 1, in.types >> 4, &l)) break;
-                double diff = (l.isInt && r.isInt) ? double(int64_t(l.i) - int64_t(r.i)) : l.d - r.d;
-                ++sp;
-                spec -= VM_SlotBytes(in.types & 0x0F) + VM_SlotBytes(in.types >> 4);
-                bool v = CompareDiff(in.op, diff);
-                sp->kind = VALUE_REAL;
-                sp->string = nullptr;
-                int64_t w = v ? 1 : 0;
-                std::memcpy(&sp->real, &w, 8);
-                spec += 4;
-                continue;
-            }
-            case H_CONV:
-            {
-                uint8_t from = in.types & 0x0F, to = in.types >> 4;
-                double d;
-                if (from == VT_VARIANT)
-                {
-                    if (sp->kind != VALUE_REAL) break;
-                    d = sp->real;
-                }
-                else if (from == VT_DOUBLE)
-                    d = sp->real;
-                else
-                    d = double(Slot_I(sp));
-                if (from == VT_BOOL) d = d != 0 ? 1 : 0;
-                spec -= VM_SlotBytes(from);
-                switch (to)
-                {
-                    case VT_DOUBLE:
-                        sp->real = d;
-                        break;
-                    case VT_VARIANT:
-                        sp->real = d;
-                        break;
-                    case VT_INT:
-                    {
-                        int64_t w =
-                            (from == VT_INT || from == VT_BOOL) ? int64_t(int32_t(d)) : VM_DoubleToInt(d);
-                        std::memcpy(&sp->real, &w, 8);
-                        break;
-                    }
-                    default:
-                    {
-                        int64_t w = (from == VT_INT || from == VT_BOOL) ? (d != 0) : (d > 0.5);
-                        std::memcpy(&sp->real, &w, 8);
-                        break;
-                    }
-                }
-                sp->kind = VALUE_REAL;
-                spec += VM_SlotBytes(to);
-                continue;
-            }
-            case H_B:
-                ip = in.target;
-                continue;
-            case H_BT:
-            case H_BF:
-            {
-                bool v = (Slot_I(sp) & 0xFF) != 0;
-                if (sp->string != nullptr) ScriptValue_FreeString(sp);
-                ++sp;
-                spec -= 4;
-                if (v == (h == H_BT)) ip = in.target;
-                continue;
-            }
-            case H_POPZ_V:
-                if (sp->string != nullptr) ScriptValue_FreeString(sp);
-                ++sp;
-                spec -= 16;
-                continue;
-            case H_CMPBR:
-            case H_INC:
-            {
-                // The instructions stood for push at most 20 bytes in between.
-                CVariableList* list =
-                    in.hBase == H_PUSHV_LOCAL ? c->locals : (c->self ? c->self->variables : nullptr);
-                VariableNode* n = list != nullptr ? list->Find(in.id) : nullptr;
-                if (n == nullptr || n->value.kind != VALUE_REAL || spec > kSpecLimit - 20)
-                {
-                    h = in.hBase;
-                    goto again;
-                }
-                Variable_IndexError = 0;
-                if (h == H_INC)
-                {
-                    n->value.real += double(in.k);
-                    ip += 3;
-                    continue;
-                }
-                bool v = CompareDiff(in.cmp, n->value.real - double(in.k));
-                ip = v == (in.sense != 0) ? in.target : ip + 3;
-                continue;
-            }
-            default:
-                break;
-        }
-        // The general path of this instruction.
-        VM_SYNC();
-        bool going = ExecGeneric(c, in);
-        VM_RELOAD();
-        if (!going) break;
+    const VMInstr* pc = ins + c->ip; // the next instruction
+    const VMInstr* in = pc;          // the instruction running
+    ScriptValue* base = c->base;
+    ScriptValue* begin = c->begin;
+    CVariableList* locals = c->locals;
+    CInstance* selfNow = c->self;
+#define VM_SYNC() (c->sp = sp, c->spec = spec, c->ip = int32_t(pc - ins))
+#define VM_RELOAD()                                                                                          \
+    (sp = c->sp, spec = c->spec, ins = c->ins, pc = ins + c->ip, base = c->base, begin = c->begin,           \
+     locals = c->locals, selfNow = c->self, table = g_BreakpointCount > 0 ? kStep : kHandlers)
+    // The room test of each instruction start, made after the instructions that
+    // can make the stack grow (the start of the next one sees the same state).
+#define VM_ROOM()                                                                                            \
+    if (spec > kSpecLimit || sp - begin < 2) [[unlikely]]                                                    \
+    {                                                                                                        \
+        if (!Room(c, &block, sp, spec, pc, ins)) goto finished;                                              \
+        VM_RELOAD();                                                                                         \
     }
+    // Threaded dispatch: every handler ends by fetching and jumping to the next.
+#define VM_NEXT()                                                                                            \
+    do                                                                                                       \
+    {                                                                                                        \
+        in = pc++;                                                                                           \
+        if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes)          \
+            [[unlikely]]                                                                                     \
+            goto underflow;                                                                                  \
+        goto* table[in->h];                                                                                  \
+    } while (0)
+    static void* const kHandlers[H_COUNT] = {&&h_generic,
+                                             &&h_push_int,
+                                             &&h_push_e,
+                                             &&h_push_d,
+                                             &&h_pushv_scalar,
+                                             &&h_pushv_scalar,
+                                             &&h_popv_scalar,
+                                             &&h_popv_scalar,
+                                             &&h_pushv_builtin,
+                                             &&h_arith,
+                                             &&h_cmp,
+                                             &&h_conv,
+                                             &&h_b,
+                                             &&h_bt,
+                                             &&h_bt,
+                                             &&h_popz_v,
+                                             &&h_fused,
+                                             &&h_fused,
+                                             &&h_pushv_local_index,
+                                             &&h_popv_local_index,
+                                             &&h_append,
+                                             &&h_fused,
+                                             &&h_end};
+    static_assert(H_COUNT == 23, "one label per handler");
+    // With breakpoints every instruction goes one at a time through the general path.
+    void* kStep[H_COUNT];
+    for (void*& entry : kStep) entry = &&step_with_breakpoints;
+    void* const* table = g_BreakpointCount > 0 ? kStep : kHandlers;
+    VM_ROOM();
+    VM_NEXT();
+
+step_with_breakpoints:
+    // So that no fused form steps over an instruction a breakpoint must see.
+    if (in->h == H_END) goto h_end;
+    VM_SYNC();
+    CheckBreakpoints(c, in->pc);
+    goto h_generic;
+
+underflow:
+    VM_SYNC();
+    if (g_BreakpointCount > 0) CheckBreakpoints(c, in->pc);
+    VMError(c, "Stack underflow in %s", VM_OpcodeName(in->op));
+    VM_NEXT(); // a quiet error skips the instruction
+
+h_push_int:
+    PushLong(sp, spec, in->operand.i, 4);
+    VM_ROOM();
+    VM_NEXT();
+h_push_e:
+    PushLong(sp, spec, in->imm, 4);
+    VM_ROOM();
+    VM_NEXT();
+h_push_d:
+    --sp;
+    sp->kind = VALUE_REAL;
+    sp->string = nullptr;
+    sp->real = in->operand.d;
+    spec += 8;
+    VM_ROOM();
+    VM_NEXT();
+h_pushv_scalar:
+{
+    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    VariableNode* n = FindCached(in, list);
+    if (n == nullptr) goto h_generic; // unset, or no list: the general read decides
+    Variable_IndexError = 0;
+    --sp;
+    CopyValue(sp, n->value);
+    spec += 16;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_pushv_local_index:
+{
+    // An element that exists; anything else takes the general read.
+    VariableNode* n = FindCached(in, locals);
+    const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
+    if (e == nullptr) goto h_generic;
+    Variable_IndexError = 0;
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    CopyValue(sp, *e); // the index slot becomes the value
+    spec += 12;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_popv_local_index:
+{
+    VariableNode* n = FindCached(in, locals);
+    ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
+    uint8_t type = in->types >> 4;
+    ScriptValue* v = sp + 1;
+    if (type == VT_VARIANT && v->kind != VALUE_REAL && v->kind != VALUE_STRING) goto h_generic;
+    if (e == nullptr)
+    {
+        // A new element: the list grows for it, as the general store would have it do.
+        int32_t index = Slot_I(sp);
+        if (locals == nullptr || index < 0) goto h_generic;
+        ScriptValue value = type == VT_VARIANT ? *v
+                                               : ScriptValue{VALUE_REAL, nullptr,
+                                                             type == VT_INT ? double(Slot_I(v)) : v->real};
+        Variable_IndexError = 0;
+        locals->Set(in->id, index, &value);
+        if (sp->string != nullptr) ScriptValue_FreeString(sp);
+        if (v->string != nullptr) ScriptValue_FreeString(v);
+        spec -= 4 + VM_SlotBytes(type);
+        sp += 2;
+        VM_NEXT();
+    }
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+    if (type == VT_VARIANT)
+        *e = *v; // taken over, not copied
+    else
+    {
+        double r = type == VT_INT ? double(Slot_I(v)) : v->real;
+        if (v->string != nullptr) ScriptValue_FreeString(v);
+        *e = ScriptValue{VALUE_REAL, nullptr, r};
+    }
+    spec -= 4 + VM_SlotBytes(type);
+    sp += 2;
+    Variable_IndexError = 0;
+    VM_NEXT();
+}
+h_pushv_builtin:
+{
+    if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
+    if (in->argSlot >= 0 && g_BuiltinVariables[in->id].getter == Code_Argument_Getter(in->argSlot))
+    {
+        // argument0 ... argument15: the slot itself, as its getter would give it.
+        --sp;
+        CopyValue(sp, Code_Arguments[in->argSlot]);
+        spec += 16;
+        VM_ROOM();
+        VM_NEXT();
+    }
+    --sp;
+    *sp = ScriptValue{VALUE_REAL, nullptr, 0};
+    spec += 16;
+    CInstance* inst = in->imm == DESIGNATOR_SELF ? selfNow : c->other;
+    VM_SYNC();
+    if (!g_BuiltinVariables[in->id].getter(inst, 0, sp)) ReportReadFailure(c, in->id);
+    VM_RELOAD();
+    VM_ROOM();
+    VM_NEXT();
+}
+h_popv_scalar:
+{
+    CVariableList* list = in->hBase == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    VariableNode* n = FindCached(in, list);
+    uint8_t type = in->types >> 4;
+    if (n == nullptr || (type == VT_VARIANT && sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
+        goto h_generic;
+    // The store takes the popped value over instead of copying it.
+    if (n->value.kind == VALUE_STRING && n->value.string != nullptr) ScriptValue_FreeString(&n->value);
+    if (type == VT_VARIANT)
+    {
+        n->value = *sp;
+        spec -= 16;
+    }
+    else
+    {
+        double r = type == VT_INT ? double(Slot_I(sp)) : sp->real;
+        if (sp->string != nullptr) ScriptValue_FreeString(sp);
+        n->value = ScriptValue{VALUE_REAL, nullptr, r};
+        spec -= VM_SlotBytes(type);
+    }
+    ++sp;
+    Variable_IndexError = 0;
+    VM_NEXT();
+}
+h_arith:
+{
+    Num r, l;
+    if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
+    ++sp;
+    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    if (l.isInt && r.isInt)
+    {
+        uint32_t x = uint32_t(l.i), y = uint32_t(r.i);
+        int32_t v = int32_t(in->op == OP_ADD ? x + y : in->op == OP_SUB ? x - y : x * y);
+        sp->kind = VALUE_REAL;
+        sp->string = nullptr;
+        if (l.variant || r.variant)
+        {
+            sp->real = double(v);
+            spec += 16;
+        }
+        else
+        {
+            int64_t w = v;
+            std::memcpy(&sp->real, &w, 8);
+            spec += 4;
+        }
+        VM_NEXT();
+    }
+    double x = l.d, y = r.d;
+    sp->kind = VALUE_REAL;
+    sp->string = nullptr;
+    sp->real = in->op == OP_ADD ? x + y : in->op == OP_SUB ? x - y : x * y;
+    spec += (l.variant || r.variant) ? 16 : 8;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_cmp:
+{
+    Num r, l;
+    if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
+    double diff = (l.isInt && r.isInt) ? double(int64_t(l.i) - int64_t(r.i)) : l.d - r.d;
+    ++sp;
+    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    int64_t w = CompareDiff(in->op, diff) ? 1 : 0;
+    sp->kind = VALUE_REAL;
+    sp->string = nullptr;
+    std::memcpy(&sp->real, &w, 8);
+    spec += 4;
+    VM_NEXT();
+}
+h_conv:
+{
+    uint8_t from = in->types & 0x0F, to = in->types >> 4;
+    double d;
+    if (from == VT_VARIANT)
+    {
+        if (sp->kind != VALUE_REAL) goto h_generic;
+        d = sp->real;
+    }
+    else if (from == VT_DOUBLE)
+        d = sp->real;
+    else
+        d = double(Slot_I(sp));
+    if (from == VT_BOOL) d = d != 0 ? 1 : 0;
+    spec -= VM_SlotBytes(from);
+    switch (to)
+    {
+        case VT_DOUBLE:
+        case VT_VARIANT:
+            sp->real = d;
+            break;
+        case VT_INT:
+        {
+            int64_t w = (from == VT_INT || from == VT_BOOL) ? int64_t(int32_t(d)) : VM_DoubleToInt(d);
+            std::memcpy(&sp->real, &w, 8);
+            break;
+        }
+        default:
+        {
+            int64_t w = (from == VT_INT || from == VT_BOOL) ? (d != 0) : (d > 0.5);
+            std::memcpy(&sp->real, &w, 8);
+            break;
+        }
+    }
+    sp->kind = VALUE_REAL;
+    spec += VM_SlotBytes(to);
+    VM_ROOM();
+    VM_NEXT();
+}
+h_b:
+    pc = ins + in->target;
+    VM_NEXT();
+h_bt:
+{
+    bool v = (Slot_I(sp) & 0xFF) != 0;
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    ++sp;
+    spec -= 4;
+    if (v == (in->h == H_BT)) pc = ins + in->target;
+    VM_NEXT();
+}
+h_popz_v:
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    ++sp;
+    spec -= 16;
+    VM_NEXT();
+h_fused:
+{
+    // The instructions stood for push at most 20 bytes in between.
+    ScriptValue* value;
+    if (in->hBase == H_PUSHV_BUILTIN)
+    {
+        // An argument slot, read as its getter reads it.
+        if (in->id >= g_BuiltinVariableCount ||
+            g_BuiltinVariables[in->id].getter != Code_Argument_Getter(in->argSlot))
+            goto* kHandlers[in->hBase];
+        value = &Code_Arguments[in->argSlot];
+    }
+    else
+    {
+        CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+        VariableNode* n = FindCached(in, list);
+        if (n == nullptr) goto* kHandlers[in->hBase];
+        value = &n->value;
+        Variable_IndexError = 0;
+    }
+    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    if (in->h == H_PUSH_OPK)
+    {
+        double x = value->real, y = double(in->k);
+        --sp;
+        sp->kind = VALUE_REAL;
+        sp->string = nullptr;
+        sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
+        spec += 16;
+        pc += 2;
+        VM_ROOM();
+        VM_NEXT();
+    }
+    if (in->h == H_INC)
+    {
+        value->real += double(in->k);
+        pc += 3;
+        VM_NEXT();
+    }
+    bool v = CompareDiff(in->cmp, value->real - double(in->k));
+    pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
+    VM_NEXT();
+}
+h_append:
+{
+    // The sum is built in x's own block, which grows geometrically: no copy of
+    // x, of k or of their sum, as the instructions would make.
+    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    VariableNode* n = FindCached(in, list);
+    if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    uint32_t k = uint32_t(in->k);
+    const char* tail = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
+                           ? c->code->m_pStrings[k]
+                           : nullptr;
+    char* head = n->value.string;
+    size_t na = head != nullptr ? std::strlen(head) : 0, nb = tail ? std::strlen(tail) : 0;
+    size_t need = na + nb + 1;
+    if (head == nullptr || size_t(MemoryManager::GetSize(head)) < need)
+    {
+        size_t capacity = need < 32 ? 32 : (need < (size_t(1) << 29) ? need * 2 : need);
+        auto* grown = static_cast<char*>(VL_ALLOC(capacity, false));
+        if (na) std::memcpy(grown, head, na);
+        VL_FREE(head);
+        head = grown;
+        n->value.string = head;
+    }
+    if (nb) std::memcpy(head + na, tail, nb);
+    head[na + nb] = '\0';
+    Variable_IndexError = 0;
+    pc += 3;
+    VM_NEXT();
+}
+h_end:
+    pc = in; // stays on the sentinel
+    if (c->depth == 0) goto finished;
+    VM_SYNC();
+    LeaveScript(c, ScriptValue{VALUE_REAL, nullptr, 0});
+    VM_RELOAD();
+    VM_ROOM();
+    VM_NEXT();
+h_generic:
+{
+    // The general path of this instruction.
+    VM_SYNC();
+    bool going = ExecGeneric(c, *in);
+    VM_RELOAD();
+    if (!going) goto finished;
+    VM_ROOM();
+    VM_NEXT();
+}
+finished:
     VM_SYNC();
 #undef VM_SYNC
 #undef VM_RELOAD
+#undef VM_ROOM
+#undef VM_NEXT
     DropEnvsTo(c, c->envStart);
     VM_ArgumentCount = savedArgumentCount;
     if (out != nullptr && c->sp < c->end)

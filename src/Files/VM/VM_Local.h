@@ -21,12 +21,18 @@ struct VMInstr
     uint8_t cmp;    // fused: the comparison opcode
     uint8_t sense;  // fused: 1 when the branch is bt, 0 for bf
     uint8_t hBase;  // the handler of the instruction itself, when a fused one cannot run
+    int8_t argSlot; // push.v of argument0 ... argument15: the slot; -1 otherwise
     int32_t k;      // fused: the constant operand
-    int32_t imm;    // the immediate sign-extended
-    int32_t pc;     // code offset of the instruction
-    int32_t target; // branch forms: index of the target instruction (count: the end)
-    int32_t pops;   // slots the instruction takes from the stack
-    int32_t id;     // variable id (push.v, pop) or instance for an immediate instance
+    // The variable a scalar access found last, valid while its list keeps its epoch.
+    CVariableList* cacheList;
+    VariableNode* cacheNode;
+    uint32_t cacheEpoch;
+    int32_t imm;      // the immediate sign-extended
+    int32_t pc;       // code offset of the instruction
+    int32_t target;   // branch forms: index of the target instruction (count: the end)
+    int32_t pops;     // slots the instruction takes from the stack
+    int32_t popBytes; // the same in bytes of the machine's slots
+    int32_t id;       // variable id (push.v, pop) or instance for an immediate instance
     union
     {
         double d;
@@ -42,22 +48,28 @@ struct VMInstr
 enum VMHandler : uint8_t
 {
     H_GENERIC,
-    H_PUSH_INT,    // push.i, push.b
-    H_PUSH_E,      // push.e
-    H_PUSH_D,      // push.d
-    H_PUSHV_LOCAL, // push.v local.x (no index)
-    H_PUSHV_SELF,  // push.v self.x (a script variable, no index)
-    H_POPV_LOCAL,  // pop.v.(d|i|v) local.x (no index)
-    H_POPV_SELF,   // pop.v.(d|i|v) self.x (a script variable, no index)
-    H_ARITH,       // add, sub, mul over d, i and real variants
-    H_CMP,         // the comparisons over d, i and real variants
-    H_CONV,        // conv between i, d, b and real variants
+    H_PUSH_INT,      // push.i, push.b
+    H_PUSH_E,        // push.e
+    H_PUSH_D,        // push.d
+    H_PUSHV_LOCAL,   // push.v local.x (no index)
+    H_PUSHV_SELF,    // push.v self.x (a script variable, no index)
+    H_POPV_LOCAL,    // pop.v.(d|i|v) local.x (no index)
+    H_POPV_SELF,     // pop.v.(d|i|v) self.x (a script variable, no index)
+    H_PUSHV_BUILTIN, // push.v self.x or other.x of a built-in variable (no index)
+    H_ARITH,         // add, sub, mul over d, i and real variants
+    H_CMP,           // the comparisons over d, i and real variants
+    H_CONV,          // conv between i, d, b and real variants
     H_B,
     H_BT,
     H_BF,
     H_POPZ_V,
-    H_CMPBR, // push.v x; push.(i|e) k; s??.i.v; b(t|f): compare and branch
-    H_INC,   // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k
+    H_CMPBR,             // push.v x; push.(i|e) k; s??.i.v; b(t|f): compare and branch
+    H_INC,               // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k
+    H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
+    H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
+    H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x
+    H_PUSH_OPK,          // push.v x; push.(i|e) k; (add|sub|mul).i.v: push x op k
+    H_END,               // the sentinel after the last instruction
     H_COUNT
 };
 

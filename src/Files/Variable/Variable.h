@@ -57,6 +57,9 @@ public:
     VariableNode* m_Buckets[kBuckets]; // bucket id mod 64, newest node first; all null
     VariableNode* m_pHead;             // all nodes, newest first; null
     int32_t m_Count;                   // number of nodes; 0
+    // A value never given before to any list, renewed whenever a node leaves
+    // this list: while it stays the same, a node found in the list stays in it.
+    uint32_t m_Epoch;
 
     CVariableList();
     virtual ~CVariableList();

@@ -191,7 +191,12 @@ void ScriptValue_Load(ScriptValue* v, CStream* s)
     }
 }
 
-CVariableList::CVariableList() : m_pHead(nullptr), m_Count(0)
+namespace
+{
+uint32_t g_Epochs = 0;
+} // namespace
+
+CVariableList::CVariableList() : m_pHead(nullptr), m_Count(0), m_Epoch(++g_Epochs)
 {
     std::memset(m_Buckets, 0, sizeof(m_Buckets));
 }
@@ -232,6 +237,7 @@ void CVariableList::Remove(int32_t id)
             break;
         }
     --m_Count;
+    m_Epoch = ++g_Epochs;
     Node_Release(n);
 }
 
@@ -315,6 +321,7 @@ VariableNode* CVariableList::FindOrAdd(int32_t id)
 
 void CVariableList::Clear()
 {
+    m_Epoch = ++g_Epochs;
     VariableNode* n = m_pHead;
     while (n != nullptr)
     {

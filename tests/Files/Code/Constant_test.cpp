@@ -1,4 +1,10 @@
 #include "Files/Code/Code_Constant.h"
+#include "Files/Base/Base.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Path/Path_Main.h"
@@ -66,6 +72,7 @@ protected:
         return v.real;
     }
     std::vector<uint8_t> m_Bytes;
+    std::vector<uint8_t> m_Objects;
 };
 
 TEST_F(Constants, BuiltInTableHoldsEveryConstantWithItsValue)
@@ -146,6 +153,32 @@ TEST_F(Constants, ResourcesComeBeforeConstantsInTheirOrder)
     EXPECT_EQ(Real("true"), 2);     // a script hides a constant
     EXPECT_EQ(Real("c_blue"), 16711680);
 
+    // Objects come first of all, rooms last of the resources.
+    {
+        vl_test::ObjectDesc o;
+        o.name = "path_b";
+        vl_test::RoomDesc r;
+        r.name = "c_green";
+        vl_test::RoomDesc r2;
+        r2.name = "scr_only";
+        GameFileBuilder b;
+        b.Objects({std::nullopt, o}, g_GameHeader.version).Rooms({r2, r});
+        m_Objects = b.Build();
+        ByteReader file(m_Objects.data(), uint32_t(m_Objects.size()));
+        uint32_t off = 0, len = 0;
+        ASSERT_TRUE(GameFileBuilder::FindChunk(m_Objects, "OBJT", &off, &len));
+        ASSERT_TRUE(Object_Load(file, off, len));
+        ASSERT_TRUE(GameFileBuilder::FindChunk(m_Objects, "ROOM", &off, &len));
+        ASSERT_TRUE(Room_Load(file, off, len));
+    }
+    EXPECT_EQ(Real("path_b"), 1);   // the object, not path 2
+    EXPECT_EQ(Real("c_green"), 1);  // a room hides a constant
+    EXPECT_EQ(Real("scr_only"), 1); // script 1 hides room 0
+    Script_Free();
+    EXPECT_EQ(Real("scr_only"), 0); // without the script, room 0
+    Object_Free();
+    Room_Free();
+
     // A deleted resource no longer resolves; the constant shows through again.
     ASSERT_TRUE(Path_Delete(1));
     EXPECT_EQ(Real("c_red"), 255);
@@ -196,5 +229,122 @@ TEST_F(Constants, TheClassifierReadsConstantsAndResourcesAsLiterals)
     EXPECT_EQ(variables, 1);
     Code_Phase2_Release(&list);
     Code_Phase1_Release(&tokens);
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> g_Messages;
+void KeepMessage(const char* text)
+{
+    g_Messages.push_back(text);
+}
+void Seven(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*)
+{
+    *result = {VALUE_REAL, nullptr, 7};
+}
+
+class ConstantDefinitions : public Constants
+{
+protected:
+    void SetUp() override
+    {
+        Constants::SetUp();
+        g_Messages.clear();
+        g_ShowMessageHook = KeepMessage;
+        int32_t id = 0;
+        if (!Code_Function_Find("vl_test_colour", &id)) Code_Function_Add("vl_test_colour", Seven, -1);
+    }
+    void TearDown() override
+    {
+        g_ShowMessageHook = nullptr;
+        Option_Init();
+        Constants::TearDown();
+    }
+};
+
+TEST_F(ConstantDefinitions, NamesAreTrimmedAndCheckedAndValuesEvaluated)
+{
+    const struct
+    {
+        const char* name;
+        const char* value;
+        bool ok;
+        const char* message; // "" for none
+        int32_t evaluations; // how many value texts the definition evaluates
+    } cases[] = {
+        {"LIMIT", "42", true, "", 1},
+        {" \tpadded \n", "7", true, "", 1},
+        {"greeting", "\"hi\"", true, "", 1},
+        {"negative", "-5", true, "", 1},
+        {"red_plus", "c_red + 1", true, "", 1},
+        {"twice", "LIMIT * 2", true, "", 1},
+        {"1abc", "3", false, "Constant name 1abc  is not valid.", 0},
+        {"a-b", "3", false, "Constant name a-b  is not valid.", 0},
+        {"", "3", false, "Constant name   is not valid.", 0},
+        {"broken", "1 +", false, "Value for constant broken  is not valid.", 1},
+        {"empty", "", true, "", 1}, // an empty expression is 0
+        // A name not yet defined reads as an unset variable of the evaluating instance: 0.
+        {"early", "LATER + 1", true, "", 1},
+        {"called", "vl_test_colour(1, 2) + 1", true, "", 1},
+        {"bad_call", "vl_test_colour(", false, "Value for constant bad_call  is not valid.", 1},
+    };
+    for (const auto& c : cases)
+    {
+        g_Messages.clear();
+        const int32_t before = Code_Constant_EvaluatedCount();
+        EXPECT_EQ(Code_Constant_Define(c.name, c.value), c.ok) << c.name;
+        EXPECT_EQ(Code_Constant_EvaluatedCount() - before, c.evaluations) << c.name;
+        if (*c.message)
+            EXPECT_EQ(g_Messages, std::vector<std::string>{c.message}) << c.name;
+        else
+            EXPECT_TRUE(g_Messages.empty()) << c.name;
+    }
+    EXPECT_EQ(Real("LIMIT"), 42);
+    EXPECT_EQ(Real("padded"), 7);
+    EXPECT_EQ(Real("negative"), -5);
+    EXPECT_EQ(Real("red_plus"), 256);
+    EXPECT_EQ(Real("twice"), 84);
+    EXPECT_EQ(Real("empty"), 0);
+    const ScriptValue* greeting = Code_Constant_FindExact("greeting");
+    ASSERT_NE(greeting, nullptr);
+    ASSERT_EQ(greeting->kind, VALUE_STRING);
+    EXPECT_STREQ(greeting->string, "hi");
+    EXPECT_EQ(Real("called"), 8);
+    EXPECT_EQ(Real("early"), 1);
+    EXPECT_EQ(Code_Constant_FindExact("bad_call"), nullptr);
+}
+
+TEST_F(ConstantDefinitions, PrepareDefinesTheGameConstantsInOrderAndStopsAtAFailure)
+{
+    auto load =
+        [this](const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>& pairs)
+    {
+        vl_test::OptionsDesc o;
+        o.pairs = pairs;
+        GameFileBuilder b;
+        b.Options(o);
+        m_Bytes = b.Build();
+        ByteReader file(m_Bytes.data(), uint32_t(m_Bytes.size()));
+        uint32_t off = 0, len = 0;
+        ASSERT_TRUE(GameFileBuilder::FindChunk(m_Bytes, "OPTN", &off, &len));
+        ASSERT_TRUE(Option_Load(file, off, len));
+    };
+    load({{"BASE", "10"}, {"NEXT", "BASE + 1"}, {"c_red", "5"}});
+    EXPECT_TRUE(Code_Constant_Prepare());
+    EXPECT_EQ(Real("NEXT"), 11);
+    EXPECT_EQ(Real("c_red"), 5); // a game constant hides the built-in one
+
+    Code_Constant_Init();
+    load({{"FIRST", "(1"}, {"SECOND", "1"}});
+    EXPECT_FALSE(Code_Constant_Prepare());
+    EXPECT_EQ(g_Messages, std::vector<std::string>{"Value for constant FIRST  is not valid."});
+    EXPECT_EQ(Code_Constant_FindExact("SECOND"), nullptr); // the walk stopped
+
+    Code_Constant_Init();
+    load({});
+    EXPECT_TRUE(Code_Constant_Prepare());
+    load({{std::nullopt, "1"}});
+    EXPECT_FALSE(Code_Constant_Prepare());
 }
 } // namespace

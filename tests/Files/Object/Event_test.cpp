@@ -233,6 +233,30 @@ TEST_F(EventTest, InstancesDeletedDuringAWalkAreNotTouched)
     EXPECT_EQ(g_Log, "p2:P.step@0/3/0 ");
 }
 
+TEST_F(EventTest, EventsCompiledFromSourceText)
+{
+    GameFileBuilder b;
+    b.Header({});
+    b.Options({});
+    ObjectDesc talker, kid;
+    talker.name = "talker";
+    talker.events = {ObjectEventDesc{3, 0, 0, "note(\"T.step\");"}};
+    kid.name = "kid";
+    kid.parent = 0;
+    kid.events = {ObjectEventDesc{3, 0, 0, "inherited(); note(\"K.step\");"}};
+    b.Objects({talker, kid});
+    bytes = b.Build();
+    ByteReader r(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    vl_test::ConsoleCapture cap;
+    ASSERT_TRUE(ReadHeaderChunks(r) && ProcessChunks(r)) << cap.Text();
+    ASSERT_TRUE(Object_Prepare()) << cap.Text();
+    Object_BuildEventLists();
+    EXPECT_STREQ(Object_Lookup(1)->GetEvent(3, 0)->code->name, "Object.kid.Step.0");
+    Make("k", 1);
+    Run_DispatchEvent(3, 0);
+    EXPECT_EQ(g_Log, "k:T.step@0/3/0 k:K.step@1/3/0 ");
+}
+
 TEST_F(EventTest, NamesOfEventsAndKeys)
 {
     struct Case

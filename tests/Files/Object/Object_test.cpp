@@ -199,6 +199,16 @@ TEST_F(ObjectTest, CorruptEntriesAreRefused)
     }
     bytes = good;
     EXPECT_TRUE(Load());
+
+    // Subtypes index the tables: many large ones in a small file would claim gigabytes.
+    std::vector<std::optional<ObjectDesc>> greedy;
+    for (int i = 0; i < 80; ++i) greedy.push_back(Obj("g" + std::to_string(i), -1, {Ev(7, 65535)}));
+    Build(greedy);
+    vl_test::ConsoleCapture cap;
+    EXPECT_FALSE(Load());
+    greedy.resize(40);
+    Build(greedy);
+    EXPECT_TRUE(Load());
 }
 
 TEST_F(ObjectTest, ParentCyclesAreRefusedAndWalksEnd)
@@ -253,10 +263,12 @@ TEST_F(ObjectTest, DeletingAnObjectLeavesItsInstancesSafe)
     ASSERT_TRUE(Load());
     CInstance* ofMid = World_CreateInstance(0, 0, 1);
     CInstance* ofLeaf = World_CreateInstance(0, 0, 2);
+    CInstance unlisted(0, 0, 0, 1, false); // in no list, yet pointing at the record
     EXPECT_EQ(Object_Lookup(0)->instances_with_descendants.count, 2);
     ASSERT_TRUE(Object_Delete(1));
     EXPECT_EQ(ofMid->object, nullptr);
     EXPECT_EQ(ofMid->object_index, 1);
+    EXPECT_EQ(unlisted.object, nullptr);
     EXPECT_EQ(Object_Lookup(2)->parent, nullptr);
     // The leaf's instance stays listed with its own object; the root lists nobody.
     EXPECT_EQ(Object_Lookup(2)->instances.count, 1);

@@ -1,5 +1,8 @@
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_World.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -225,6 +229,34 @@ TEST_F(RoomTable, CreationCodeTextsBecomeCodeObjects)
     EXPECT_NE(copy.code_text, r->code_text);
 }
 
+TEST_F(RoomTable, PreparingCompilesRoomAndInstanceCodeAndReportsFailures)
+{
+    Variable_Init();
+    RoomDesc bad;
+    bad.name = "rm_bad";
+    bad.instances = {{.x = 0, .y = 0, .object = 0, .id = 100001, .code = {.text = "x = = 1"}},
+                     {.x = 0, .y = 0, .object = 0, .id = 100002, .code = {.text = "x = 2"}}};
+    RoomDesc good;
+    good.name = "rm_good";
+    good.code.text = "y = 3";
+    good.instances = {{.x = 0, .y = 0, .object = 0, .id = 100003, .code = {.text = "x = 4"}}};
+    GameFileBuilder b;
+    b.Header({.roomOrder = {0, 1}});
+    b.Rooms({bad, good});
+    ASSERT_TRUE(Load(b));
+    ConsoleCapture c;
+    EXPECT_FALSE(Room_Prepare());
+    EXPECT_TRUE(c.Has("COMPILATION ERROR in room script\n")) << c.Text();
+    // The failing room's later instance is skipped; the next room is still compiled.
+    EXPECT_FALSE(Room_Data(0)->definition->instances[1].code->compiled);
+    EXPECT_TRUE(Room_Data(1)->code->compiled);
+    EXPECT_STREQ(Room_Data(1)->code->name, "Room.rm_good");
+    EXPECT_TRUE(Room_Data(1)->definition->instances[0].code->compiled);
+    EXPECT_STREQ(Room_Data(1)->definition->instances[0].code->name, "Instance.rm_good.0");
+    Code_Error_Reset();
+    Variable_FreeGlobals();
+}
+
 TEST_F(RoomTable, PhysicsSettingsAreReadFromLaterFormats)
 {
     RoomDesc d;
@@ -253,6 +285,21 @@ TEST_F(RoomTable, PhysicsSettingsAreReadFromLaterFormats)
         ASSERT_NE(r->physics_world, nullptr);
         EXPECT_EQ(r->physics_world->gravityY, -9);
     }
+}
+
+TEST_F(RoomTable, GravityBeyondTheIntegersIsTruncatedAsTheProcessorDoes)
+{
+    RoomDesc d;
+    d.name = "rm_world";
+    d.physics = 1;
+    d.gravityX = 2.3e11f;
+    d.gravityY = std::nanf("");
+    GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Rooms({d});
+    ASSERT_TRUE(Load(b));
+    EXPECT_EQ(Room_Data(0)->gravity_x, INT32_MIN);
+    EXPECT_EQ(Room_Data(0)->gravity_y, INT32_MIN);
 }
 
 // Damage patched into a good file at the room entry (or, for the last cases, into its lists).

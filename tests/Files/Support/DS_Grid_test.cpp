@@ -365,6 +365,7 @@ TEST(DSGrid, DamagedTextsLeaveTheGridAsItWas)
         "5902000001000000FFFFFFFF" + cell,                            // negative height
         "590200000200000001000000" + cell,                            // fewer cells than the sizes
         "59020000FFFFFF7FFFFFFF7F" + cell,                            // a size the text cannot hold
+        "590200000150100700000000",                                   // 118 million columns of no rows
         "590200000100000001000000" + cell.substr(0, 24) + "09000000", // a text length past the end
         "59020000010000000100000007000000" + cell.substr(8),          // a kind that is neither
     };

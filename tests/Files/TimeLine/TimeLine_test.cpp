@@ -1,6 +1,12 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Run/Instance.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -378,5 +384,50 @@ TEST_F(TimeLines, PreparingStopsAtTheFirstMomentThatDoesNotCompile)
     EXPECT_EQ(CurrentEvent.subtype, 3);
     EXPECT_TRUE(Load({std::nullopt, Line("none", {})}));
     EXPECT_TRUE(TimeLine_Prepare());
+}
+} // namespace
+
+namespace
+{
+// Moments compiled from source and run by the time-line phase of the running room.
+TEST(TimeLineGame, MomentsRunTheirCodeForTheInstance)
+{
+    Variable_Init();
+    Variable_Prepare();
+    TimeLine_Init();
+    RoomChangeRequest = -1;
+    Run_Score = 0;
+
+    TimeLineDesc d;
+    d.name = "tl_score";
+    d.moments = {{0, "score += 1", 0}, {2, "score += 10; timeline_position = 0", 0}};
+    GameFileBuilder b;
+    b.TimeLines({d});
+    std::vector<uint8_t> bytes = b.Build();
+    ByteReader file(bytes.data(), uint32_t(bytes.size()));
+    uint32_t off = 0, len = 0;
+    ASSERT_TRUE(GameFileBuilder::FindChunk(bytes, "TMLN", &off, &len));
+    ASSERT_TRUE(TimeLine_Load(file, off, len));
+    ASSERT_TRUE(TimeLine_Prepare());
+    CurrentEvent = {};
+
+    CRoom room;
+    CurrentRoom = &room;
+    CInstance* i = room.CreateInstance(0, 0, 0);
+    i->timeline_index = 0;
+    i->timeline_running = true;
+    std::vector<int32_t> scores;
+    for (int32_t frame = 0; frame < 5; ++frame)
+    {
+        Run_TimeLines();
+        scores.push_back(Run_Score);
+    }
+    // Frames 1 and 2 pass moments 0 and nothing; frame 3 passes moment 2,
+    // whose code sends the position back to 0; frame 4 passes moment 0 again.
+    EXPECT_EQ(scores, (std::vector<int32_t>{1, 1, 11, 12, 12}));
+    EXPECT_EQ(CurrentEvent.type, 0); // the record is restored after each moment
+    CurrentRoom = nullptr;
+    TimeLine_Free();
+    Variable_FreeGlobals();
 }
 } // namespace

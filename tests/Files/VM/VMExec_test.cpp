@@ -104,14 +104,14 @@ TEST_F(VMTest, DefaultDesignatorFollowsGlobalvar)
 {
     World w;
     CInstance* self = w.Add(100001, 0);
-    Variable_GlobalVar_Declare(Code_Variable_Find("score"));
-    Run("push.e 9\npop.v.i default.score\npush.e 4\npop.v.i default.lives", self);
+    Variable_GlobalVar_Declare(Code_Variable_Find("points"));
+    Run("push.e 9\npop.v.i default.points\npush.e 4\npop.v.i default.tries", self);
     ScriptValue g{VALUE_REAL, nullptr, 0};
-    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("score"), 0, &g));
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("points"), 0, &g));
     EXPECT_EQ(g.real, 9);
-    EXPECT_EQ(self->variables->Find(Code_Variable_Find("score")), nullptr);
-    EXPECT_EQ(Var(self, "lives"), 4);
-    EXPECT_EQ(Run("push.v default.score\npush.v default.lives\nadd.v.v", self).real, 13);
+    EXPECT_EQ(self->variables->Find(Code_Variable_Find("points")), nullptr);
+    EXPECT_EQ(Var(self, "tries"), 4);
+    EXPECT_EQ(Run("push.v default.points\npush.v default.tries\nadd.v.v", self).real, 13);
 }
 
 TEST_F(VMTest, ArraysWithOneAndTwoIndices)
@@ -373,4 +373,168 @@ TEST_F(VMTest, TracesAndBreakpoints)
     VM_ClearBreakpoints();
     g_VMBreakpointHook = nullptr;
     EXPECT_EQ(hits, 2);
+}
+
+// Loops run through fused forms; whatever those cannot take runs as written.
+TEST_F(VMTest, FusedLoopsBehaveAsTheirInstructions)
+{
+    const char* loop = R"(
+        push.e 0
+        pop.v.i local.i
+        push.e 0
+        pop.v.i local.s
+    top:
+        push.v local.i
+        push.i 1000
+        slt.i.v
+        bf done
+        push.v local.s
+        push.v local.i
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.e 1
+        add.i.v
+        pop.v.v local.i
+        b top
+    done:
+        push.v local.s
+        ret.v
+    )";
+    EXPECT_EQ(Run(loop).real, 499500);
+    // The same with a breakpoint on every instruction: the fused forms step aside.
+    static int hits;
+    hits = 0;
+    g_VMBreakpointHook = [](const char*, int32_t) { ++hits; };
+    VM_AddBreakpoint("test", 0);
+    EXPECT_EQ(Run(loop).real, 499500);
+    VM_ClearBreakpoints();
+    g_VMBreakpointHook = nullptr;
+    EXPECT_EQ(hits, 4 + 1000 * 13 + 4 + 2); // every instruction stopped at
+    // A string counter: the increment falls back to add, which refuses it.
+    EXPECT_EQ(RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 1\nadd.i.v\npop.v.v local.x"),
+              "DoAdd :: Execution Error");
+    // A string times a constant: the one-step push falls back to mul, which refuses it.
+    EXPECT_EQ(RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 3\nmul.i.v"),
+              "DoMul :: Execution Error");
+    EXPECT_EQ(Run("push.e 4\npop.v.i local.x\npush.v local.x\npush.e 3\nsub.i.v\nret.v").real, 1);
+    // An unset counter with the option on: the read fails as written.
+    g_GameOptions.undefinedAsZero = 1;
+    EXPECT_EQ(RunError("push.v local.n\npush.e 3\nslt.i.v\nbf e\ne:"),
+              "Push :: Execution Error - Variable Get n");
+    g_GameOptions.undefinedAsZero = 0;
+    // A branch into the middle of a fused sequence runs the rest of it.
+    EXPECT_EQ(Run("push.e 5\npop.v.i local.x\npush.e 1\nb mid\npush.v local.x\nmid:\npush.e 2\nadd.i.i\n"
+                  "conv.i.v\nret.v")
+                  .real,
+              3);
+    // Self variables take the same paths.
+    CInstance self(0, 0, 100001, 0, true);
+    EXPECT_EQ(Run("push.e 1\npop.v.i self.n\npush.v self.n\npush.e 4\nadd.i.v\npop.v.v self.n\npush.v "
+                  "self.n\nret.v",
+                  &self)
+                  .real,
+              5);
+}
+
+TEST_F(VMTest, LocalArraysAndAppendsOnTheirFastPaths)
+{
+    const char* fill = R"(
+        push.e 0
+        pop.v.i local.i
+    top:
+        push.v local.i
+        push.e 10
+        slt.i.v
+        bf done
+        push.v local.i
+        push.v local.i
+        conv.v.i
+        pop.v.v local.a[]
+        push.v local.i
+        push.e 1
+        add.i.v
+        pop.v.v local.i
+        b top
+    done:
+        push.s "s"
+        push.e 3
+        pop.v.s local.a[]      ; replaces an element that exists
+        push.e 3
+        push.v local.a[]
+        push.e 9
+        push.v local.a[]
+        conv.v.s
+        add.s.v
+        ret.v
+    )";
+    EXPECT_EQ(vl_test::Text(Run(fill)), "s9");
+    EXPECT_EQ(RunError("push.e 1\npush.e 5\npop.v.i local.a[]\npush.e 6\npush.v local.a[]"),
+              "Push :: Execution Error - Variable Index out of range a");
+    // x = x + "k" for a string x, local or self; a real x runs the add, which refuses it.
+    const char* append = R"(
+        push.s "ab"
+        pop.v.s local.x
+        push.v local.x
+        push.s "c"
+        add.s.v
+        pop.v.v local.x
+        push.v local.x
+        push.s "d"
+        add.s.v
+        pop.v.v local.x
+        push.v local.x
+        ret.v
+    )";
+    EXPECT_EQ(vl_test::Text(Run(append)), "abcd");
+    CInstance self(0, 0, 100001, 0, true);
+    EXPECT_EQ(vl_test::Text(
+                  Run("push.s \"\"\npop.v.s self.t\npush.v self.t\npush.s \"z\"\nadd.s.v\npop.v.v self.t\n"
+                      "push.v self.t\nret.v",
+                      &self)),
+              "z");
+    EXPECT_EQ(RunError("push.d 1\npop.v.d local.x\npush.v local.x\npush.s \"a\"\nadd.s.v\npop.v.v local.x"),
+              "DoAdd :: Execution Error");
+}
+
+// Scalar accesses remember the variable they found; each activation and each
+// instance must still see its own.
+TEST_F(VMTest, RememberedVariablesStayWithTheirLists)
+{
+    // depth(n): local.mine = n; if n > 0, depth(n - 1) runs; then local.mine is still n.
+    AddScript("depth", R"(
+        push.v self.argument0
+        pop.v.v local.mine
+        push.v self.argument0
+        push.e 0
+        sgt.i.v
+        bf leaf
+        push.v self.argument0
+        push.e 1
+        sub.i.v
+        call.i depth 1
+        popz.v
+    leaf:
+        push.v local.mine
+        ret.v
+    )");
+    EXPECT_EQ(Run("push.e 5\nconv.i.v\ncall.i depth 1\nret.v").real, 5);
+    const char* bump = "push.v self.n\npush.e 1\nadd.i.v\npop.v.v self.n\npush.v self.n\nret.v";
+    vl_test::AsmLinked linked;
+    ASSERT_TRUE(vl_test::AsmLink(bump, &linked));
+    VMBuffer code(linked.bytes.data(), int32_t(linked.bytes.size()), false);
+    CInstance a(0, 0, 100001, 0, true), b(0, 0, 100002, 0, true);
+    ScriptValue ten{VALUE_REAL, nullptr, 10};
+    a.variables->Set(Code_Variable_Find("n"), 0, &ten);
+    b.variables->Set(Code_Variable_Find("n"), 0, &ten);
+    ScriptValue out{};
+    VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
+    VM_Execute("bump", &b, &b, &code, &out, nullptr, "");
+    VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
+    EXPECT_EQ(out.real, 12);
+    // A list that loses its nodes: the next run finds the variable anew.
+    a.variables->Clear();
+    a.variables->Set(Code_Variable_Find("n"), 0, &ten);
+    VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
+    EXPECT_EQ(out.real, 11);
 }

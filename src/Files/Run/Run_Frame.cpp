@@ -1,0 +1,320 @@
+#include "Files/Code/Code_Event.h"
+#include "Files/Graphics/Graphics.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option.h"
+#include "Files/Physics/Physics.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine.h"
+#include "Files/Support/Support_File.h"
+#include "Files/Trundor/Trundor_Window.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// The ids of an object's own instances, taken before any event runs: an event
+// may create or destroy instances, and one that is gone is not found again.
+void ObjectInstanceIds(int32_t objectIndex, std::vector<int32_t>* ids)
+{
+    ids->clear();
+    CObjectClass* o = Object_Lookup(objectIndex);
+    if (!o) return;
+    for (auto* n = o->instances.first; n && n->item; n = n->next) ids->push_back(n->item->id);
+}
+
+// Visits, for one dispatch, every admitted instance of the objects listed for (type, subtype).
+template <typename Visit> void ForListed(int32_t type, int32_t subtype, uint64_t dispatch, Visit visit)
+{
+    std::vector<int32_t> ids;
+    for (int32_t objectIndex : Object_EventList(type, subtype))
+    {
+        ObjectInstanceIds(objectIndex, &ids);
+        for (int32_t id : ids)
+        {
+            CInstance* i = Instance_Find(id);
+            if (i && i->object_index == objectIndex && Run_DispatchAdmits(i, dispatch)) visit(i, objectIndex);
+        }
+    }
+}
+
+// The current room's active instances, first to last, as they stand now.
+std::vector<CInstance*> ActiveSnapshot()
+{
+    std::vector<CInstance*> all;
+    if (!CurrentRoom) return all;
+    all.reserve(static_cast<size_t>(CurrentRoom->active.count));
+    for (CInstance* i = CurrentRoom->active.first; i; i = i->next) all.push_back(i);
+    return all;
+}
+
+bool HasShape(const CInstance* i)
+{
+    return Sprite_Exists(i->mask_index >= 0 ? i->mask_index : i->sprite_index);
+}
+
+// Outside (strict = false) or past the boundary (strict = true) of a rectangle.
+bool Outside(CInstance* i, double left, double top, double right, double bottom, bool boundary)
+{
+    if (!HasShape(i)) return !(i->x >= left && i->x <= right && i->y >= top && i->y <= bottom);
+    int32_t l, t, r, b;
+    i->GetBoundingBox(&l, &t, &r, &b);
+    if (boundary) return !(l >= left && r <= right && t >= top && b <= bottom);
+    return !(r >= left && l <= right && b >= top && t <= bottom);
+}
+
+void RectangleEvents(int32_t subtype, double left, double top, double right, double bottom, bool boundary)
+{
+    uint64_t d = Run_BeginDispatch();
+    ForListed(EVENT_OTHER, subtype, d,
+              [&](CInstance* i, int32_t objectIndex)
+              {
+                  if (Outside(i, left, top, right, bottom, boundary))
+                      Event_Perform(i, i, objectIndex, EVENT_OTHER, subtype);
+              });
+}
+
+// The input state is its own module's; until it is there no key, button or
+// joystick is ever down.
+bool KeyDown(int32_t)
+{
+    return false;
+}
+bool KeyPressed(int32_t)
+{
+    return false;
+}
+bool KeyReleased(int32_t)
+{
+    return false;
+}
+
+void KeepPreviousPositions()
+{
+    if (!CurrentRoom) return;
+    for (CInstance* i = CurrentRoom->active.first; i; i = i->next)
+    {
+        i->xprevious = i->x;
+        i->yprevious = i->y;
+        i->path_positionprevious = i->path_position;
+    }
+}
+
+void Animate()
+{
+    // Nothing is deleted before the next frame's removal, so the snapshot stays good.
+    for (CInstance* i : ActiveSnapshot())
+    {
+        i->image_index += i->image_speed;
+        int32_t frames = i->GetImageNumber();
+        if (std::trunc(i->image_index) >= frames)
+        {
+            i->image_index -= static_cast<float>(frames);
+            Event_Perform(i, i, i->object_index, EVENT_OTHER, 7);
+        }
+    }
+}
+
+void BackToPrevious(CInstance* i)
+{
+    i->SetPosition(i->xprevious, i->yprevious);
+    i->path_position = i->path_positionprevious;
+}
+} // namespace
+
+void Run_StepEvents(int32_t kind)
+{
+    Run_DispatchEvent(EVENT_STEP, kind);
+}
+
+void Run_AlarmEvents()
+{
+    uint64_t d = Run_BeginDispatch();
+    for (int32_t a = 0; a < 12; ++a)
+        ForListed(EVENT_ALARM, a, d,
+                  [&](CInstance* i, int32_t objectIndex)
+                  {
+                      if (i->alarm[a] < 0) return;
+                      if (--i->alarm[a] == 0) Event_Perform(i, i, objectIndex, EVENT_ALARM, a);
+                  });
+}
+
+void Run_KeyEvents()
+{
+    bool anyDown = false, anyPressed = false, anyReleased = false;
+    for (int32_t k = 8; k <= 255; ++k)
+    {
+        bool down = KeyDown(k), pressed = KeyPressed(k), released = KeyReleased(k);
+        if (down || released) Run_DispatchEvent(EVENT_KEYBOARD, k);
+        if (pressed) Run_DispatchEvent(EVENT_KEYPRESS, k);
+        if (released) Run_DispatchEvent(EVENT_KEYRELEASE, k);
+        anyDown = anyDown || down || released;
+        anyPressed = anyPressed || pressed;
+        anyReleased = anyReleased || released;
+    }
+    Run_DispatchEvent(EVENT_KEYBOARD, anyDown ? 1 : 0);
+    Run_DispatchEvent(EVENT_KEYPRESS, anyPressed ? 1 : 0);
+    Run_DispatchEvent(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
+}
+
+void Joystick_Events() {}
+
+void Run_MouseEvents()
+{
+    static int32_t s_X = 0, s_Y = 0;
+    int32_t px = s_X, py = s_Y;
+    s_X = GR_Mouse_GetRoomX(0);
+    s_Y = GR_Mouse_GetRoomY(0);
+    // With no button down: the no-button event on the instances under the mouse.
+    uint64_t d = Run_BeginDispatch();
+    ForListed(EVENT_MOUSE, 3, d,
+              [&](CInstance* i, int32_t objectIndex)
+              {
+                  if (i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true))
+                      Event_Perform(i, i, objectIndex, EVENT_MOUSE, 3);
+              });
+    for (int32_t subtype : {10, 11})
+    {
+        d = Run_BeginDispatch();
+        ForListed(EVENT_MOUSE, subtype, d,
+                  [&](CInstance* i, int32_t objectIndex)
+                  {
+                      bool now = i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true);
+                      bool before = i->CollisionPoint(static_cast<float>(px), static_cast<float>(py), true);
+                      if (subtype == 10 ? (now && !before) : (before && !now))
+                          Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype);
+                  });
+    }
+}
+
+bool Run_Motion()
+{
+    if (CurrentRoom && CurrentRoom->physics_world)
+    {
+        CurrentRoom->physics_world->Step(CurrentRoom->speed);
+        return true;
+    }
+    uint64_t d = Run_BeginDispatch();
+    // Instances created or destroyed in this frame are moved as well.
+    for (CInstance* i : ActiveSnapshot())
+    {
+        i->ApplyFrictionGravity();
+        if (i->AdvancePath() && Run_DispatchAdmits(i, d))
+            Event_Perform(i, i, i->object_index, EVENT_OTHER, 8);
+        i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+    }
+    return false;
+}
+
+void Run_OtherEvents()
+{
+    if (!CurrentRoom) return;
+    const double w = CurrentRoom->width, h = CurrentRoom->height;
+    RectangleEvents(0, 0, 0, w, h, false);
+    RectangleEvents(1, 0, 0, w, h, true);
+    if (CurrentRoom->views_enabled)
+        for (int32_t v = 0; v < 8; ++v)
+        {
+            const RoomViewRecord* view = CurrentRoom->views[v];
+            if (!view->visible) continue;
+            RectangleEvents(40 + v, view->xview, view->yview, view->xview + view->wview,
+                            view->yview + view->hview, false);
+        }
+    if (CurrentRoom->views_enabled)
+        for (int32_t v = 0; v < 8; ++v)
+        {
+            const RoomViewRecord* view = CurrentRoom->views[v];
+            if (!view->visible) continue;
+            RectangleEvents(50 + v, view->xview, view->yview, view->xview + view->wview,
+                            view->yview + view->hview, true);
+        }
+}
+
+void Run_CollisionEvents()
+{
+    std::vector<int32_t> as, bs;
+    for (const CollisionPair& pair : Object_CollisionPairs())
+    {
+        uint64_t d = Run_BeginDispatch();
+        ObjectInstanceIds(pair.a, &as);
+        ObjectInstanceIds(pair.b, &bs);
+        for (int32_t ia : as)
+            for (int32_t ib : bs)
+            {
+                CInstance* I = Instance_Find(ia);
+                CInstance* J = Instance_Find(ib);
+                if (!I || !J || I == J || !Run_DispatchAdmits(I, d) || !Run_DispatchAdmits(J, d)) continue;
+                if (!I->CollisionInstance(J, true)) continue;
+                if (I->solid || J->solid)
+                {
+                    BackToPrevious(I);
+                    BackToPrevious(J);
+                }
+                Event_Perform(I, J, I->object_index, EVENT_COLLISION, J->object_index);
+                // The first event may have ended either instance's life.
+                I = Instance_Find(ia);
+                J = Instance_Find(ib);
+                if (!I || !J) continue;
+                Event_Perform(J, I, J->object_index, EVENT_COLLISION, I->object_index);
+                I = Instance_Find(ia);
+                J = Instance_Find(ib);
+                if (!I || !J || !(I->solid || J->solid)) continue;
+                I->AdvancePath();
+                J->AdvancePath();
+                I->SetPosition(I->x + I->hspeed, I->y + I->vspeed);
+                J->SetPosition(J->x + J->hspeed, J->y + J->vspeed);
+                if (I->CollisionInstance(J, true))
+                {
+                    BackToPrevious(I);
+                    BackToPrevious(J);
+                }
+            }
+    }
+}
+
+void Run_Frame()
+{
+    int64_t now = Timer_Get();
+    Run_DeltaTime = now - Run_PreviousFrameTime;
+    Run_PreviousFrameTime = now;
+    if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
+    KeepPreviousPositions();
+
+    auto stopped = [] { return RoomChangeRequest != -1; };
+    Run_StepEvents(1);
+    if (stopped()) return;
+    Run_TimeLines();
+    if (stopped()) return;
+    Run_AlarmEvents();
+    if (stopped()) return;
+    Run_KeyEvents();
+    if (stopped()) return;
+    Joystick_Events();
+    if (stopped()) return;
+    Run_MouseEvents();
+    if (stopped()) return;
+    Run_StepEvents(0);
+    if (stopped()) return;
+    bool physics = Run_Motion();
+    if (stopped()) return;
+    Run_OtherEvents();
+    if (stopped()) return;
+    if (!physics) Run_CollisionEvents();
+    if (stopped()) return;
+    Run_StepEvents(2);
+    if (stopped()) return;
+
+    if (CurrentRoom)
+    {
+        CurrentRoom->RemoveDestroyedInstances();
+        if (Run_AutomaticDraw) Room_Draw();
+        CurrentRoom->ScrollBackgrounds();
+    }
+    Animate();
+    ++Run_StepCounter;
+}

@@ -1,0 +1,347 @@
+#include "Files/Run/Run_Room.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option.h"
+#include "Files/Platform/cARRAY.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Support/Support_File.h"
+#include "Files/Trundor/Trundor_Pending.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <vector>
+
+CRoom* CurrentRoom = nullptr;
+int32_t CurrentRoomIndex = 0;
+
+namespace
+{
+cARRAY_CLASS<CRoom> s_Stored;             // a slot per room index: the running room, or a persistent one kept
+cARRAY_CLASS_NO_DELETE<CInstance> s_Kept; // persistent instances on their way to the next room
+int32_t s_KeptCount = 0;
+
+void DeleteKept()
+{
+    for (int32_t i = 0; i < s_KeptCount; ++i)
+    {
+        delete s_Kept.items[i];
+        s_Kept.items[i] = nullptr;
+    }
+    s_KeptCount = 0;
+}
+
+void Keep(CInstance* copy)
+{
+    if (s_KeptCount >= s_Kept.length) s_Kept.SetLength(s_KeptCount + 5);
+    s_Kept.items[s_KeptCount++] = copy;
+}
+
+void EnterObjectLists(CInstance* i)
+{
+    if (i->object && !i->in_object_lists)
+    {
+        i->object->AddInstance(i);
+        i->in_object_lists = true;
+    }
+}
+
+void LeaveIdTable(CInstance* i)
+{
+    if (Instance_Find(i->id) == i) Instance_Remove(i->id);
+}
+
+CInstance* FindActive(CRoom* room, int32_t id)
+{
+    for (CInstance* i = room->active.first; i; i = i->next)
+        if (i->id == id) return i;
+    return nullptr;
+}
+
+// The kept instances join the room that starts: an instance of the room with
+// the same id takes the kept one's state; otherwise a new one is made for it.
+void TakeOverKept(CRoom* room)
+{
+    for (int32_t k = 0; k < s_KeptCount; ++k)
+    {
+        CInstance* kept = s_Kept.items[k];
+        CInstance* i = FindActive(room, kept->id);
+        if (i)
+            i->Assign(kept, true);
+        else
+        {
+            i = room->CreateInstance(kept->x, kept->y, kept->object_index);
+            LeaveIdTable(i);
+            i->Assign(kept, true);
+            Instance_Add(i);
+        }
+        room->ChangeDepth(i, i->depth); // its own depth came with the state
+        i->carried_over = true;
+        delete kept;
+        s_Kept.items[k] = nullptr;
+    }
+    s_KeptCount = 0;
+}
+
+void RunCreation(CRoom* room)
+{
+    std::vector<CInstance*> order;
+    for (CInstance* i = room->active.last; i; i = i->previous) order.push_back(i);
+    for (CInstance* i : order) i->created = false;
+    for (CInstance* i : order)
+    {
+        if (i->carried_over)
+        {
+            i->carried_over = false;
+            continue;
+        }
+        if (i->destroyed) continue;
+        ScriptValue result{VALUE_REAL, nullptr, 0};
+        auto creationCode = [&]
+        {
+            if (!i->creation_code) return;
+            Code_Execute_Report(i, i, i->creation_code, &result);
+            ScriptValue_FreeString(&result);
+            result = ScriptValue{VALUE_REAL, nullptr, 0};
+        };
+        if (g_GameOptions.createEventFirst)
+        {
+            Event_Perform(i, i, i->object_index, EVENT_CREATE, 0);
+            creationCode();
+        }
+        else
+        {
+            creationCode();
+            Event_Perform(i, i, i->object_index, EVENT_CREATE, 0);
+        }
+        i->created = true;
+    }
+}
+
+void RunRoomCode(CRoom* room)
+{
+    if (!room->code_text || !room->code) return;
+    CInstance holder(0, 0, 0, 0, false);
+    ScriptValue result{VALUE_REAL, nullptr, 0};
+    Code_Execute_Report(&holder, &holder, room->code, &result);
+    ScriptValue_FreeString(&result);
+}
+
+void FatalRequest(const char* text)
+{
+    Code_Error_Report(text, true);
+    RoomChangeRequest = -400;
+}
+} // namespace
+
+void Run_SetCurrentRoom(CRoom* room)
+{
+    CurrentRoom = room;
+}
+
+CRoom* Run_CurrentRoom()
+{
+    return CurrentRoom;
+}
+
+CRoom* Run_StoredRoom(int32_t index)
+{
+    return s_Stored.Get(index);
+}
+
+int32_t Run_KeptInstanceCount()
+{
+    return s_KeptCount;
+}
+
+void Run_FreeKeptInstances()
+{
+    DeleteKept();
+    s_Kept.Clear();
+}
+
+void StartGame()
+{
+    g_pConsole->Output("StartGame()\n");
+    Timer_Start();
+    Object_BuildEventLists();
+    Run_Score = 0;
+    Run_Lives = -1;
+    Run_CursorSprite = -1;
+    Run_StepCounter = 0;
+    Run_TransitionKind = 0;
+    Library_RunInitCode();
+    s_Stored.Clear();
+    s_Stored.SetLength(Room_Count());
+    for (int32_t i = 0; i < s_Stored.length; ++i) s_Stored.items[i] = nullptr;
+    DeleteKept();
+    int32_t first = Room_First();
+    if (first < 0)
+    {
+        // A game without rooms has nothing to run: it ends instead of idling.
+        g_pConsole->Output("The game has no room to start\n");
+        RoomChangeRequest = -100;
+        return;
+    }
+    Room_Start(first, true);
+    g_pConsole->Output("StartGame() - DONE\n");
+    MemoryManager::DumpMemory();
+}
+
+void EndGame()
+{
+    Room_End(true);
+    s_Stored.Clear();
+    CurrentRoom = nullptr;
+}
+
+void Room_Start(int32_t n, bool gameStart)
+{
+    RoomChangeRequest = -1;
+    IO_Clear();
+    if (n < 0)
+    {
+        // Only a request for an existing room reaches here; this keeps a bad one from indexing the slots.
+        RoomChangeRequest = -100;
+        return;
+    }
+    if (s_Stored.length < n + 1)
+    {
+        int32_t old = s_Stored.length;
+        s_Stored.SetLength(n + 1);
+        for (int32_t i = old; i < s_Stored.length; ++i) s_Stored.items[i] = nullptr;
+    }
+    CurrentRoomIndex = n;
+    CRoom* room = s_Stored.items[n];
+    bool fresh = room == nullptr;
+    if (fresh)
+    {
+        room = new CRoom();
+        s_Stored.items[n] = room;
+        CurrentRoom = room;
+        room->Assign(Room_Data(n), true);
+        if (const CRoom* source = Room_Data(n)) room->SetName(source->name);
+    }
+    else
+    {
+        CurrentRoom = room;
+        for (CInstance* i = room->active.first; i; i = i->next)
+        {
+            EnterObjectLists(i);
+            Instance_Add(i);
+        }
+        for (CInstance* i = room->deactivated_list.first; i; i = i->next) Instance_Add(i);
+    }
+    Room_AdjustWindow();
+    TakeOverKept(room);
+    if (fresh) RunCreation(room);
+    if (gameStart) Event_PerformAll(EVENT_OTHER, 2);
+    if (fresh) RunRoomCode(room);
+    Event_PerformAll(EVENT_OTHER, 4);
+    if (RoomChangeRequest == -1 && Run_AutomaticDraw) Room_Draw();
+}
+
+void Room_End(bool gameEnd)
+{
+    CRoom* room = CurrentRoom;
+    if (!room) return;
+    room->RemoveDestroyedInstances();
+    int32_t request = RoomChangeRequest;
+    RoomChangeRequest = -1;
+    Event_PerformAll(EVENT_OTHER, 5);
+    if (gameEnd) Event_PerformAll(EVENT_OTHER, 3);
+    RoomChangeRequest = request;
+
+    // Instances kept earlier and never taken over are not lost in memory.
+    DeleteKept();
+    if (s_Kept.length < 10) s_Kept.SetLength(10);
+    for (CInstance* i = room->active.first; i;)
+    {
+        CInstance* next = i->next;
+        if (i->persistent && !i->destroyed)
+        {
+            CInstance* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
+            copy->Assign(i, false);
+            Keep(copy);
+            room->active.Unlink(i);
+            i->in_room = false;
+            i->destroyed = true;
+            i->LeaveObjectLists();
+            LeaveIdTable(i);
+            delete i;
+        }
+        i = next;
+    }
+    if (room->persistent)
+    {
+        // Stored for the next visit, out of every list and out of the id table.
+        for (CInstance* i = room->active.first; i; i = i->next)
+            if (!i->destroyed && !i->persistent)
+            {
+                i->LeaveObjectLists();
+                LeaveIdTable(i);
+            }
+        for (CInstance* i = room->deactivated_list.first; i; i = i->next) LeaveIdTable(i);
+    }
+    else
+    {
+        int32_t index = CurrentRoomIndex;
+        if (s_Stored.Get(index) == room) s_Stored.items[index] = nullptr;
+        delete room;
+    }
+    CurrentRoom = nullptr;
+}
+
+void Run_RoomGoto(int32_t room)
+{
+    RoomChangeRequest = room;
+    Run_TransitionKind = 0;
+    if (!Room_Exists(room))
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "Unexisting room number: %d", room);
+        FatalRequest(text);
+    }
+}
+
+void Run_RoomGotoPrevious()
+{
+    if (CurrentRoomIndex == Room_First() || Room_Previous(CurrentRoomIndex) < 0)
+    {
+        FatalRequest("Moving to previous room before the first room.");
+        return;
+    }
+    Run_RoomGoto(Room_Previous(CurrentRoomIndex));
+}
+
+void Run_RoomGotoNext()
+{
+    if (CurrentRoomIndex == Room_Last() || Room_Next(CurrentRoomIndex) < 0)
+    {
+        FatalRequest("Moving to next room after the last room.");
+        return;
+    }
+    Run_RoomGoto(Room_Next(CurrentRoomIndex));
+}
+
+void Run_RoomRestart()
+{
+    Run_RoomGoto(CurrentRoomIndex);
+}
+
+void Run_GameEnd()
+{
+    RoomChangeRequest = -100;
+}
+
+void Run_GameRestart()
+{
+    RoomChangeRequest = -200;
+}

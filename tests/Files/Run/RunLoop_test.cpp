@@ -1,0 +1,400 @@
+#include "Files/Base/Base_Exit.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Script/Script.h"
+#include "Files/Support/Support_File.h"
+#include "Files/Trundor/Trundor.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/Trundor/Trundor_Window.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/VM/VM.h"
+#include "support/Assembler.h"
+#include "support/ConsoleCapture.h"
+#include "support/EventGame.h"
+#include "support/GameFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using vl_test::AsmProgram;
+using vl_test::ConsoleCapture;
+using vl_test::GameFileBuilder;
+using vl_test::ObjectDesc;
+using vl_test::ObjectEventDesc;
+using vl_test::RoomDesc;
+using vl_test::RoomInstanceDesc;
+
+namespace
+{
+// A clock that moves on by itself: every reading is 50 µs later, every sleep as long as asked.
+int64_t g_Now = 0;
+int64_t g_Slept = 0;
+int64_t FakeNow()
+{
+    return g_Now += 50;
+}
+void FakeSleep(int32_t ms)
+{
+    g_Now += int64_t(ms) * 1000;
+    g_Slept += int64_t(ms) * 1000;
+}
+
+class RunLoop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reset();
+        Variable_Init();
+        Variable_Prepare();
+        g_Now = 0;
+        g_Slept = 0;
+        Timer_SetSource(FakeNow, FakeSleep);
+        Run_InitGlobals();
+    }
+    void TearDown() override
+    {
+        EndGame();
+        Run_FreeKeptInstances();
+        Reset();
+        Variable_FreeGlobals();
+        Timer_SetSource(nullptr, nullptr);
+    }
+    static void Reset()
+    {
+        PumpMessages(); // a fatal error's quit message must not reach the next game
+        Room_Free();
+        World_Reset();
+        Object_FreeEventLists();
+        Trundor_Reset();
+        Option_Init();
+        Script_Free();
+        Code_LoadFree();
+        Code_Function_Free();
+        Code_Error_Reset();
+        VM_Reset();
+        Process_SetExitCatching(false);
+        RoomChangeRequest = 0;
+    }
+    bool Load(const std::vector<uint8_t>& bytes)
+    {
+        m_Bytes = bytes;
+        ByteReader r(m_Bytes.data(), uint32_t(m_Bytes.size()));
+        return ReadHeaderChunks(r) && ProcessChunks(r) && Object_Prepare();
+    }
+    // Starts the game and runs ticks until it stops or the limit is reached; the lines printed by the game.
+    std::vector<std::string> Run(int32_t ticks, ConsoleCapture& c)
+    {
+        Run_Start();
+        for (int32_t t = 0; t < ticks && Run_Running == 1; ++t) Run_Tick();
+        return Said(c);
+    }
+    static std::vector<std::string> Said(ConsoleCapture& c)
+    {
+        // Only the lines the game's code printed: they carry a marker.
+        std::vector<std::string> out;
+        std::stringstream all(c.Text());
+        for (std::string line; std::getline(all, line);)
+            if (line.rfind("> ", 0) == 0) out.push_back(line.substr(2));
+        return out;
+    }
+    std::vector<uint8_t> m_Bytes;
+};
+
+using Game = vl_test::EventGame;
+using vl_test::Placed;
+
+ObjectDesc Object(const std::string& name, std::vector<ObjectEventDesc> events, int32_t persistent = 0)
+{
+    return vl_test::EventObject(name, std::move(events), persistent);
+}
+
+RoomDesc Room(const std::string& name, std::vector<RoomInstanceDesc> instances, int32_t persistent = 0)
+{
+    return vl_test::EventRoom(name, std::move(instances), persistent);
+}
+
+TEST_F(RunLoop, RoomsStartAndEndWithTheirEventsAndPersistentInstancesTravel)
+{
+    Game g;
+    auto bytes = g.Build({Object("obj_a", {g.Event(0, 0, "> A create"), g.Event(3, 1, "> A begin"),
+                                           g.Event(3, 0, "> A step|room_goto_next"),
+                                           g.Event(3, 2, "> A end step"), g.Event(7, 2, "> A game start"),
+                                           g.Event(7, 4, "> A room start"), g.Event(7, 5, "> A room end")}),
+                          Object("obj_p",
+                                 {g.Event(0, 0, "> P create"), g.Event(3, 0, "> P step"),
+                                  g.Event(7, 4, "> P room start"), g.Event(7, 5, "> P room end")},
+                                 1),
+                          Object("obj_b", {g.Event(0, 0, "> B create"), g.Event(3, 0, "> B step|game_end"),
+                                           g.Event(7, 5, "> B room end"), g.Event(7, 3, "> B game end")})},
+                         {Room("rm_first", {Placed(0, 100001, g.Block("> A code")), Placed(1, 100002)}),
+                          Room("rm_second", {Placed(2, 100003)})},
+                         {0, 1});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    std::vector<std::string> said = Run(10, c);
+    EXPECT_EQ(Run_Running, 0);
+    EndGame();
+    said = Said(c);
+    const std::vector<std::string> expected = {
+        // Creation in reverse list order, the creation code before the create event.
+        "P create", "A code", "A create", "A game start", "A room start", "P room start",
+        // The first frame stops after the step that asked for the next room.
+        "A begin", "A step", "A room end", "P room end",
+        // The persistent instance arrives without a second create event.
+        "B create", "P room start",
+        // Step events run by object index; game end ends the loop after the frame.
+        "P step", "B step", "B room end", "P room end", "B game end"};
+    EXPECT_EQ(said, expected) << c.Text();
+    EXPECT_EQ(CurrentRoom, nullptr);
+}
+
+TEST_F(RunLoop, TheCreateEventCanComeBeforeTheCreationCode)
+{
+    Game g;
+    auto bytes = g.Build({Object("obj_a", {g.Event(0, 0, "> create"), g.Event(3, 0, "|game_end")})},
+                         {Room("rm", {Placed(0, 100001, g.Block("> code"))})}, {0}, true);
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    EXPECT_EQ(Run(5, c), (std::vector<std::string>{"create", "code"}));
+}
+
+TEST_F(RunLoop, AFrameRunsItsPhasesInOrderAndCountsItsSteps)
+{
+    Game g;
+    auto bytes =
+        g.Build({Object("obj_a", {g.Event(3, 1, "> begin"), g.Event(3, 0, "> step"),
+                                  g.Event(3, 2, "> end|count 2"), g.Event(7, 7, "> animation end")})},
+                {Room("rm", {Placed(0, 100001)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    // Without a sprite the animation end comes in every frame.
+    EXPECT_EQ(Run(10, c),
+              (std::vector<std::string>{"begin", "step", "end", "animation end", "begin", "step", "end"}));
+    EXPECT_EQ(Run_Running, 0);
+    // The frame that ended the game stopped after its end step: no animation, no step count.
+    EXPECT_EQ(Run_StepCounter, 1);
+}
+
+TEST_F(RunLoop, AlarmsCountDownOnlyForObjectsWithTheAlarm)
+{
+    Game g;
+    auto bytes = g.Build({Object("obj_a", {g.Event(2, 0, "> alarm 0"), g.Event(3, 2, "|count 4")}),
+                          Object("obj_b", {g.Event(3, 0, "")})},
+                         {Room("rm", {Placed(0, 100001), Placed(1, 100002)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Run_Start();
+    CInstance* a = Instance_Find(100001);
+    CInstance* b = Instance_Find(100002);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->alarm[0] = 2;
+    b->alarm[0] = 2;
+    Run_Tick();
+    EXPECT_EQ(a->alarm[0], 1);
+    EXPECT_EQ(b->alarm[0], 2); // obj_b has no alarm event: its alarm stands still
+    Run_Tick();
+    EXPECT_EQ(a->alarm[0], 0);
+    EXPECT_EQ(Said(c), (std::vector<std::string>{"alarm 0"}));
+    Run_Tick();
+    EXPECT_EQ(a->alarm[0], -1);
+    EXPECT_EQ(Said(c).size(), 1u);
+}
+
+TEST_F(RunLoop, PersistentRoomsResumeWithoutCreationAndRestartsDropKeptInstances)
+{
+    Game g;
+    // Room 0 is persistent; its instance counts room starts and leaves for room 1, which comes back.
+    auto bytes = g.Build({Object("obj_home", {g.Event(0, 0, "> home create"), g.Event(7, 4, "> home start"),
+                                              g.Event(3, 0, "> home step|room_goto_next")}),
+                          Object("obj_away", {g.Event(0, 0, "> away create"),
+                                              g.Event(3, 0, "> away step|room_goto_previous")})},
+                         {Room("rm_home", {Placed(0, 100001, g.Block("> home code"))}, 1),
+                          Room("rm_away", {Placed(1, 100002)})},
+                         {0, 1});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Run(4, c);
+    // Back in the stored room: its start event again, but no creation code and no create event.
+    EXPECT_EQ(Said(c), (std::vector<std::string>{"home code", "home create", "home start", "home step",
+                                                 "away create", "away step", "home start", "home step",
+                                                 "away create", "away step", "home start"}));
+    CRoom* home = Run_StoredRoom(0);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home, CurrentRoom);
+    EXPECT_EQ(Run_StoredRoom(1), nullptr); // an ordinary room is not kept
+    EXPECT_EQ(home->active.count, 1);
+    EXPECT_EQ(Instance_Find(100001), home->active.first); // back in the id table while it runs
+}
+
+TEST_F(RunLoop, RestartStartsAgainFromTheFirstRoomWithoutKeptInstances)
+{
+    Game g;
+    auto bytes = g.Build(
+        {Object("obj_p", {g.Event(0, 0, "> p create"), g.Event(7, 2, "> game start")}, 1),
+         Object("obj_a", {g.Event(3, 0, "> a step|room_goto_next")}),
+         Object("obj_q", {g.Event(0, 0, "> q create"), g.Event(3, 0, "> q step|game_restart")})},
+        {Room("rm_a", {Placed(0, 100001), Placed(1, 100002)}), Room("rm_b", {Placed(2, 100003)})}, {0, 1});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Run(3, c);
+    // The persistent instance reaches rm_b without a create event; the restart
+    // builds rm_a from its definition and drops the instance that was carried.
+    EXPECT_EQ(Said(c), (std::vector<std::string>{"p create", "game start", "a step", "q create", "q step",
+                                                 "p create", "game start", "a step", "q create"}));
+    EXPECT_EQ(Run_Running, 1);
+    ASSERT_NE(CurrentRoom, nullptr);
+    EXPECT_EQ(CurrentRoom->active.count, 2); // one carried p and the q of rm_b
+    EXPECT_EQ(Run_KeptInstanceCount(), 0);
+}
+
+TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
+{
+    struct Case
+    {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"room_goto_next", "Moving to next room after the last room."},
+        {"room_goto_previous", "Moving to previous room before the first room."},
+    };
+    for (const Case& k : cases)
+    {
+        Game g;
+        auto bytes = g.Build({Object("obj", {g.Event(3, 0, std::string("|") + k.call)})},
+                             {Room("rm", {Placed(0, 100001)})}, {0});
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(bytes)) << c.Text();
+        Run(5, c);
+        EXPECT_EQ(Run_Running, 0) << k.call;
+        EXPECT_EQ(RoomChangeRequest, -400) << k.call;
+        EXPECT_TRUE(c.Has(k.message)) << c.Text();
+        EndGame();
+        Run_FreeKeptInstances();
+        Reset();
+        Variable_Init();
+        Variable_Prepare();
+        Run_InitGlobals();
+    }
+    // A room that does not exist.
+    Room_Free();
+    RoomChangeRequest = -1;
+    ConsoleCapture c;
+    Run_RoomGoto(7);
+    EXPECT_EQ(RoomChangeRequest, -400);
+    EXPECT_TRUE(c.Has("Unexisting room number: 7")) << c.Text();
+}
+
+TEST_F(RunLoop, OtherEventsComeBeforeCollisionsAndSolidInstancesGoBack)
+{
+    Game g;
+    g.resources = [](GameFileBuilder& b)
+    {
+        vl_test::TexturePageDesc page;
+        page.label = "p0";
+        b.TexturePages({page});
+        vl_test::SpriteDesc box;
+        box.name = "spr_box";
+        box.width = box.height = 8;
+        box.right = box.bottom = 7;
+        box.frames = {"p0"};
+        box.masks = {std::vector<std::string>(8, "########")};
+        b.Sprites({box});
+    };
+    ObjectDesc a = Object("obj_a", {g.Event(4, 1, "> A hits B")});
+    a.sprite = 0;
+    ObjectDesc b = Object("obj_b", {g.Event(4, 0, "> B hits A"), g.Event(3, 2, "|count 1")});
+    b.sprite = 0;
+    b.solid = 1;
+    ObjectDesc c = Object("obj_c", {g.Event(7, 0, "> C outside"), g.Event(7, 1, "> C boundary")});
+    RoomInstanceDesc pa = Placed(0, 100001), pb = Placed(1, 100002), pc = Placed(2, 100003);
+    pb.x = 4;
+    pc.x = -10;
+    auto bytes = g.Build({a, b, c}, {Room("rm", {pa, pb, pc})}, {0});
+    ConsoleCapture con;
+    ASSERT_TRUE(Load(bytes)) << con.Text();
+    Run_Start();
+    CInstance* ia = Instance_Find(100001);
+    ASSERT_NE(ia, nullptr);
+    ia->hspeed = 2; // moves into b's box, and back out of it because b is solid
+    Run_Tick();
+    EXPECT_EQ(Said(con), (std::vector<std::string>{"C outside", "C boundary", "A hits B", "B hits A"}));
+    // Back at its previous place, then moved on by its speed and back again: it still overlaps.
+    EXPECT_EQ(ia->x, 0);
+}
+
+TEST_F(RunLoop, PausedTicksRunNoFrameAndTheDebuggerStepsOneAtATime)
+{
+    Game g;
+    auto bytes = g.Build({Object("obj", {g.Event(0, 0, "> create"), g.Event(3, 0, "> step")})},
+                         {Room("rm", {Placed(0, 100001)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Run_Start();
+    Run_Pause();
+    int32_t counted = Run_FrameCount;
+    Run_Tick();
+    Run_Tick();
+    EXPECT_EQ(Run_StepCounter, 0);
+    EXPECT_EQ(Run_FrameCount, counted + 2); // the rate count goes on
+    Run_StepOneFrame();
+    EXPECT_EQ(Run_StepCounter, 1);
+    Run_Start(); // resumes: the game is not started again
+    EXPECT_EQ(Run_Paused, 0);
+    Run_Tick();
+    EXPECT_EQ(Said(c), (std::vector<std::string>{"create", "step", "step"}));
+    Run_Quit();
+    EXPECT_EQ(Run_Running, 0);
+}
+
+TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
+{
+    struct Case
+    {
+        int32_t speed;
+        int64_t now, reference, delay;
+    } cases[] = {
+        {30, 0, 0, 33333},  {60, 0, 0, 16666},  {30, 10000, 0, 23333},
+        {30, 50000, 0, 0},  {0, 0, 0, 1000000}, {-5, 0, 0, 1000000},
+        {1, 0, 0, 1000000}, {1000000, 0, 0, 1}, {30, 0, 100000, 133333},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Run_FrameDelay(k.speed, k.now, k.reference), k.delay) << k.speed << " " << k.now;
+    // A long-late reference never asks for more than a second.
+    EXPECT_EQ(Run_FrameDelay(30, 0, 5000000), 1000000);
+}
+
+TEST_F(RunLoop, TicksKeepTheRoomSpeedOnTheClockAndCountTheFrameRate)
+{
+    Game g;
+    auto bytes = g.Build({Object("obj", {g.Event(3, 0, "")})}, {Room("rm", {Placed(0, 100001)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Run_Start();
+    CurrentRoom->speed = 0; // corrected to 1 in the room before the delay
+    Run_Tick();
+    EXPECT_EQ(CurrentRoom->speed, 1);
+    CurrentRoom->speed = 30;
+    int64_t start = Timer_Get();
+    for (int t = 0; t < 90; ++t) Run_Tick();
+    int64_t spent = Timer_Get() - start;
+    // 90 frames at 30 a second are three seconds on the game clock, give or take a frame.
+    EXPECT_NEAR(double(spent), 3000000.0, 40000.0);
+    EXPECT_NEAR(Run_FrameRate, 30, 1);
+    EXPECT_EQ(Run_StepCounter, 91);
+}
+} // namespace
