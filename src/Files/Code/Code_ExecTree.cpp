@@ -432,56 +432,19 @@ int32_t ExecSwitch(TreeContext* ctx, const CodeNode* node, ScriptValue* result)
 // A script run outside the machine: the argument slots set aside, the
 // arguments in slots 0 to n - 1 and 0 in the rest, restored afterwards; a
 // failure's text names the script.
-// The argument slots and argument_count of a script call, set aside while it
-// runs and put back however it ends (a caught process exit included).
-struct ArgumentFrame
-{
-    ScriptValue saved[kMaxArguments];
-    int32_t savedCount;
-    ArgumentFrame(int32_t argc, const ScriptValue* args) : savedCount(VM_ArgumentCount)
-    {
-        for (int32_t k = 0; k < kMaxArguments; ++k)
-        {
-            saved[k] = Code_Arguments[k];
-            if (k < argc)
-                ScriptValue_Copy(&Code_Arguments[k], &args[k]);
-            else
-                Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
-        }
-        // argument_count belongs to the call now running, as it does for the machine's calls.
-        VM_ArgumentCount = argc;
-    }
-    ~ArgumentFrame()
-    {
-        for (int32_t k = 0; k < kMaxArguments; ++k)
-        {
-            ScriptValue_FreeString(&Code_Arguments[k]);
-            Code_Arguments[k] = saved[k];
-        }
-        VM_ArgumentCount = savedCount;
-    }
-    ArgumentFrame(const ArgumentFrame&) = delete;
-    ArgumentFrame& operator=(const ArgumentFrame&) = delete;
-};
-
-// A script run outside the machine: the arguments in slots 0 to n - 1 and 0 in
-// the rest; a failure's text names the script.
+// A script run outside the machine. argument_count belongs to the call now
+// running, as it does for the machine's calls; it comes back however the run
+// ends (a caught process exit included).
 bool CallScript(int32_t index, CInstance* self, CInstance* other, int32_t argc, ScriptValue* result,
-                ScriptValue* args)
+                const ScriptValue* args)
 {
-    CScript* script = Script_Data(index);
-    if (script == nullptr) return false;
-    ArgumentFrame frame(argc, args);
-    bool ok = Code_Execute_Value(self, other, script->code, result);
-    if (!ok)
+    struct CountGuard
     {
-        char text[1024];
-        std::snprintf(text, sizeof(text), "In script %s:\n%s", Script_Name(index),
-                      Code_Error_CompileText != nullptr ? Code_Error_CompileText : "");
-        VL_STRASSIGN(&Code_Error_CompileText, text);
-        Code_Error_CompileFlag = 1;
-    }
-    return ok;
+        int32_t saved = VM_ArgumentCount;
+        ~CountGuard() { VM_ArgumentCount = saved; }
+    } guard;
+    VM_ArgumentCount = argc;
+    return Script_Execute(index, self, other, argc, result, args);
 }
 
 int32_t Dispatch(TreeContext* ctx, const CodeNode* node, ScriptValue* result, int32_t argc, ScriptValue* args)

@@ -278,10 +278,10 @@ TEST_F(TreeExec, TheTreeInterpreterKeepsItsOwnRules)
 {
     const Case cases[] = {
         // if is true above 0.5 in double precision on both; loops hold from 0.5 on the tree.
-        {"var x; x = 0.5; if (x) return 1 else return 2", "2", nullptr},
-        {"var x, n; x = 0.5; n = 0; while (x) { n += 1; x = 0 } return n", "0", "1"},
-        {"var x, n; x = 0.5; n = 0; do { n += 1; if (n > 5) break } until (x) return n", "6", "1"},
-        {"var x, n; x = 0.49999999; for (n = 0; x; x = 0) n += 1; return n", "0", "1"},
+        {"var q; q = 0.5; if (q) return 1 else return 2", "2", nullptr},
+        {"var q, n; q = 0.5; n = 0; while (q) { n += 1; q = 0 } return n", "0", "1"},
+        {"var q, n; q = 0.5; n = 0; do { n += 1; if (n > 5) break } until (q) return n", "6", "1"},
+        {"var q, n; q = 0.49999999; for (n = 0; q; q = 0) n += 1; return n", "0", "1"},
         // Repeat counts round to nearest (ties to even) on the tree.
         {"var n; n = 0; repeat (2.7) n += 1; return n", "2", "3"},
         {"var n; n = 0; repeat (2.5) n += 1; return n", nullptr, "2"},
@@ -290,7 +290,7 @@ TEST_F(TreeExec, TheTreeInterpreterKeepsItsOwnRules)
         {"var a; a = 1.000001; return a == 1", "1", "0"},
         {"var a; a = 1.000001; return a > 1", "0", "1"},
         // A local read before any local was written fails on the tree.
-        {"var t, y; y = t; return y", "0", "error: Unknown variable t"},
+        {"var t, w; w = t; return w", "0", "error: Unknown variable t"},
         {"var t, u; u = 1; return t", "0", "0"},
         // The value operators' type errors.
         {"var s; s = 'a'; return s == 1", nullptr, "error: Cannot compare arguments."},
@@ -339,7 +339,7 @@ TEST_F(TreeExec, TheOptionOnUninitialisedVariablesReadsZeroOnTheTree)
     g_GameOptions.undefinedAsZero = 1;
     const Case cases[] = {
         {"return never_set + 1", "vmerror: Push :: Execution Error - Variable Get never_set", "1"},
-        {"var t, y; y = t; return y", nullptr, "0"},
+        {"var t, w; w = t; return w", nullptr, "0"},
         {"never_set2 += 2; return never_set2", nullptr, "2"},
         {"return noone.tag", nullptr, "0"},
     };
@@ -411,7 +411,7 @@ TEST_F(TreeExec, ScriptsRunWithTheirArgumentsAndGiveTheirResult)
     EXPECT_EQ(Tree("return argument2"), "42");
     EXPECT_EQ(Tree("return scr_fact(10)"), "3628800");
     EXPECT_EQ(Tree("return scr_set()"), "5");
-    EXPECT_EQ(Tree("var y; y = scr_empty(); return y"), "0");
+    EXPECT_EQ(Tree("var w; w = scr_empty(); return w"), "0");
     EXPECT_EQ(Tree("return scr_bad()"), "error: Division by 0.");
     EXPECT_EQ(std::string(Code_Error_CompileText).rfind("In script scr_bad:\n", 0), 0u)
         << Code_Error_CompileText;
