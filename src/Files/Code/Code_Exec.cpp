@@ -1,5 +1,6 @@
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ExecTree.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/VM/VM.h"
@@ -75,12 +76,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* o
         CopyConstant(code, out);
         return true;
     }
-    if (!Code_UseVM)
-    {
-        // The tree interpreter is not part of this build: nothing can run.
-        Code_Error_Compile(code, 0, "Internal Error: Executing non-compiled code->");
-        return false;
-    }
+    if (!Code_UseVM) return Code_ExecTree_Execute(self, other, code, out);
     if ((code->kind == CODE_PROGRAM || code->kind == CODE_EXPRESSION) && code->bytecode != nullptr)
         VM_Execute(code->name != nullptr ? code->name : "", self, other, code->bytecode, out, code->lineTable,
                    code->sourceCopy != nullptr ? code->sourceCopy : "");
