@@ -38,6 +38,7 @@ void EnterActive(CRoom* room, CInstance* i)
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
 {
     CInstance* i = new CInstance(x, y, Instance_NextId(), objectIndex, true);
+    i->CreatePhysicsFixture(this);
     EnterActive(this, i);
     return i;
 }
@@ -137,6 +138,7 @@ void Room_CreateDefinedInstances(CRoom* room)
         i->image_blend = static_cast<int32_t>(d.colour & 0xFFFFFF);
         i->image_alpha = static_cast<float>((d.colour >> 24) / 255.0);
         i->SetImageAngle(d.angle);
+        i->CreatePhysicsFixture(room);
         EnterActive(room, i);
     }
 }

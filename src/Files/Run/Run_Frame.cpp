@@ -28,19 +28,29 @@ void ObjectInstanceIds(int32_t objectIndex, std::vector<int32_t>* ids)
     for (auto* n = o->instances.first; n && n->item; n = n->next) ids->push_back(n->item->id);
 }
 
+// Every admitted instance of one object, for one dispatch.
+template <typename Visit> void ForObject(int32_t objectIndex, uint64_t dispatch, Visit visit)
+{
+    std::vector<int32_t> ids;
+    ObjectInstanceIds(objectIndex, &ids);
+    for (int32_t id : ids)
+    {
+        CInstance* i = Instance_Find(id);
+        if (i && i->object_index == objectIndex && Run_DispatchAdmits(i, dispatch)) visit(i, objectIndex);
+    }
+}
+
 // Visits, for one dispatch, every admitted instance of the objects listed for (type, subtype).
 template <typename Visit> void ForListed(int32_t type, int32_t subtype, uint64_t dispatch, Visit visit)
 {
-    std::vector<int32_t> ids;
+    for (int32_t objectIndex : Object_EventList(type, subtype)) ForObject(objectIndex, dispatch, visit);
+}
+
+// As ForListed, with a dispatch of its own for each object visited.
+template <typename Visit> void ForListedEach(int32_t type, int32_t subtype, Visit visit)
+{
     for (int32_t objectIndex : Object_EventList(type, subtype))
-    {
-        ObjectInstanceIds(objectIndex, &ids);
-        for (int32_t id : ids)
-        {
-            CInstance* i = Instance_Find(id);
-            if (i && i->object_index == objectIndex && Run_DispatchAdmits(i, dispatch)) visit(i, objectIndex);
-        }
-    }
+        ForObject(objectIndex, Run_BeginDispatch(), visit);
 }
 
 // The current room's active instances, first to last, as they stand now.
@@ -55,7 +65,7 @@ std::vector<CInstance*> ActiveSnapshot()
 
 bool HasShape(const CInstance* i)
 {
-    return Sprite_Exists(i->mask_index >= 0 ? i->mask_index : i->sprite_index);
+    return Sprite_Exists(i->sprite_index) || Sprite_Exists(i->mask_index);
 }
 
 // Outside (strict = false) or past the boundary (strict = true) of a rectangle.
@@ -68,9 +78,9 @@ bool Outside(CInstance* i, double left, double top, double right, double bottom,
     return !(r >= left && l <= right && b >= top && t <= bottom);
 }
 
-void RectangleEvents(int32_t subtype, double left, double top, double right, double bottom, bool boundary)
+void RectangleEvents(uint64_t d, int32_t subtype, double left, double top, double right, double bottom,
+                     bool boundary)
 {
-    uint64_t d = Run_BeginDispatch();
     ForListed(EVENT_OTHER, subtype, d,
               [&](CInstance* i, int32_t objectIndex)
               {
@@ -171,24 +181,24 @@ void Run_MouseEvents()
     s_X = GR_Mouse_GetRoomX(0);
     s_Y = GR_Mouse_GetRoomY(0);
     // With no button down: the no-button event on the instances under the mouse.
-    uint64_t d = Run_BeginDispatch();
-    ForListed(EVENT_MOUSE, 3, d,
-              [&](CInstance* i, int32_t objectIndex)
-              {
-                  if (i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true))
-                      Event_Perform(i, i, objectIndex, EVENT_MOUSE, 3);
-              });
-    for (int32_t subtype : {10, 11})
-    {
-        d = Run_BeginDispatch();
-        ForListed(EVENT_MOUSE, subtype, d,
+    ForListedEach(EVENT_MOUSE, 3,
                   [&](CInstance* i, int32_t objectIndex)
                   {
-                      bool now = i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true);
-                      bool before = i->CollisionPoint(static_cast<float>(px), static_cast<float>(py), true);
-                      if (subtype == 10 ? (now && !before) : (before && !now))
-                          Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype);
+                      if (i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true))
+                          Event_Perform(i, i, objectIndex, EVENT_MOUSE, 3);
                   });
+    for (int32_t subtype : {10, 11})
+    {
+        ForListedEach(EVENT_MOUSE, subtype,
+                      [&](CInstance* i, int32_t objectIndex)
+                      {
+                          bool now =
+                              i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true);
+                          bool before =
+                              i->CollisionPoint(static_cast<float>(px), static_cast<float>(py), true);
+                          if (subtype == 10 ? (now && !before) : (before && !now))
+                              Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype);
+                      });
     }
 }
 
@@ -215,24 +225,21 @@ void Run_OtherEvents()
 {
     if (!CurrentRoom) return;
     const double w = CurrentRoom->width, h = CurrentRoom->height;
-    RectangleEvents(0, 0, 0, w, h, false);
-    RectangleEvents(1, 0, 0, w, h, true);
-    if (CurrentRoom->views_enabled)
+    RectangleEvents(Run_BeginDispatch(), 0, 0, 0, w, h, false);
+    RectangleEvents(Run_BeginDispatch(), 1, 0, 0, w, h, true);
+    // The views' checks are one dispatch each for all eight views.
+    for (bool boundary : {false, true})
+    {
+        uint64_t d = Run_BeginDispatch();
+        if (!CurrentRoom->views_enabled) continue;
         for (int32_t v = 0; v < 8; ++v)
         {
             const RoomViewRecord* view = CurrentRoom->views[v];
             if (!view->visible) continue;
-            RectangleEvents(40 + v, view->xview, view->yview, view->xview + view->wview,
-                            view->yview + view->hview, false);
+            RectangleEvents(d, (boundary ? 50 : 40) + v, view->xview, view->yview, view->xview + view->wview,
+                            view->yview + view->hview, boundary);
         }
-    if (CurrentRoom->views_enabled)
-        for (int32_t v = 0; v < 8; ++v)
-        {
-            const RoomViewRecord* view = CurrentRoom->views[v];
-            if (!view->visible) continue;
-            RectangleEvents(50 + v, view->xview, view->yview, view->xview + view->wview,
-                            view->yview + view->hview, true);
-        }
+    }
 }
 
 void Run_CollisionEvents()

@@ -3,6 +3,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Local.h"
 #include "support/ConsoleCapture.h"
 #include "Files/Option/Option.h"
 #include "Files/Code/Code_Error.h"
@@ -371,6 +372,23 @@ TEST_F(InstanceTest, PhysicsFixtures)
     EXPECT_TRUE(cap.Has("Corrupt shape data for obj_l\n")) << cap.Text();
     Code_Error_Reset();
     g_GameOptions.displayErrors = 1;
+    // Instances made in the room, and those its definition places, get theirs too.
+    o->physics_point_count = 2;
+    before = g_PhysicsFixtures.count;
+    room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(g_PhysicsFixtures.count, before + 1);
+    CRoom running;
+    RoomDefinition def;
+    running.physics_world = new CPhysicsWorld(0.5, 30);
+    def.instances.SetLength(1);
+    def.instances[0] = RoomInstanceDef();
+    def.instances[0].id = 100007;
+    running.definition = &def;
+    Room_CreateDefinedInstances(&running);
+    EXPECT_EQ(g_PhysicsFixtures.count, before + 2);
+    running.ClearInstances();
+    running.definition = nullptr;
+    room.ClearInstances();
     PhysicsFixture_ClearAll();
 }
 

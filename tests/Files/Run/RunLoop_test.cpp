@@ -89,6 +89,16 @@ protected:
         Process_SetExitCatching(false);
         RoomChangeRequest = 0;
     }
+    // Ends the game of one case so that the next case starts from nothing.
+    void NextGame()
+    {
+        EndGame();
+        Run_FreeKeptInstances();
+        Reset();
+        Variable_Init();
+        Variable_Prepare();
+        Run_InitGlobals();
+    }
     bool Load(const std::vector<uint8_t>& bytes)
     {
         m_Bytes = bytes;
@@ -283,12 +293,7 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
         EXPECT_EQ(Run_Running, 0) << k.call;
         EXPECT_EQ(RoomChangeRequest, -400) << k.call;
         EXPECT_TRUE(c.Has(k.message)) << c.Text();
-        EndGame();
-        Run_FreeKeptInstances();
-        Reset();
-        Variable_Init();
-        Variable_Prepare();
-        Run_InitGlobals();
+        NextGame();
     }
     // A room that does not exist.
     Room_Free();
@@ -299,22 +304,25 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
     EXPECT_TRUE(c.Has("Unexisting room number: 7")) << c.Text();
 }
 
+// An 8 x 8 sprite whose mask is full.
+void BoxSprite(GameFileBuilder& b)
+{
+    vl_test::TexturePageDesc page;
+    page.label = "p0";
+    b.TexturePages({page});
+    vl_test::SpriteDesc box;
+    box.name = "spr_box";
+    box.width = box.height = 8;
+    box.right = box.bottom = 7;
+    box.frames = {"p0"};
+    box.masks = {std::vector<std::string>(8, "########")};
+    b.Sprites({box});
+}
+
 TEST_F(RunLoop, OtherEventsComeBeforeCollisionsAndSolidInstancesGoBack)
 {
     Game g;
-    g.resources = [](GameFileBuilder& b)
-    {
-        vl_test::TexturePageDesc page;
-        page.label = "p0";
-        b.TexturePages({page});
-        vl_test::SpriteDesc box;
-        box.name = "spr_box";
-        box.width = box.height = 8;
-        box.right = box.bottom = 7;
-        box.frames = {"p0"};
-        box.masks = {std::vector<std::string>(8, "########")};
-        b.Sprites({box});
-    };
+    g.resources = BoxSprite;
     ObjectDesc a = Object("obj_a", {g.Event(4, 1, "> A hits B")});
     a.sprite = 0;
     ObjectDesc b = Object("obj_b", {g.Event(4, 0, "> B hits A"), g.Event(3, 2, "|count 1")});
@@ -335,6 +343,95 @@ TEST_F(RunLoop, OtherEventsComeBeforeCollisionsAndSolidInstancesGoBack)
     EXPECT_EQ(Said(con), (std::vector<std::string>{"C outside", "C boundary", "A hits B", "B hits A"}));
     // Back at its previous place, then moved on by its speed and back again: it still overlaps.
     EXPECT_EQ(ia->x, 0);
+}
+
+// make_second(): an instance of object 1 at the room's corner.
+void MakeSecond(ScriptValue* r, CInstance*, CInstance*, int32_t, ScriptValue*)
+{
+    r->real = CurrentRoom ? CurrentRoom->CreateInstance(0, 0, 1)->id : -4;
+}
+
+TEST_F(RunLoop, AnInstanceMadeByOneObjectsEventWaitsOrNotAsItsDispatchSays)
+{
+    // Mouse events take a dispatch per object visited: the second object's
+    // walk already sees the instance the first made. The views' outside
+    // checks are one dispatch for all views: an instance made while view 0 is
+    // checked waits for the next frame's view 1 check.
+    struct Case
+    {
+        const char* name;
+        int32_t event;
+        int32_t x;
+        int32_t ticks;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"mouse", 3, 0, 1, {"first", "second"}},
+        {"views", 40, 500, 2, {"first", "first", "second"}},
+    };
+    for (const Case& k : cases)
+    {
+        Code_Function_Add("make_second", &MakeSecond, 0);
+        Game g;
+        g.resources = BoxSprite;
+        ObjectDesc first =
+            Object("obj_first", {g.Event(k.event < 40 ? 6 : 7, k.event, "> first|make_second")});
+        ObjectDesc second = Object(
+            "obj_second", {g.Event(k.event < 40 ? 6 : 7, k.event + (k.event < 40 ? 0 : 1), "> second")});
+        first.sprite = second.sprite = 0;
+        RoomDesc room = Room("rm", {Placed(0, 100001)});
+        room.instances[0].x = room.instances[0].y = k.x;
+        room.viewsEnabled = 1;
+        room.views.resize(2);
+        room.views[0].visible = room.views[1].visible = 1;
+        room.views[0].wview = room.views[0].hview = room.views[1].wview = room.views[1].hview = 100;
+        room.views[1].xview = 200;
+        auto bytes = g.Build({first, second}, {room}, {0});
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(bytes)) << c.Text();
+        Instance_LastId = 200000; // past the placed instance's id
+        EXPECT_EQ(Run(k.ticks, c), k.said) << k.name;
+        NextGame();
+    }
+}
+
+TEST_F(RunLoop, AnInstanceWithASpriteOrAMaskHasAShapeForTheOutsideRoomTest)
+{
+    // Each object prints its name when outside the room. A mask that names
+    // no sprite still gives a shape, whose box lies far outside.
+    struct Case
+    {
+        const char* name;
+        int32_t sprite, mask, x;
+        bool outside;
+    } cases[] = {
+        {"sprite inside", 0, -1, 10, false},    {"missing mask", 0, 7, 10, true},
+        {"no shape inside", -1, -1, 10, false}, {"no shape outside", -1, -1, -5, true},
+        {"mask only", -1, 0, -4, false},        {"mask only outside", -1, 0, -9, true},
+    };
+    Game g;
+    g.resources = BoxSprite;
+    std::vector<std::optional<ObjectDesc>> objects;
+    std::vector<RoomInstanceDesc> placed;
+    std::vector<std::string> expected;
+    int32_t n = 0;
+    for (const Case& k : cases)
+    {
+        ObjectDesc o =
+            Object(std::string("obj") + std::to_string(n), {g.Event(7, 0, std::string("> ") + k.name)});
+        o.sprite = k.sprite;
+        o.mask = k.mask;
+        objects.push_back(o);
+        RoomInstanceDesc p = Placed(n, 100001 + n);
+        p.x = k.x;
+        p.y = 10;
+        placed.push_back(p);
+        if (k.outside) expected.push_back(k.name);
+        ++n;
+    }
+    auto bytes = g.Build(objects, {Room("rm", placed)}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    EXPECT_EQ(Run(1, c), expected);
 }
 
 TEST_F(RunLoop, PausedTicksRunNoFrameAndTheDebuggerStepsOneAtATime)
