@@ -60,7 +60,7 @@ int32_t Fail(TreeContext* ctx, int32_t position, const char* message)
 bool StackLeft(TreeContext* ctx, const CodeNode* node)
 {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (g_StackTop - here <= kStackBudget) return true;
+    if (g_StackTop == nullptr || g_StackTop - here <= kStackBudget) return true;
     Fail(ctx, node->m_Position, "Stack overflow...");
     return false;
 }
@@ -461,6 +461,7 @@ int32_t Dispatch(TreeContext* ctx, const CodeNode* node, ScriptValue* result, in
     }
     if (id >= kExtensionFunctionBase)
     {
+        SetReal(result, 0);
         Extension_CallExternal(id - kExtensionFunctionBase, argc, args, result);
         return kTreeGoOn;
     }
