@@ -46,7 +46,7 @@ int32_t EventGame::Block(const std::string& spec)
     }
     if (source.empty()) source = "push.s \"\"\nconv.s.v\npopz.v\n";
     int32_t index = static_cast<int32_t>(m_Blocks.size());
-    EXPECT_TRUE(m_Program.Add("gml_block" + std::to_string(index), source)) << m_Program.error << source;
+    EXPECT_TRUE(m_Program.Add("code_block" + std::to_string(index), source)) << m_Program.error << source;
     m_Blocks[spec] = index;
     return index;
 }

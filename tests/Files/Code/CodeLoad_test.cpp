@@ -99,8 +99,8 @@ const char* kTwice = R"(
 AsmProgram Program(std::function<void(AsmLayout&)> tamper = {}, const char* main = kMain)
 {
     AsmProgram p;
-    EXPECT_TRUE(p.Add("gml_main", main)) << p.error;
-    EXPECT_TRUE(p.Add("gml_Script_twice", kTwice)) << p.error;
+    EXPECT_TRUE(p.Add("code_main", main)) << p.error;
+    EXPECT_TRUE(p.Add("code_Script_twice", kTwice)) << p.error;
     p.Script("twice", 1);
     p.tamper = std::move(tamper);
     return p;
@@ -116,7 +116,7 @@ TEST_F(CodeLoad, LinksAHandAssembledFileAndRunsIt)
     ASSERT_TRUE(Script_Prepare());
     ASSERT_EQ(Code_EntryCount(), 2);
     CCode* code = CCode::CCodeIndexed(0, false);
-    EXPECT_STREQ(code->name, "gml_main");
+    EXPECT_STREQ(code->name, "code_main");
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, nullptr));
     EXPECT_EQ(g_Said, "sum=" + std::to_string(42.0));
     ScriptValue total{VALUE_REAL, nullptr, 0};
@@ -278,7 +278,7 @@ TEST_F(CodeLoad, TheSideFileGivesSourcesAndLineTables)
     Process_SetExitCatching(true);
     g_GameOptions.displayErrors = 0;
     EXPECT_THROW(Code_Execute(nullptr, nullptr, code, nullptr), ProcessExit);
-    EXPECT_TRUE(cap.Has(" at gml_main (line 1) - y = 1 / 0;\n"));
+    EXPECT_TRUE(cap.Has(" at code_main (line 1) - y = 1 / 0;\n"));
     delete code;
     // A wrong length field: the side file is passed over.
     vl_test::GameFileBuilder::SetLengthField(bytes, 5);

@@ -129,16 +129,16 @@ protected:
     void LoadGame()
     {
         AsmProgram p;
-        ASSERT_TRUE(p.Add("gml_Object_parent_Step_0", NoteCode("P.step"))) << p.error;
-        ASSERT_TRUE(p.Add("gml_Object_child_Step_0", "call.i inherited 0\npopz.v\n" + NoteCode("C.step")))
+        ASSERT_TRUE(p.Add("code_Object_parent_Step_0", NoteCode("P.step"))) << p.error;
+        ASSERT_TRUE(p.Add("code_Object_child_Step_0", "call.i inherited 0\npopz.v\n" + NoteCode("C.step")))
             << p.error;
-        ASSERT_TRUE(p.Add("gml_Object_spawner_Step_0", NoteCode("S.step") +
+        ASSERT_TRUE(p.Add("code_Object_spawner_Step_0", NoteCode("S.step") +
                                                            "push.e 3\nconv.i.v\ncall.i spawn 1\n"
                                                            "popz.v\n"))
             << p.error;
-        ASSERT_TRUE(p.Add("gml_Object_wiper_Step_1", NoteCode("W.begin") + "call.i wipe 0\npopz.v\n"))
+        ASSERT_TRUE(p.Add("code_Object_wiper_Step_1", NoteCode("W.begin") + "call.i wipe 0\npopz.v\n"))
             << p.error;
-        ASSERT_TRUE(p.Add("gml_Object_parent_Other_10", NoteCode("P.user0"))) << p.error;
+        ASSERT_TRUE(p.Add("code_Object_parent_Other_10", NoteCode("P.user0"))) << p.error;
         GameFileBuilder b;
         vl_test::HeaderDesc h;
         h.lastInstanceId = 100500;

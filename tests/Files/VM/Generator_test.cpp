@@ -694,7 +694,7 @@ TEST_F(GeneratorTest, GeneratedCodeRunsFromAGameFile)
     {
         CCode code(cases[i].text, false);
         ASSERT_TRUE(code.Compile("case")) << cases[i].text;
-        ASSERT_TRUE(program.Add("gml_case_" + std::to_string(i), ToAssembly(code.bytecode))) << program.error;
+        ASSERT_TRUE(program.Add("code_case_" + std::to_string(i), ToAssembly(code.bytecode))) << program.error;
         g_Log.clear();
         Code_Execute(m_Self, m_Self, &code, nullptr);
         EXPECT_EQ(g_Log, cases[i].expected) << cases[i].text;
