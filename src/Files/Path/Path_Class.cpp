@@ -255,13 +255,15 @@ void CPath::PositionFrom(double t, int32_t* from, float* x, float* y, float* spe
     }
     const PathComputedPoint* c = computed;
     const PathComputedPoint* at = &c[0];
-    if (computedCount == 1 || length == 0 || t <= 0)
+    // The fraction is a single-precision value, and so is the distance along.
+    float f = static_cast<float>(t);
+    if (computedCount == 1 || length == 0 || f <= 0)
         at = &c[0];
-    else if (t >= 1)
+    else if (f >= 1)
         at = &c[computedCount - 1];
     else
     {
-        float l = static_cast<float>(length * t);
+        float l = length * f;
         int32_t i = *from;
         while (i < computedCount - 1 && !(l < c[i + 1].length)) ++i;
         if (i >= computedCount - 1) i = computedCount - 2;

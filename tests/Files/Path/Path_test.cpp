@@ -96,6 +96,30 @@ TEST(PathShape, SpeedIsInterpolatedAlongTheLegAndEmptyPathsStandStill)
     EXPECT_EQ(o.speed, 30);
 }
 
+TEST(PathShape, TheDistanceAlongIsTheSinglePrecisionProductOfLengthAndFraction)
+{
+    // Fractions whose double product with the length rounds to another float
+    // than the product of the two single-precision values.
+    struct Case
+    {
+        float length;
+        double t;
+        float x;
+    };
+    const Case cases[] = {
+        {100, 0.007, 0.700000048f},
+        {300, 0.003, 0.900000036f},
+        {10, 0.001, 0.0100000007f},
+    };
+    for (const Case& c : cases)
+    {
+        CPath p;
+        p.SetClosed(false);
+        AddPoints(p, {{0, 0, 100}, {c.length, 0, 100}});
+        EXPECT_EQ(p.GetX(c.t), c.x) << c.length << " at " << c.t;
+    }
+}
+
 TEST(PathShape, SmoothOpenPathSubdividesToThePrecision)
 {
     CPath p;
