@@ -217,8 +217,8 @@ void GameFiles()
             GameFileBuilder b = Base();
             // The event and the room's creation code run precompiled entries 0 and 1.
             AsmProgram p;
-            p.Add("gml_Object_obj_seed_Create_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
-            p.Add("gml_RoomCC_rm_seed_Create", "push.e 2\nconv.i.v\npop.v.v global.y\nexit.i\n");
+            p.Add("code_Object_obj_seed_Create_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
+            p.Add("code_RoomCC_rm_seed_Create", "push.e 2\nconv.i.v\npop.v.v global.y\nexit.i\n");
             p.AddTo(b);
             vl_test::ObjectDesc o;
             o.name = "obj_seed";
@@ -243,7 +243,7 @@ void GameFiles()
         {
             GameFileBuilder b = Base();
             AsmProgram p;
-            p.Add("gml_Timeline_tl_seed_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
+            p.Add("code_Timeline_tl_seed_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
             p.AddTo(b);
             vl_test::TimeLineDesc t{.name = "tl_seed",
                                     .moments = {{.time = 0, .code = "", .codeIndex = 0},
@@ -254,13 +254,13 @@ void GameFiles()
     {
         // Bytecode: a script called from a code entry, strings, variables, branches.
         AsmProgram p;
-        p.Add("gml_Script_scr_add", R"(
+        p.Add("code_Script_scr_add", R"(
             push.v self.argument0
             push.v self.argument1
             add.v.v
             ret.v
         )");
-        p.Add("gml_Object_obj_Create_0", R"(
+        p.Add("code_Object_obj_Create_0", R"(
             push.e 2
             conv.i.v
             push.e 3
