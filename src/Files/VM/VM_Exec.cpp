@@ -298,6 +298,12 @@ void Fuse(std::vector<VMInstr>& out)
             a.h = H_INC;
             a.span = 4;
             a.k = constant;
+            // The b that closes a loop after its counter's increment.
+            if (k + 4 < out.size() && out[k + 4].h == H_B)
+            {
+                a.sense = 1;
+                a.target = out[k + 4].target;
+            }
         }
         else if ((c.op == OP_ADD || c.op == OP_SUB || c.op == OP_MUL) &&
                  c.types == (VT_VARIANT << 4 | VT_INT))
@@ -795,6 +801,16 @@ inline ScriptValue* Element(VariableNode* n, int32_t index)
     int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
     if (row < 0 || row >= n->rowCount || column < 0 || column >= n->rows[row].count) return nullptr;
     return &n->rows[row].elements[column];
+}
+
+// The row of an index past its row's count that the row's block has room for, or null.
+inline VariableRow* RowWithRoom(VariableNode* n, int32_t index)
+{
+    if (index <= 0) return nullptr;
+    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
+    if (row >= n->rowCount) return nullptr;
+    VariableRow* r = &n->rows[row];
+    return column >= r->count && column < r->capacity ? r : nullptr;
 }
 
 // A few slots, copied in place: calls move one or two, where a library
@@ -1666,7 +1682,7 @@ h_fused:
     if (in->h == H_INC)
     {
         value->real += double(in->k);
-        pc += 3;
+        pc = in->sense ? ins + in->target : pc + 3;
         VM_NEXT();
     }
     bool v = CompareDiff(in->cmp, value->real - double(in->k));
@@ -1766,6 +1782,12 @@ h_pop_elem:
     {
         if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
         *e = *sp; // taken over, not copied
+    }
+    else if (VariableRow* r = na != nullptr ? RowWithRoom(na, index) : nullptr)
+    {
+        // Past the row's end but inside its block: the elements between are zero already.
+        r->count = index % kArrayRowSize + 1;
+        r->elements[index % kArrayRowSize] = *sp;
     }
     else
     {

@@ -67,7 +67,7 @@ enum VMHandler : uint8_t
     H_BF,
     H_POPZ_V,
     H_CMPBR,             // push.v x; push.(i|e) k; s??.i.v; b(t|f): compare and branch
-    H_INC,               // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k
+    H_INC,               // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k (and a b after it)
     H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
     H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
     H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x
