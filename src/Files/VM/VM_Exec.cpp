@@ -380,6 +380,9 @@ VMProgram* Decode(const VMBuffer* code)
         in.span = 1;
         in.h = HandlerOf(in);
         in.hBase = in.h;
+        // Arithmetic and comparisons: the stack bytes of their two operands.
+        if (in.h == H_ARITH || in.h == H_CMP)
+            in.k = VM_SlotBytes(in.types & 0x0F) + VM_SlotBytes(in.types >> 4);
         in.argSlot = -1;
         if (in.h == H_PUSHV_BUILTIN && in.id < g_BuiltinVariableCount)
             in.argSlot = int8_t(Code_Argument_SlotOfGetter(g_BuiltinVariables[in.id].getter));
@@ -1364,11 +1367,12 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     do                                                                                                       \
     {                                                                                                        \
         in = pc++;                                                                                           \
-        if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes)          \
-            [[unlikely]]                                                                                     \
-            goto underflow;                                                                                  \
         goto* table[in->h];                                                                                  \
     } while (0)
+    // The underflow test, first in every handler of an instruction that pops.
+#define VM_POPS()                                                                                            \
+    if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes) [[unlikely]] \
+    goto underflow
     static void* const kHandlers[H_COUNT] = {&&h_generic,
                                              &&h_push_int,
                                              &&h_push_e,
@@ -1406,6 +1410,7 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     VM_NEXT();
 
 step_with_breakpoints:
+    VM_POPS();
     // So that no fused form steps over an instruction a breakpoint must see.
     if (in->h == H_END) goto h_end;
     VM_SYNC();
@@ -1448,6 +1453,7 @@ h_pushv_scalar:
 }
 h_pushv_local_index:
 {
+    VM_POPS();
     // An element that exists; anything else takes the general read.
     VariableNode* n = FindCached(in, locals);
     const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
@@ -1461,6 +1467,7 @@ h_pushv_local_index:
 }
 h_popv_local_index:
 {
+    VM_POPS();
     VariableNode* n = FindCached(in, locals);
     ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     uint8_t type = in->types >> 4;
@@ -1521,6 +1528,7 @@ h_pushv_builtin:
 }
 h_popv_scalar:
 {
+    VM_POPS();
     CVariableList* list = in->hBase == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
     VariableNode* n = FindCached(in, list);
     uint8_t type = in->types >> 4;
@@ -1546,10 +1554,11 @@ h_popv_scalar:
 }
 h_arith:
 {
+    VM_POPS();
     Num r, l;
     if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
     ++sp;
-    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    spec -= in->k;
     if (l.isInt && r.isInt)
     {
         uint32_t x = uint32_t(l.i), y = uint32_t(r.i);
@@ -1579,11 +1588,12 @@ h_arith:
 }
 h_cmp:
 {
+    VM_POPS();
     Num r, l;
     if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
     double diff = (l.isInt && r.isInt) ? double(int64_t(l.i) - int64_t(r.i)) : l.d - r.d;
     ++sp;
-    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    spec -= in->k;
     int64_t w = CompareDiff(in->op, diff) ? 1 : 0;
     sp->kind = VALUE_REAL;
     sp->string = nullptr;
@@ -1593,6 +1603,7 @@ h_cmp:
 }
 h_conv:
 {
+    VM_POPS();
     uint8_t from = in->types & 0x0F, to = in->types >> 4;
     double d;
     if (from == VT_VARIANT)
@@ -1635,6 +1646,7 @@ h_b:
     VM_NEXT();
 h_bt:
 {
+    VM_POPS();
     bool v = (Slot_I(sp) & 0xFF) != 0;
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     ++sp;
@@ -1643,6 +1655,7 @@ h_bt:
     VM_NEXT();
 }
 h_popz_v:
+    VM_POPS();
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     ++sp;
     spec -= 16;
@@ -1720,6 +1733,7 @@ h_append:
 }
 h_call_script:
 {
+    VM_POPS();
     CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
     if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr ||
         in->argc > kArgumentSlotsSaved || VM_Trace)
@@ -1738,6 +1752,7 @@ h_call_script:
 }
 h_ret:
 {
+    VM_POPS();
     if (c->depth == 0) goto h_generic;
     VM_SYNC();
     ScriptValue v = Pop_Slot(c, in->types & 0x0F);
@@ -1804,6 +1819,7 @@ h_pop_elem:
 }
 h_arith_pop:
 {
+    VM_POPS();
     // The sum, difference or product, a real variant, stored into x; the
     // store takes any other case back to the arithmetic as written.
     Num r, l;
@@ -1816,7 +1832,7 @@ h_arith_pop:
     if (n->value.kind == VALUE_STRING && n->value.string != nullptr) ScriptValue_FreeString(&n->value);
     n->value = ScriptValue{VALUE_REAL, nullptr, in->op == OP_ADD ? x + y : in->op == OP_SUB ? x - y : x * y};
     sp += 2;
-    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    spec -= in->k;
     Variable_IndexError = 0;
     pc += 1;
     VM_NEXT();
@@ -1831,6 +1847,7 @@ h_end:
     VM_NEXT();
 h_generic:
 {
+    VM_POPS();
     // The general path of this instruction.
     VM_SYNC();
     bool going = ExecGeneric(c, *in);
@@ -1845,6 +1862,7 @@ finished:
 #undef VM_RELOAD
 #undef VM_ROOM
 #undef VM_NEXT
+#undef VM_POPS
     DropEnvsTo(c, c->envStart);
     VM_ArgumentCount = savedArgumentCount;
     if (out != nullptr && c->sp < c->end)

@@ -23,7 +23,7 @@ struct VMInstr
     uint8_t sense;  // fused: 1 when the branch is bt, 0 for bf
     uint8_t hBase;  // the handler of the instruction itself, when a fused one cannot run
     int8_t argSlot; // push.v of argument0 ... argument15: the slot; -1 otherwise
-    int32_t k;      // fused: the constant operand
+    int32_t k;      // fused: the constant operand; arithmetic, comparisons: stack bytes of their operands
     // push.v of an argument slot: the getter the slot's variable has while nothing replaced it.
     BuiltinGetter argGetter;
     // The variable a scalar access found last, valid while its list keeps its epoch.
