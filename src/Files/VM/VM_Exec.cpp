@@ -18,6 +18,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -57,8 +58,9 @@ struct VMFrame
     int32_t line;
     int32_t argumentCount;
     CVariableList* locals;
-    int32_t baseOffset;     // slots between the caller's frame base and the block's end
-    int32_t callerBase;     // the caller's base, as slots from the block's end
+    // Bytes, not slots, from the block's end (the block may move; bytes need no division):
+    ptrdiff_t baseOffset;   // to the callee's frame base
+    ptrdiff_t callerBase;   // to the caller's frame base
     int32_t specBase;       // stack bytes before the call's arguments
     int32_t envStart;       // the caller's first with-state
     int32_t savedArguments; // argument slots set aside (those above held real 0)
@@ -816,6 +818,15 @@ inline VariableRow* RowWithRoom(VariableNode* n, int32_t index)
     return column >= r->count && column < r->capacity ? r : nullptr;
 }
 
+inline ptrdiff_t BytesBelow(const ScriptValue* end, const ScriptValue* slot)
+{
+    return reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(slot);
+}
+inline ScriptValue* SlotBelow(ScriptValue* end, ptrdiff_t bytes)
+{
+    return reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(end) - bytes);
+}
+
 // A few slots, copied in place: calls move one or two, where a library
 // call would cost more than the copy.
 inline void CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
@@ -863,8 +874,8 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
     f.line = c->line;
     f.argumentCount = VM_ArgumentCount;
     f.locals = c->locals;
-    f.callerBase = int32_t(c->end - c->base);
-    f.baseOffset = int32_t(c->end - c->sp);
+    f.callerBase = BytesBelow(c->end, c->base);
+    f.baseOffset = BytesBelow(c->end, c->sp);
     f.specBase = c->spec - 16 * n;
     f.envStart = c->envStart;
     c->spec = f.specBase + kFrameBytes;
@@ -908,8 +919,8 @@ inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const Scrip
     ReleaseLocals();
     --c->depth;
     RestoreArguments(f);
-    c->sp = c->end - f.baseOffset;
-    c->base = c->end - f.callerBase;
+    c->sp = SlotBelow(c->end, f.baseOffset);
+    c->base = SlotBelow(c->end, f.callerBase);
     c->spec = f.specBase;
     g_Frames.pop_back();
     Push_Variant(c, result);
