@@ -827,15 +827,14 @@ inline ScriptValue* SlotBelow(ScriptValue* end, ptrdiff_t bytes)
     return reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(end) - bytes);
 }
 
-// A few slots, copied in place: calls move one or two, where a library
-// call would cost more than the copy.
+// The slots of a call, most often one: copied in place, where a library call
+// would cost more than the copy.
 inline void CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
 {
-    for (int32_t k = 0; k < n; ++k)
-    {
-        to[k] = from[k];
-        asm("" : "+r"(k)); // keeps the loop a loop, not a call of memcpy
-    }
+    if (n == 1)
+        to[0] = from[0];
+    else if (n > 1)
+        std::memcpy(to, from, sizeof(ScriptValue) * size_t(n));
 }
 
 // The callee's slots go; the caller's come back.
