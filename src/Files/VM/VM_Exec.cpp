@@ -879,7 +879,7 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
     f.envStart = c->envStart;
     c->spec = f.specBase + kFrameBytes;
     c->base = c->sp;
-    c->envStart = int32_t(g_Envs.size());
+    c->envStart = g_Envs.empty() ? 0 : int32_t(g_Envs.size()); // most calls run outside any with
     const VMProgram* p = ProgramOf(code->bytecode);
     c->code = code->bytecode;
     c->ins = p->ins;
@@ -899,7 +899,7 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
 inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const ScriptValue& result)
 {
     ReleaseSlots(c->sp, c->base); // what the script left on the stack
-    DropEnvsTo(c, c->envStart);
+    if (!g_Envs.empty()) DropEnvsTo(c, c->envStart);
     VMFrame& f = g_Frames.back();
     c->ip = f.ip;
     c->self = f.self;
