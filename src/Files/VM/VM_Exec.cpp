@@ -18,6 +18,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -57,8 +58,9 @@ struct VMFrame
     int32_t line;
     int32_t argumentCount;
     CVariableList* locals;
-    int32_t baseOffset;     // slots between the caller's frame base and the block's end
-    int32_t callerBase;     // the caller's base, as slots from the block's end
+    // Bytes, not slots, from the block's end (the block may move; bytes need no division):
+    ptrdiff_t baseOffset;   // to the callee's frame base
+    ptrdiff_t callerBase;   // to the caller's frame base
     int32_t specBase;       // stack bytes before the call's arguments
     int32_t envStart;       // the caller's first with-state
     int32_t savedArguments; // argument slots set aside (those above held real 0)
@@ -298,6 +300,12 @@ void Fuse(std::vector<VMInstr>& out)
             a.h = H_INC;
             a.span = 4;
             a.k = constant;
+            // The b that closes a loop after its counter's increment.
+            if (k + 4 < out.size() && out[k + 4].h == H_B)
+            {
+                a.sense = 1;
+                a.target = out[k + 4].target;
+            }
         }
         else if ((c.op == OP_ADD || c.op == OP_SUB || c.op == OP_MUL) &&
                  c.types == (VT_VARIANT << 4 | VT_INT))
@@ -374,6 +382,9 @@ VMProgram* Decode(const VMBuffer* code)
         in.span = 1;
         in.h = HandlerOf(in);
         in.hBase = in.h;
+        // Arithmetic and comparisons: the stack bytes of their two operands.
+        if (in.h == H_ARITH || in.h == H_CMP)
+            in.k = VM_SlotBytes(in.types & 0x0F) + VM_SlotBytes(in.types >> 4);
         in.argSlot = -1;
         if (in.h == H_PUSHV_BUILTIN && in.id < g_BuiltinVariableCount)
             in.argSlot = int8_t(Code_Argument_SlotOfGetter(g_BuiltinVariables[in.id].getter));
@@ -797,15 +808,33 @@ inline ScriptValue* Element(VariableNode* n, int32_t index)
     return &n->rows[row].elements[column];
 }
 
-// A few slots, copied in place: calls move one or two, where a library
-// call would cost more than the copy.
+// The row of an index past its row's count that the row's block has room for, or null.
+inline VariableRow* RowWithRoom(VariableNode* n, int32_t index)
+{
+    if (index <= 0) return nullptr;
+    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
+    if (row >= n->rowCount) return nullptr;
+    VariableRow* r = &n->rows[row];
+    return column >= r->count && column < r->capacity ? r : nullptr;
+}
+
+inline ptrdiff_t BytesBelow(const ScriptValue* end, const ScriptValue* slot)
+{
+    return reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(slot);
+}
+inline ScriptValue* SlotBelow(ScriptValue* end, ptrdiff_t bytes)
+{
+    return reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(end) - bytes);
+}
+
+// The slots of a call, most often one: copied in place, where a library call
+// would cost more than the copy.
 inline void CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
 {
-    for (int32_t k = 0; k < n; ++k)
-    {
-        to[k] = from[k];
-        asm("" : "+r"(k)); // keeps the loop a loop, not a call of memcpy
-    }
+    if (n == 1)
+        to[0] = from[0];
+    else if (n > 1)
+        std::memcpy(to, from, sizeof(ScriptValue) * size_t(n));
 }
 
 // The callee's slots go; the caller's come back.
@@ -844,13 +873,13 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
     f.line = c->line;
     f.argumentCount = VM_ArgumentCount;
     f.locals = c->locals;
-    f.callerBase = int32_t(c->end - c->base);
-    f.baseOffset = int32_t(c->end - c->sp);
+    f.callerBase = BytesBelow(c->end, c->base);
+    f.baseOffset = BytesBelow(c->end, c->sp);
     f.specBase = c->spec - 16 * n;
     f.envStart = c->envStart;
     c->spec = f.specBase + kFrameBytes;
     c->base = c->sp;
-    c->envStart = int32_t(g_Envs.size());
+    c->envStart = g_Envs.empty() ? 0 : int32_t(g_Envs.size()); // most calls run outside any with
     const VMProgram* p = ProgramOf(code->bytecode);
     c->code = code->bytecode;
     c->ins = p->ins;
@@ -870,7 +899,7 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
 inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const ScriptValue& result)
 {
     ReleaseSlots(c->sp, c->base); // what the script left on the stack
-    DropEnvsTo(c, c->envStart);
+    if (!g_Envs.empty()) DropEnvsTo(c, c->envStart);
     VMFrame& f = g_Frames.back();
     c->ip = f.ip;
     c->self = f.self;
@@ -889,8 +918,8 @@ inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const Scrip
     ReleaseLocals();
     --c->depth;
     RestoreArguments(f);
-    c->sp = c->end - f.baseOffset;
-    c->base = c->end - f.callerBase;
+    c->sp = SlotBelow(c->end, f.baseOffset);
+    c->base = SlotBelow(c->end, f.callerBase);
     c->spec = f.specBase;
     g_Frames.pop_back();
     Push_Variant(c, result);
@@ -1348,11 +1377,12 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     do                                                                                                       \
     {                                                                                                        \
         in = pc++;                                                                                           \
-        if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes)          \
-            [[unlikely]]                                                                                     \
-            goto underflow;                                                                                  \
         goto* table[in->h];                                                                                  \
     } while (0)
+    // The underflow test, first in every handler of an instruction that pops.
+#define VM_POPS()                                                                                            \
+    if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes) [[unlikely]] \
+    goto underflow
     static void* const kHandlers[H_COUNT] = {&&h_generic,
                                              &&h_push_int,
                                              &&h_push_e,
@@ -1390,6 +1420,7 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     VM_NEXT();
 
 step_with_breakpoints:
+    VM_POPS();
     // So that no fused form steps over an instruction a breakpoint must see.
     if (in->h == H_END) goto h_end;
     VM_SYNC();
@@ -1432,6 +1463,7 @@ h_pushv_scalar:
 }
 h_pushv_local_index:
 {
+    VM_POPS();
     // An element that exists; anything else takes the general read.
     VariableNode* n = FindCached(in, locals);
     const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
@@ -1445,6 +1477,7 @@ h_pushv_local_index:
 }
 h_popv_local_index:
 {
+    VM_POPS();
     VariableNode* n = FindCached(in, locals);
     ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
     uint8_t type = in->types >> 4;
@@ -1505,6 +1538,7 @@ h_pushv_builtin:
 }
 h_popv_scalar:
 {
+    VM_POPS();
     CVariableList* list = in->hBase == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
     VariableNode* n = FindCached(in, list);
     uint8_t type = in->types >> 4;
@@ -1530,10 +1564,11 @@ h_popv_scalar:
 }
 h_arith:
 {
+    VM_POPS();
     Num r, l;
     if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
     ++sp;
-    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    spec -= in->k;
     if (l.isInt && r.isInt)
     {
         uint32_t x = uint32_t(l.i), y = uint32_t(r.i);
@@ -1563,11 +1598,12 @@ h_arith:
 }
 h_cmp:
 {
+    VM_POPS();
     Num r, l;
     if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
     double diff = (l.isInt && r.isInt) ? double(int64_t(l.i) - int64_t(r.i)) : l.d - r.d;
     ++sp;
-    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    spec -= in->k;
     int64_t w = CompareDiff(in->op, diff) ? 1 : 0;
     sp->kind = VALUE_REAL;
     sp->string = nullptr;
@@ -1577,6 +1613,7 @@ h_cmp:
 }
 h_conv:
 {
+    VM_POPS();
     uint8_t from = in->types & 0x0F, to = in->types >> 4;
     double d;
     if (from == VT_VARIANT)
@@ -1619,6 +1656,7 @@ h_b:
     VM_NEXT();
 h_bt:
 {
+    VM_POPS();
     bool v = (Slot_I(sp) & 0xFF) != 0;
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     ++sp;
@@ -1627,6 +1665,7 @@ h_bt:
     VM_NEXT();
 }
 h_popz_v:
+    VM_POPS();
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     ++sp;
     spec -= 16;
@@ -1666,7 +1705,7 @@ h_fused:
     if (in->h == H_INC)
     {
         value->real += double(in->k);
-        pc += 3;
+        pc = in->sense ? ins + in->target : pc + 3;
         VM_NEXT();
     }
     bool v = CompareDiff(in->cmp, value->real - double(in->k));
@@ -1704,6 +1743,7 @@ h_append:
 }
 h_call_script:
 {
+    VM_POPS();
     CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
     if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr ||
         in->argc > kArgumentSlotsSaved || VM_Trace)
@@ -1722,6 +1762,7 @@ h_call_script:
 }
 h_ret:
 {
+    VM_POPS();
     if (c->depth == 0) goto h_generic;
     VM_SYNC();
     ScriptValue v = Pop_Slot(c, in->types & 0x0F);
@@ -1767,6 +1808,12 @@ h_pop_elem:
         if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
         *e = *sp; // taken over, not copied
     }
+    else if (VariableRow* r = na != nullptr ? RowWithRoom(na, index) : nullptr)
+    {
+        // Past the row's end but inside its block: the elements between are zero already.
+        r->count = index % kArrayRowSize + 1;
+        r->elements[index % kArrayRowSize] = *sp;
+    }
     else
     {
         // A new element: the list grows for it, as the general store would have it do.
@@ -1782,6 +1829,7 @@ h_pop_elem:
 }
 h_arith_pop:
 {
+    VM_POPS();
     // The sum, difference or product, a real variant, stored into x; the
     // store takes any other case back to the arithmetic as written.
     Num r, l;
@@ -1794,7 +1842,7 @@ h_arith_pop:
     if (n->value.kind == VALUE_STRING && n->value.string != nullptr) ScriptValue_FreeString(&n->value);
     n->value = ScriptValue{VALUE_REAL, nullptr, in->op == OP_ADD ? x + y : in->op == OP_SUB ? x - y : x * y};
     sp += 2;
-    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    spec -= in->k;
     Variable_IndexError = 0;
     pc += 1;
     VM_NEXT();
@@ -1809,6 +1857,7 @@ h_end:
     VM_NEXT();
 h_generic:
 {
+    VM_POPS();
     // The general path of this instruction.
     VM_SYNC();
     bool going = ExecGeneric(c, *in);
@@ -1823,6 +1872,7 @@ finished:
 #undef VM_RELOAD
 #undef VM_ROOM
 #undef VM_NEXT
+#undef VM_POPS
     DropEnvsTo(c, c->envStart);
     VM_ArgumentCount = savedArgumentCount;
     if (out != nullptr && c->sp < c->end)

@@ -23,7 +23,7 @@ struct VMInstr
     uint8_t sense;  // fused: 1 when the branch is bt, 0 for bf
     uint8_t hBase;  // the handler of the instruction itself, when a fused one cannot run
     int8_t argSlot; // push.v of argument0 ... argument15: the slot; -1 otherwise
-    int32_t k;      // fused: the constant operand
+    int32_t k;      // fused: the constant operand; arithmetic, comparisons: stack bytes of their operands
     // push.v of an argument slot: the getter the slot's variable has while nothing replaced it.
     BuiltinGetter argGetter;
     // The variable a scalar access found last, valid while its list keeps its epoch.
@@ -67,7 +67,7 @@ enum VMHandler : uint8_t
     H_BF,
     H_POPZ_V,
     H_CMPBR,             // push.v x; push.(i|e) k; s??.i.v; b(t|f): compare and branch
-    H_INC,               // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k
+    H_INC,               // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k (and a b after it)
     H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
     H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
     H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x

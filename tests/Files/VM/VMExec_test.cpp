@@ -617,6 +617,18 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
                              "pop.v.v local.a[]\npush.s \"y\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v "
                              "local.a[]\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
          "s:y"},
+        {std::string(fill) +
+             "push.e 45\npop.v.i local.k\npush.s \"g\"\nconv.s.v\npush.v local.k\nconv.v.i\n"
+             "pop.v.v local.a[]\npush.e 42\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v "
+             "local.a[]\npush.e 45\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\n"
+             "add.v.v\nret.v",
+         "e:DoAdd :: Execution Error"}, // real 0 + "g"
+        {std::string(fill) +
+             "push.e 41\npop.v.i local.k\npush.d 5\nconv.d.v\npush.v local.k\nconv.v.i\n"
+             "pop.v.v local.a[]\npush.e 40\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v "
+             "local.a[]\npush.e 41\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\n"
+             "add.v.v\nret.v",
+         "r:5"},
         {"push.e -2\npop.v.i local.k\npush.e 1\nconv.i.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]",
          "e:Pop :: Execution Error - Variable index out of range a"},
         {"push.e 1\npop.v.i local.k\npush.v local.k\nconv.v.i\npop.v.v local.a[]",
