@@ -462,6 +462,8 @@ bool CInstance::AdvancePath()
                 }
                 break;
             default:
+                // A negative action names none: the instance stays on the end it reached.
+                if (path_endaction < 0) break;
                 path_index = -1;
                 path_position = far ? 1.0f : 0.0f;
                 break;

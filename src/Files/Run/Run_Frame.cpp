@@ -316,6 +316,7 @@ void Run_Frame()
     Run_StepEvents(2);
     if (stopped()) return;
 
+    ParticleSystem_UpdateAll();
     if (CurrentRoom)
     {
         CurrentRoom->RemoveDestroyedInstances();

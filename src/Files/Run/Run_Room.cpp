@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
@@ -206,6 +207,7 @@ void Room_Start(int32_t n, bool gameStart)
 {
     RoomChangeRequest = -1;
     IO_Clear();
+    Effect_Clear();
     if (n < 0)
     {
         // Only a request for an existing room reaches here; this keeps a bad one from indexing the slots.
