@@ -189,10 +189,10 @@ done:
     ret.v
 )";
 
-// repeat 1000000 times: self.x = self.x + 1 (one read and one write each)
+// repeat 1000000 times: self.hp = self.hp + 1 (one read and one write each)
 const char* kInstance = R"(
     push.e 0
-    pop.v.i self.x
+    pop.v.i self.hp
     push.e 0
     pop.v.i local.i
 loop:
@@ -200,17 +200,17 @@ loop:
     push.i 1000000
     slt.i.v
     bf done
-    push.v self.x
+    push.v self.hp
     push.e 1
     add.i.v
-    pop.v.v self.x
+    pop.v.v self.hp
     push.v local.i
     push.e 1
     add.i.v
     pop.v.v local.i
     b loop
 done:
-    push.v self.x
+    push.v self.hp
     ret.v
 )";
 } // namespace

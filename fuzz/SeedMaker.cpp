@@ -144,7 +144,7 @@ void GameFiles()
     Put("gamefile", "options.win", Base().Build());
 
     // A table of one named entry, for the chunks the builder has no writer of.
-    for (const char* name : {"EXTN", "FONT", "TMLN", "DAFL", "HELP"})
+    for (const char* name : {"EXTN", "FONT", "DAFL", "HELP"})
     {
         GameFileBuilder b = Base();
         std::string n = name;
@@ -238,6 +238,19 @@ void GameFiles()
             b.Rooms({r, std::nullopt});
             return b.Build();
         }());
+    Put("gamefile", "timelines.win",
+        []
+        {
+            GameFileBuilder b = Base();
+            AsmProgram p;
+            p.Add("gml_Timeline_tl_seed_0", "push.e 1\nconv.i.v\npop.v.v self.x\nexit.i\n");
+            p.AddTo(b);
+            vl_test::TimeLineDesc t{.name = "tl_seed",
+                                    .moments = {{.time = 0, .code = "", .codeIndex = 0},
+                                                {.time = 30, .code = "", .codeIndex = 0}}};
+            b.TimeLines({t, std::nullopt});
+            return b.Build();
+        }());
     {
         // Bytecode: a script called from a code entry, strings, variables, branches.
         AsmProgram p;
@@ -276,7 +289,7 @@ void GameFiles()
         OptionsDesc o;
         o.loadingImageLabel = "page0";
         b.Options(o);
-        for (const char* name : {"EXTN", "SOND", "AUDO", "FONT", "TMLN", "DAFL"})
+        for (const char* name : {"EXTN", "SOND", "AUDO", "FONT", "DAFL"})
         {
             std::string n = name;
             b.Chunk(n, [n](ChunkWriter& w) { NamedTable(w, "all_" + n); });

@@ -1,11 +1,11 @@
 local function work()
-  local self = { x = 0 }
+  local self = { hp = 0 }
   local i = 0
   while i < 1000000 do
-    self.x = self.x + 1
+    self.hp = self.hp + 1
     i = i + 1
   end
-  return self.x
+  return self.hp
 end
 local best, r = math.huge, 0
 for _ = 1, 5 do

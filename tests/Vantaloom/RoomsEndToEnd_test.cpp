@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,20 +14,11 @@ using vl_test::Placed;
 using vl_test::RunOptions;
 using vl_test::RunPlayer;
 using vl_test::RunResult;
+using vl_test::Said;
 using vl_test::TempDir;
 
 namespace
 {
-// The lines the game's own code printed (they carry a marker).
-std::vector<std::string> Said(const std::string& out)
-{
-    std::vector<std::string> lines;
-    std::stringstream all(out);
-    for (std::string line; std::getline(all, line);)
-        if (line.rfind("> ", 0) == 0) lines.push_back(line.substr(2));
-    return lines;
-}
-
 TEST(PlayerRooms, TwoRoomsRunTheirEventsInOrderAndTheGameEndsItself)
 {
     EventGame g;

@@ -34,6 +34,14 @@ int32_t EventGame::Block(const std::string& spec)
             source += "push.e " + call.substr(6) + "\npush.e -1\npush.e 0\npop.v.i stack.alarm[]\n";
             continue;
         }
+        if (call.rfind("set ", 0) == 0)
+        {
+            // set NAME VALUE: self.NAME = VALUE.
+            const std::string rest = call.substr(4);
+            const size_t space = rest.find(' ');
+            source += "push.e " + rest.substr(space + 1) + "\npop.v.i self." + rest.substr(0, space) + "\n";
+            continue;
+        }
         source += "call.i " + call + " 0\npopz.v\n";
     }
     if (source.empty()) source = "push.s \"\"\nconv.s.v\npopz.v\n";
@@ -94,5 +102,13 @@ RoomInstanceDesc Placed(int32_t object, int32_t id, int32_t code)
     i.id = id;
     i.code.index = code;
     return i;
+}
+std::vector<std::string> Said(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::stringstream all(out);
+    for (std::string line; std::getline(all, line);)
+        if (line.rfind("> ", 0) == 0) lines.push_back(line.substr(2));
+    return lines;
 }
 } // namespace vl_test

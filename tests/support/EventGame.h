@@ -1,7 +1,8 @@
 // Game files whose objects' events print lines and make calls, written as
 // small assembled code blocks: "A step|room_goto_next" prints "A step" with
 // show_debug_message and then asks for the next room; "|count 3" adds 1 to
-// global.n and ends the game once it reaches 3; "|alarm 2" sets alarm[0] to 2.
+// global.n and ends the game once it reaches 3; "|alarm 2" sets alarm[0] to 2;
+// "|set timeline_index 0" sets a variable of self to a whole number.
 #pragma once
 
 #include "support/Assembler.h"
@@ -38,4 +39,6 @@ ObjectDesc EventObject(const std::string& name, std::vector<ObjectEventDesc> eve
 RoomDesc EventRoom(const std::string& name, std::vector<RoomInstanceDesc> instances, int32_t persistent = 0,
                    int32_t speed = 30);
 RoomInstanceDesc Placed(int32_t object, int32_t id, int32_t code = -1);
+// The lines the game's own code printed with the "> " marker, without it.
+std::vector<std::string> Said(const std::string& out);
 } // namespace vl_test

@@ -3,6 +3,9 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Trundor/Trundor_Window.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 
 #include <cstdio>
 
@@ -139,6 +142,16 @@ const OSConstant* OS_ConstantTable(int32_t* count)
     return kOSConstants;
 }
 
+namespace
+{
+bool OSReal(ScriptValue* out, double v)
+{
+    out->kind = VALUE_REAL;
+    out->real = v;
+    return true;
+}
+} // namespace
+
 void OS_InitConstants()
 {
     int32_t count = 0;
@@ -146,8 +159,25 @@ void OS_InitConstants()
     for (int32_t i = 0; i < count; ++i) Code_Constant_AddReal(table[i].name, table[i].value);
 }
 
-// The built-in variable table enters these rows when it is built.
-void OS_InitVariables() {}
+void OS_InitVariables()
+{
+    using Getter = bool (*)(CInstance*, int32_t, ScriptValue*);
+    static const struct
+    {
+        const char* name;
+        Getter getter;
+    } kRows[] = {
+        {"os_type", [](CInstance*, int32_t, ScriptValue* out) { return OSReal(out, 0); }}, // os_windows
+        {"os_device", [](CInstance*, int32_t, ScriptValue* out) { return OSReal(out, -1); }},
+        {"os_version", [](CInstance*, int32_t, ScriptValue* out) { return OSReal(out, -1); }},
+        {"os_browser", [](CInstance*, int32_t, ScriptValue* out) { return OSReal(out, -1); }},
+        {"browser_width",
+         [](CInstance*, int32_t, ScriptValue* out) { return OSReal(out, g_Window.clientWidth); }},
+        {"browser_height",
+         [](CInstance*, int32_t, ScriptValue* out) { return OSReal(out, g_Window.clientHeight); }},
+    };
+    for (const auto& r : kRows) Variable_BuiltIn_Add(r.name, r.getter, nullptr, false);
+}
 
 namespace RegistryList
 {

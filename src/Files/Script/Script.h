@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class CCode;
+class CInstance;
+struct ScriptValue;
 
 class CScript
 {
@@ -19,6 +21,10 @@ public:
 
     explicit CScript(const char* scriptName);
     virtual ~CScript();
+    // Makes the code object: the precompiled entry, or the text compiled as "Script.<name>".
+    bool Compile();
+    // The source text; "" with precompiled code.
+    const char* GetText() const { return text != nullptr ? text : ""; }
     CScript(const CScript&) = delete;
     CScript& operator=(const CScript&) = delete;
 };
@@ -35,3 +41,8 @@ const char* Script_Name(int32_t index);
 int32_t Script_Find(const char* name);
 CScript* Script_Data(int32_t index);
 int32_t Script_Count();
+// Runs script index with argc (at most 16) arguments in the argument slots,
+// which hold what they held before afterwards; the result goes to out
+// ("ERROR" on failure, with the compile-error text prefixed by the script's name).
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, ScriptValue* out,
+                    const ScriptValue* args);

@@ -1,11 +1,14 @@
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +25,20 @@ CScript::~CScript()
     delete code;
     VL_FREE(text);
     VL_FREE(ownedName);
+}
+
+bool CScript::Compile()
+{
+    delete code;
+    if (codeEntry >= 0)
+    {
+        code = CCode::CCodeIndexed(codeEntry, false);
+        return true;
+    }
+    code = new CCode(GetText(), false);
+    char codeName[256];
+    std::snprintf(codeName, sizeof codeName, "Script.%s", name);
+    return code->Compile(codeName);
 }
 
 bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
@@ -66,11 +83,54 @@ bool Script_Prepare()
 {
     for (CScript* s : g_Scripts)
     {
+        // Scripts added with their code (tools, tests) are ready.
         if (s == nullptr || s->code != nullptr) continue;
-        if (s->codeEntry >= 0) s->code = CCode::CCodeIndexed(s->codeEntry, false);
-        // Scripts from source text wait for the compiler.
+        if (!s->Compile())
+        {
+            char text[1024];
+            std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", s->name,
+                          Code_Error_CompileText != nullptr ? Code_Error_CompileText : "");
+            Code_Error_Raise(text, true);
+            return false;
+        }
     }
     return true;
+}
+
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, ScriptValue* out,
+                    const ScriptValue* args)
+{
+    CScript* s = Script_Data(index);
+    if (s == nullptr || s->code == nullptr) return false;
+    if (argc < 0) argc = 0;
+    if (argc > 16) argc = 16;
+    // The caller's slots are set aside whole: a script called from a script
+    // must give its caller back the arguments it was called with.
+    ScriptValue saved[16];
+    for (int32_t k = 0; k < 16; ++k) ScriptValue_Copy(&saved[k], &Code_Arguments[k]);
+    const int32_t savedInUse = Code_ArgumentsInUse;
+    for (int32_t k = 0; k < 16; ++k)
+    {
+        ScriptValue_FreeString(&Code_Arguments[k]);
+        Code_Arguments[k] = {VALUE_REAL, nullptr, 0};
+        if (k < argc) ScriptValue_Copy(&Code_Arguments[k], &args[k]);
+    }
+    Code_ArgumentsInUse = 16;
+    const bool ok = Code_Execute_Value(self, other, s->code, out);
+    if (!ok)
+    {
+        char text[1024];
+        std::snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index),
+                      Code_Error_CompileText != nullptr ? Code_Error_CompileText : "");
+        VL_STRASSIGN(&Code_Error_CompileText, text);
+    }
+    for (int32_t k = 0; k < 16; ++k)
+    {
+        ScriptValue_FreeString(&Code_Arguments[k]);
+        Code_Arguments[k] = saved[k];
+    }
+    Code_ArgumentsInUse = savedInUse;
+    return ok;
 }
 
 void Script_Free()

@@ -232,6 +232,13 @@ uint8_t HandlerOf(const VMInstr& in)
             return H_BF;
         case OP_POPZ:
             return lo == VT_VARIANT ? H_POPZ_V : H_GENERIC;
+        case OP_CALL:
+            return lo == VT_INT && in.operand.i >= kScriptFunctionBase &&
+                           in.operand.i < kExtensionFunctionBase
+                       ? H_CALL_SCRIPT
+                       : H_GENERIC;
+        case OP_RET:
+            return H_RET;
         default:
             return H_GENERIC;
     }
@@ -292,6 +299,44 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 4;
             a.k = constant;
         }
+        else if ((c.op == OP_ADD || c.op == OP_SUB || c.op == OP_MUL) &&
+                 c.types == (VT_VARIANT << 4 | VT_INT))
+        {
+            a.hBase = a.h;
+            a.h = H_PUSH_OPK;
+            a.span = 3;
+            a.k = constant;
+            a.cmp = c.op;
+        }
+    }
+    // Array elements indexed by a local, and arithmetic stored straight into a
+    // variable, where no form above took the instruction.
+    for (size_t k = 0; k + 1 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        const VMInstr& b = out[k + 1];
+        if (a.h != a.hBase) continue;
+        if (a.h == H_ARITH && ((a.types & 0x0F) == VT_VARIANT || (a.types >> 4) == VT_VARIANT) &&
+            (b.h == H_POPV_LOCAL || b.h == H_POPV_SELF) && b.types == (VT_VARIANT << 4 | VT_VARIANT))
+        {
+            a.h = H_ARITH_POP;
+            a.span = 2;
+            continue;
+        }
+        if (k + 2 >= out.size() || a.h != H_PUSHV_LOCAL || b.op != OP_CONV ||
+            b.types != (VT_INT << 4 | VT_VARIANT))
+            continue;
+        const VMInstr& c = out[k + 2];
+        if (c.h == H_PUSHV_LOCAL_INDEX)
+        {
+            a.h = H_PUSH_ELEM;
+            a.span = 3;
+        }
+        else if (c.h == H_POPV_LOCAL_INDEX && c.types == (VT_VARIANT << 4 | VT_VARIANT))
+        {
+            a.h = H_POP_ELEM;
+            a.span = 3;
+        }
     }
 }
 
@@ -332,6 +377,7 @@ VMProgram* Decode(const VMBuffer* code)
         in.argSlot = -1;
         if (in.h == H_PUSHV_BUILTIN && in.id < g_BuiltinVariableCount)
             in.argSlot = int8_t(Code_Argument_SlotOfGetter(g_BuiltinVariables[in.id].getter));
+        if (in.argSlot >= 0) in.argGetter = Code_Argument_Getter(in.argSlot);
         indexOf[size_t(pc / 4)] = int32_t(out.size());
         out.push_back(in);
         pc += length;
@@ -406,6 +452,21 @@ void ReleaseSlots(ScriptValue* from, ScriptValue* to)
 void ReleaseLocals()
 {
     if (g_LocalsUsed > 0) --g_LocalsUsed;
+}
+
+// A call's locals: the next list of the pool, inline while that one is empty.
+inline CVariableList* AcquireLocals()
+{
+    if (g_LocalsUsed < int32_t(g_LocalsPool.size()))
+    {
+        CVariableList* list = g_LocalsPool[size_t(g_LocalsUsed)].get();
+        if (list != nullptr && list->m_Count == 0)
+        {
+            ++g_LocalsUsed;
+            return list;
+        }
+    }
+    return VM_AcquireLocals();
 }
 
 // ---- Variables ----
@@ -736,26 +797,37 @@ inline ScriptValue* Element(VariableNode* n, int32_t index)
     return &n->rows[row].elements[column];
 }
 
+// A few slots, copied in place: calls move one or two, where a library
+// call would cost more than the copy.
+inline void CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k)
+    {
+        to[k] = from[k];
+        asm("" : "+r"(k)); // keeps the loop a loop, not a call of memcpy
+    }
+}
+
 // The callee's slots go; the caller's come back.
-void RestoreArguments(const VMFrame& f)
+inline void RestoreArguments(const VMFrame& f)
 {
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
     for (int32_t k = 0; k < used; ++k)
         if (Code_Arguments[k].string != nullptr) ScriptValue_FreeString(&Code_Arguments[k]);
     for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
-    std::memcpy(Code_Arguments, f.arguments, sizeof(ScriptValue) * size_t(f.savedArguments));
+    CopySlots(Code_Arguments, f.arguments, f.savedArguments);
     Code_ArgumentsInUse = f.savedArguments;
 }
 
-void EnterScript(VMContext* c, CCode* code, int32_t n)
+inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code, int32_t n)
 {
     if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
     VMFrame& f = g_Frames.push();
     // Only the slots up to the last one in use are set aside: the rest are real 0.
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
     f.savedArguments = used;
-    std::memcpy(f.arguments, Code_Arguments, sizeof(ScriptValue) * size_t(used));
-    std::memcpy(Code_Arguments, c->sp, sizeof(ScriptValue) * size_t(n));
+    CopySlots(f.arguments, Code_Arguments, used);
+    CopySlots(Code_Arguments, c->sp, n);
     for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
     Code_ArgumentsInUse = n;
     c->sp += n;
@@ -790,12 +862,12 @@ void EnterScript(VMContext* c, CCode* code, int32_t n)
     c->ip = 0;
     c->line = 0;
     VM_ArgumentCount = n;
-    c->locals = VM_AcquireLocals();
+    c->locals = AcquireLocals();
     ++c->depth;
 }
 
 // Leaves the newest frame with a result (ret, exit, or running off the end).
-void LeaveScript(VMContext* c, const ScriptValue& result)
+inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const ScriptValue& result)
 {
     ReleaseSlots(c->sp, c->base); // what the script left on the stack
     DropEnvsTo(c, c->envStart);
@@ -1302,16 +1374,17 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
                                              &&h_pushv_local_index,
                                              &&h_popv_local_index,
                                              &&h_append,
+                                             &&h_fused,
+                                             &&h_call_script,
+                                             &&h_ret,
+                                             &&h_push_elem,
+                                             &&h_pop_elem,
+                                             &&h_arith_pop,
                                              &&h_end};
-    static_assert(H_COUNT == 22, "one label per handler");
+    static_assert(H_COUNT == 28, "one label per handler");
     // With breakpoints every instruction goes one at a time through the general path.
-    static void* const kStep[H_COUNT] = {
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints, &&step_with_breakpoints,
-        &&step_with_breakpoints, &&step_with_breakpoints};
+    void* kStep[H_COUNT];
+    for (void*& entry : kStep) entry = &&step_with_breakpoints;
     void* const* table = g_BreakpointCount > 0 ? kStep : kHandlers;
     VM_ROOM();
     VM_NEXT();
@@ -1411,7 +1484,7 @@ h_popv_local_index:
 h_pushv_builtin:
 {
     if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
-    if (in->argSlot >= 0 && g_BuiltinVariables[in->id].getter == Code_Argument_Getter(in->argSlot))
+    if (in->argSlot >= 0 && g_BuiltinVariables[in->id].getter == in->argGetter)
     {
         // argument0 ... argument15: the slot itself, as its getter would give it.
         --sp;
@@ -1565,8 +1638,7 @@ h_fused:
     if (in->hBase == H_PUSHV_BUILTIN)
     {
         // An argument slot, read as its getter reads it.
-        if (in->id >= g_BuiltinVariableCount ||
-            g_BuiltinVariables[in->id].getter != Code_Argument_Getter(in->argSlot))
+        if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter != in->argGetter)
             goto* kHandlers[in->hBase];
         value = &Code_Arguments[in->argSlot];
     }
@@ -1579,6 +1651,18 @@ h_fused:
         Variable_IndexError = 0;
     }
     if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    if (in->h == H_PUSH_OPK)
+    {
+        double x = value->real, y = double(in->k);
+        --sp;
+        sp->kind = VALUE_REAL;
+        sp->string = nullptr;
+        sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
+        spec += 16;
+        pc += 2;
+        VM_ROOM();
+        VM_NEXT();
+    }
     if (in->h == H_INC)
     {
         value->real += double(in->k);
@@ -1616,6 +1700,103 @@ h_append:
     head[na + nb] = '\0';
     Variable_IndexError = 0;
     pc += 3;
+    VM_NEXT();
+}
+h_call_script:
+{
+    CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr ||
+        in->argc > kArgumentSlotsSaved || VM_Trace)
+        goto h_generic;
+    VM_SYNC();
+    EnterScript(c, script->code, in->argc);
+    // Self, other, the block and the breakpoints are as they were.
+    sp = c->sp;
+    spec = c->spec;
+    ins = c->ins;
+    pc = ins;
+    base = c->base;
+    locals = c->locals;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_ret:
+{
+    if (c->depth == 0) goto h_generic;
+    VM_SYNC();
+    ScriptValue v = Pop_Slot(c, in->types & 0x0F);
+    LeaveScript(c, v);
+    sp = c->sp;
+    spec = c->spec;
+    ins = c->ins;
+    pc = ins + c->ip;
+    base = c->base;
+    locals = c->locals;
+    selfNow = c->self;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_push_elem:
+{
+    // a[i] for a real i and an element that exists; anything else runs as written.
+    VariableNode* ni = FindCached(in, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    VariableNode* na = FindCached(in + 2, locals);
+    const ScriptValue* e = na != nullptr ? Element(na, VM_DoubleToInt(ni->value.real)) : nullptr;
+    if (e == nullptr) goto* kHandlers[in->hBase];
+    Variable_IndexError = 0;
+    --sp;
+    CopyValue(sp, *e);
+    spec += 16;
+    pc += 2;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_pop_elem:
+{
+    // a[i] = the top, for a real i and a real or string top.
+    VariableNode* ni = FindCached(in, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || sp >= base || spec > kSpecLimit - 20 ||
+        (sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
+        goto* kHandlers[in->hBase];
+    int32_t index = VM_DoubleToInt(ni->value.real);
+    VariableNode* na = FindCached(in + 2, locals);
+    ScriptValue* e = na != nullptr ? Element(na, index) : nullptr;
+    if (e != nullptr)
+    {
+        if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        *e = *sp; // taken over, not copied
+    }
+    else
+    {
+        // A new element: the list grows for it, as the general store would have it do.
+        if (index < 0) goto* kHandlers[in->hBase];
+        locals->Set(in[2].id, index, sp);
+        if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    }
+    Variable_IndexError = 0;
+    ++sp;
+    spec -= 16;
+    pc += 2;
+    VM_NEXT();
+}
+h_arith_pop:
+{
+    // The sum, difference or product, a real variant, stored into x; the
+    // store takes any other case back to the arithmetic as written.
+    Num r, l;
+    if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
+    const VMInstr* store = in + 1;
+    CVariableList* list = store->h == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    VariableNode* n = FindCached(store, list);
+    if (n == nullptr) goto h_arith;
+    double x = l.d, y = r.d;
+    if (n->value.kind == VALUE_STRING && n->value.string != nullptr) ScriptValue_FreeString(&n->value);
+    n->value = ScriptValue{VALUE_REAL, nullptr, in->op == OP_ADD ? x + y : in->op == OP_SUB ? x - y : x * y};
+    sp += 2;
+    spec -= VM_SlotBytes(in->types & 0x0F) + VM_SlotBytes(in->types >> 4);
+    Variable_IndexError = 0;
+    pc += 1;
     VM_NEXT();
 }
 h_end:

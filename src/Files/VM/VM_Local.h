@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/VM/VM_Buffer.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct VMInstr
     uint8_t hBase;  // the handler of the instruction itself, when a fused one cannot run
     int8_t argSlot; // push.v of argument0 ... argument15: the slot; -1 otherwise
     int32_t k;      // fused: the constant operand
+    // push.v of an argument slot: the getter the slot's variable has while nothing replaced it.
+    BuiltinGetter argGetter;
     // The variable a scalar access found last, valid while its list keeps its epoch.
     CVariableList* cacheList;
     VariableNode* cacheNode;
@@ -68,6 +71,12 @@ enum VMHandler : uint8_t
     H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
     H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
     H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x
+    H_PUSH_OPK,          // push.v x; push.(i|e) k; (add|sub|mul).i.v: push x op k
+    H_CALL_SCRIPT,       // call.i of a script
+    H_RET,               // ret
+    H_PUSH_ELEM,         // push.v local.i; conv.v.i; push.v local.a[]: push a[i]
+    H_POP_ELEM,          // push.v local.i; conv.v.i; pop.v.v local.a[]: a[i] = the top
+    H_ARITH_POP,         // (add|sub|mul) with a variant operand; pop.v.v x: x = the result
     H_END,               // the sentinel after the last instruction
     H_COUNT
 };

@@ -1,13 +1,7 @@
-// The rows of the built-in variable table: the variables of an instance and
-// the game-wide ones, with the state that only they keep.
+// Helpers and state of the built-in variable rows.
 #pragma once
 
 #include <cstdint>
-
-// Adds the instance variables (and the few game-wide values registered among them).
-void Variable_AddInstanceRows();
-// Adds the game-wide variables after the argument slots.
-void Variable_AddGameRows();
 
 // To nearest with halves to even; outside the int32 range INT32_MIN.
 int32_t Variable_RoundInt(double v);

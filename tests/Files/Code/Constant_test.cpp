@@ -1,7 +1,10 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Path/Path_Main.h"
@@ -69,6 +72,7 @@ protected:
         return v.real;
     }
     std::vector<uint8_t> m_Bytes;
+    std::vector<uint8_t> m_Objects;
 };
 
 TEST_F(Constants, BuiltInTableHoldsEveryConstantWithItsValue)
@@ -148,6 +152,32 @@ TEST_F(Constants, ResourcesComeBeforeConstantsInTheirOrder)
     EXPECT_EQ(Real("scr_only"), 1); // a script by its index
     EXPECT_EQ(Real("true"), 2);     // a script hides a constant
     EXPECT_EQ(Real("c_blue"), 16711680);
+
+    // Objects come first of all, rooms last of the resources.
+    {
+        vl_test::ObjectDesc o;
+        o.name = "path_b";
+        vl_test::RoomDesc r;
+        r.name = "c_green";
+        vl_test::RoomDesc r2;
+        r2.name = "scr_only";
+        GameFileBuilder b;
+        b.Objects({std::nullopt, o}, g_GameHeader.version).Rooms({r2, r});
+        m_Objects = b.Build();
+        ByteReader file(m_Objects.data(), uint32_t(m_Objects.size()));
+        uint32_t off = 0, len = 0;
+        ASSERT_TRUE(GameFileBuilder::FindChunk(m_Objects, "OBJT", &off, &len));
+        ASSERT_TRUE(Object_Load(file, off, len));
+        ASSERT_TRUE(GameFileBuilder::FindChunk(m_Objects, "ROOM", &off, &len));
+        ASSERT_TRUE(Room_Load(file, off, len));
+    }
+    EXPECT_EQ(Real("path_b"), 1);   // the object, not path 2
+    EXPECT_EQ(Real("c_green"), 1);  // a room hides a constant
+    EXPECT_EQ(Real("scr_only"), 1); // script 1 hides room 0
+    Script_Free();
+    EXPECT_EQ(Real("scr_only"), 0); // without the script, room 0
+    Object_Free();
+    Room_Free();
 
     // A deleted resource no longer resolves; the constant shows through again.
     ASSERT_TRUE(Path_Delete(1));

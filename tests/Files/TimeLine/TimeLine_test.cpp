@@ -393,8 +393,6 @@ namespace
 TEST(TimeLineGame, MomentsRunTheirCodeForTheInstance)
 {
     Variable_Init();
-    if (Variable_BuiltIn_Find("x") < 0) Variable_AddInstanceRows();
-    if (Variable_BuiltIn_Find("score") < 0) Variable_AddGameRows();
     Variable_Prepare();
     TimeLine_Init();
     RoomChangeRequest = -1;

@@ -47,11 +47,14 @@ TEST(Bytecode, LineTables)
 
 TEST_F(VMTest, ImmediateInstanceIdsAndBranchOffsets)
 {
-    // Bits 29, 30 and 31 with id 5 and immediate 16: instance 100,016, built-in 5 (argument5), no index.
+    // Bits 29, 30 and 31 with immediate 16: instance 100,016, the built-in argument5, no index.
     CInstance inst(0, 0, 100016, 0, true);
     World_AddActive(&inst);
     Code_Argument_Set(5, VALUE_REAL, 77, nullptr);
-    EXPECT_EQ(Run("word 0xC0050010 0xE0000005\nret.v").real, 77);
+    char operand[16];
+    std::snprintf(operand, sizeof operand, "0x%08X",
+                  0xE0000000u | uint32_t(Variable_BuiltIn_Find("argument5")));
+    EXPECT_EQ(Run(std::string("word 0xC0050010 ") + operand + "\nret.v").real, 77);
     // Offset 1 goes to the next word, -1 to the word before.
     EXPECT_EQ(Run("push.e 1\nword 0xB7000001\nb done\npush.e 2\ndone:\nconv.i.v").real, 1);
     EXPECT_EQ(Run("b start\nback:\npush.e 6\nconv.i.v\nret.v\nstart:\nword 0xB7FFFFFD").real, 6);

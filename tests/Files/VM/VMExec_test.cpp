@@ -3,6 +3,8 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Run/Instance.h"
 
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 using vl_test::VMTest;
@@ -104,14 +106,14 @@ TEST_F(VMTest, DefaultDesignatorFollowsGlobalvar)
 {
     World w;
     CInstance* self = w.Add(100001, 0);
-    Variable_GlobalVar_Declare(Code_Variable_Find("score"));
-    Run("push.e 9\npop.v.i default.score\npush.e 4\npop.v.i default.lives", self);
+    Variable_GlobalVar_Declare(Code_Variable_Find("points"));
+    Run("push.e 9\npop.v.i default.points\npush.e 4\npop.v.i default.tries", self);
     ScriptValue g{VALUE_REAL, nullptr, 0};
-    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("score"), 0, &g));
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("points"), 0, &g));
     EXPECT_EQ(g.real, 9);
-    EXPECT_EQ(self->variables->Find(Code_Variable_Find("score")), nullptr);
-    EXPECT_EQ(Var(self, "lives"), 4);
-    EXPECT_EQ(Run("push.v default.score\npush.v default.lives\nadd.v.v", self).real, 13);
+    EXPECT_EQ(self->variables->Find(Code_Variable_Find("points")), nullptr);
+    EXPECT_EQ(Var(self, "tries"), 4);
+    EXPECT_EQ(Run("push.v default.points\npush.v default.tries\nadd.v.v", self).real, 13);
 }
 
 TEST_F(VMTest, ArraysWithOneAndTwoIndices)
@@ -414,6 +416,10 @@ TEST_F(VMTest, FusedLoopsBehaveAsTheirInstructions)
     // A string counter: the increment falls back to add, which refuses it.
     EXPECT_EQ(RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 1\nadd.i.v\npop.v.v local.x"),
               "DoAdd :: Execution Error");
+    // A string times a constant: the one-step push falls back to mul, which refuses it.
+    EXPECT_EQ(RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 3\nmul.i.v"),
+              "DoMul :: Execution Error");
+    EXPECT_EQ(Run("push.e 4\npop.v.i local.x\npush.v local.x\npush.e 3\nsub.i.v\nret.v").real, 1);
     // An unset counter with the option on: the read fails as written.
     g_GameOptions.undefinedAsZero = 1;
     EXPECT_EQ(RunError("push.v local.n\npush.e 3\nslt.i.v\nbf e\ne:"),
@@ -533,4 +539,110 @@ TEST_F(VMTest, RememberedVariablesStayWithTheirLists)
     a.variables->Set(Code_Variable_Find("n"), 0, &ten);
     VM_Execute("bump", &a, &a, &code, &out, nullptr, "");
     EXPECT_EQ(out.real, 11);
+}
+
+namespace
+{
+// What a run gave: "r:<number>", "s:<text>" or "e:<first line of the error report>".
+std::string Outcome(const std::string& source, bool error,
+                    const std::function<ScriptValue(const std::string&)>& run,
+                    const std::function<std::string(const std::string&)>& runError)
+{
+    if (error) return "e:" + runError(source);
+    ScriptValue v = run(source);
+    if (v.kind == VALUE_STRING) return "s:" + vl_test::Text(v);
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "r:%.17g", v.real);
+    return buffer;
+}
+} // namespace
+
+// The fused element, store, call and return forms against the same programs
+// run one instruction at a time (a breakpoint anywhere takes every
+// instruction through the general path).
+TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
+{
+    AddScript("twice", "push.v self.argument0\npush.v self.argument0\nadd.v.v\nret.v");
+    AddScript("quit", "push.e 1\npop.v.i local.z\nexit.i");
+    AddScript("nothing", "push.e 1\npop.v.i local.z");
+    AddScript("self_n", "push.v self.n\nret.v");
+    AddScript("leftover", "push.s \"left\"\npush.e 7\nconv.i.v\nret.v"); // leaves a string behind
+    // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
+    const char* fill = "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 40\nslt.i.v\nbf done\n"
+                       "push.v local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n"
+                       "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:\n";
+    struct Case
+    {
+        std::string source;
+        std::string expected;
+    } cases[] = {
+        // Arithmetic into a variable.
+        {"push.d 1.5\npop.v.d local.s\npush.v local.s\npush.d 2\nconv.d.v\nadd.v.v\npop.v.v local.s\n"
+         "push.v local.s\nret.v",
+         "r:3.5"},
+        {"push.d 7\npop.v.d local.s\npush.v local.s\npush.e 3\nsub.i.v\npop.v.v local.s\npush.v "
+         "local.s\nret.v",
+         "r:4"},
+        {"push.d 7\nconv.d.v\npush.e 3\nmul.i.v\npop.v.v local.new\npush.v local.new\nret.v", "r:21"},
+        {"push.s \"t\"\npop.v.s local.s\npush.d 2\nconv.d.v\npush.d 3\nconv.d.v\nmul.v.v\npop.v.v local.s\n"
+         "push.v local.s\nret.v",
+         "r:6"},
+        {"push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "s:ab"},
+        {"push.s \"a\"\nconv.s.v\npush.e 1\nsub.i.v\npop.v.v local.s",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.e 5\npop.v.i self.n\npush.v self.n\npush.d 0.5\nconv.d.v\nmul.v.v\npop.v.v self.n\n"
+         "call.i self_n 0\nret.v",
+         "r:2.5"},
+        {"add.v.v\npop.v.v local.s", "e:Stack underflow in add"},
+        // Elements indexed by a local.
+        {std::string(fill) + "push.e 33\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "r:33"},
+        {std::string(fill) + "push.d 2.7\npop.v.d local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "r:2"},
+        {std::string(fill) + "push.e 40\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {std::string(fill) + "push.e -1\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {std::string(fill) +
+             "push.s \"3\"\npop.v.s local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "e:" + RunError("push.s \"3\"\nconv.s.v\nconv.v.i\npopz.i")},
+        {"push.e 0\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.none[]\nret.v",
+         "e:Push :: Execution Error - Variable Get none"},
+        {"push.d 32001\npop.v.d local.k\npush.s \"far\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v "
+         "local.a[]\n"
+         "push.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "s:far"},
+        {std::string(fill) + "push.e 3\npop.v.i local.k\npush.s \"x\"\nconv.s.v\npush.v local.k\nconv.v.i\n"
+                             "pop.v.v local.a[]\npush.s \"y\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v "
+                             "local.a[]\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
+         "s:y"},
+        {"push.e -2\npop.v.i local.k\npush.e 1\nconv.i.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]",
+         "e:Pop :: Execution Error - Variable index out of range a"},
+        {"push.e 1\npop.v.i local.k\npush.v local.k\nconv.v.i\npop.v.v local.a[]",
+         "e:Stack underflow in pop"},
+        {"push.e 0\npop.v.i local.k\npush.e 9\nconv.i.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]\n"
+         "push.v local.a\nret.v",
+         "r:9"},
+        // Calls and returns.
+        {"push.s \"ab\"\nconv.s.v\ncall.i twice 1\nret.v", "s:abab"},
+        {"push.e 4\nconv.i.v\ncall.i twice 1\ncall.i twice 1\nret.v", "r:16"},
+        {"push.e 4\nconv.i.v\ncall.i quit 1\npush.e 2\nconv.i.v\nadd.v.v\nret.v", "r:2"},
+        {"call.i nothing 0\npush.v local.z\nret.v", "e:Push :: Execution Error - Variable Get z"},
+        {"call.i leftover 0\nret.v", "r:7"},
+    };
+    g_GameOptions.undefinedAsZero = 1;
+    CInstance self(0, 0, 100001, 0, true);
+    auto run = [&](const std::string& s) { return Run(s, &self, &self); };
+    auto runError = [&](const std::string& s) { return RunError(s, &self); };
+    for (const Case& c : cases)
+    {
+        bool error = c.expected.rfind("e:", 0) == 0;
+        std::string fast = Outcome(c.source, error, run, runError);
+        VM_AddBreakpoint("nowhere", 1);
+        std::string general = Outcome(c.source, error, run, runError);
+        VM_ClearBreakpoints();
+        EXPECT_EQ(fast, c.expected) << c.source;
+        EXPECT_EQ(general, c.expected) << c.source;
+    }
 }

@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
@@ -32,8 +33,6 @@ protected:
     void SetUp() override
     {
         Variable_Init();
-        if (Variable_BuiltIn_Find("x") < 0) Variable_AddInstanceRows();
-        if (Variable_BuiltIn_Find("score") < 0) Variable_AddGameRows();
         Variable_Prepare();
         World_Reset();
         RoomChangeRequest = -1;
@@ -313,5 +312,58 @@ TEST_F(GameVars, DepthMovesTheInstanceInTheRunningRoomOnlyWhenItChanges)
     EXPECT_EQ(b->depth, -9);
     EXPECT_EQ(order(), (std::vector<int32_t>{a->id, b->id, c->id}));
     b->deactivated = false;
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameVars, ValuesKeptByOtherModules)
+{
+    EXPECT_TRUE(Set("transition_steps", 0.4)); // below 1 becomes 1 there
+    EXPECT_EQ(Get("transition_steps"), 1);
+    EXPECT_TRUE(Set("transition_steps", 12.5));
+    EXPECT_EQ(Get("transition_steps"), 12);
+    EXPECT_TRUE(Set("cursor_sprite", 3.5));
+    EXPECT_EQ(Get("cursor_sprite"), 4);
+    Run_FrameRate = 58;
+    EXPECT_EQ(Get("fps"), 58);
+    Run_CurrentView = 3;
+    EXPECT_EQ(Get("view_current"), 3);
+    Run_CurrentView = 0;
+    for (const char* name :
+         {"os_type", "os_device", "os_version", "os_browser", "browser_width", "browser_height"})
+        EXPECT_FALSE(Set(name, 1)) << name;
+    EXPECT_EQ(Get("os_type"), 0);
+    EXPECT_EQ(Get("os_browser"), -1);
+    // The platform rows come last.
+    EXPECT_EQ(Variable_BuiltIn_Find("browser_height"), g_BuiltinVariableCount - 1);
+    EXPECT_LT(Variable_BuiltIn_Find("webgl_enabled"), Variable_BuiltIn_Find("argument0"));
+}
+
+TEST_F(GameVars, PhysicsRowsGoThroughTheBodyAndTheRoomsWorld)
+{
+    CInstance* i = m_Room.CreateInstance(0, 0, 0);
+    CPhysicsObject body;
+    i->physics_body = &body;
+    auto read = [&](const char* name, double* v)
+    {
+        ScriptValue out = {VALUE_REAL, nullptr, -1};
+        const bool ok = Variable_GetValue(i, Variable_BuiltIn_Find(name), 0, &out);
+        *v = out.real;
+        return ok;
+    };
+    double v = 0;
+    EXPECT_TRUE(read("phy_mass", &v));
+    EXPECT_TRUE(read("phy_rotation", &v));
+    EXPECT_FALSE(read("phy_position_x", &v)); // the room has no world
+    m_Room.physics_world = new CPhysicsWorld(0.1, 30);
+    EXPECT_TRUE(read("phy_position_x", &v));
+    EXPECT_TRUE(read("phy_collision_points", &v));
+    EXPECT_EQ(v, 0);
+    EXPECT_FALSE(read("phy_collision_x", &v)); // no such contact point
+    const ScriptValue one = {VALUE_REAL, nullptr, 1};
+    EXPECT_TRUE(Variable_SetValue(i, Variable_BuiltIn_Find("phy_speed_x"), 0, &one));
+    EXPECT_FALSE(Variable_SetValue(i, Variable_BuiltIn_Find("phy_mass"), 0, &one));
+    i->physics_body = nullptr;
 }
 } // namespace

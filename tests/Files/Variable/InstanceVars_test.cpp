@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         Variable_Init();
-        if (Variable_BuiltIn_Find("x") < 0) Variable_AddInstanceRows();
         Sprite_Free();
         i = new CInstance(10, 20, 100001, 0, false);
     }
