@@ -1,4 +1,5 @@
 #include "Files/Code/Code_Event.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
@@ -289,6 +290,7 @@ void Run_Frame()
     int64_t now = Timer_Get();
     Run_DeltaTime = now - Run_PreviousFrameTime;
     Run_PreviousFrameTime = now;
+    Kibo_FrameUpdate();
     if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
     KeepPreviousPositions();
 

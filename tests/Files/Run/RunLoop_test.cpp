@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
@@ -98,6 +99,16 @@ protected:
         Variable_Init();
         Variable_Prepare();
         Run_InitGlobals();
+    }
+    // Starts a game of one room whose one instance prints nothing.
+    bool StartQuietGame()
+    {
+        vl_test::EventGame g;
+        if (!Load(g.Build({vl_test::EventObject("obj", {g.Event(3, 0, "")})},
+                          {vl_test::EventRoom("rm", {vl_test::Placed(0, 100001)})}, {0})))
+            return false;
+        Run_Start();
+        return true;
     }
     bool Load(const std::vector<uint8_t>& bytes)
     {
@@ -458,6 +469,23 @@ TEST_F(RunLoop, PausedTicksRunNoFrameAndTheDebuggerStepsOneAtATime)
     EXPECT_EQ(Run_Running, 0);
 }
 
+TEST_F(RunLoop, ThePauseEventOfTheSystemIsLatchedForOneFrameEvenWhileFrozen)
+{
+    ConsoleCapture c;
+    ASSERT_TRUE(StartQuietGame()) << c.Text();
+    g_GameOptions.freezeWhenInactive = 1;
+    g_Window.hasFocus = false;
+    OS_RaisePauseEvent();
+    Run_Tick();
+    EXPECT_TRUE(Kibo_IsPaused());
+    EXPECT_EQ(Run_StepCounter, 0); // frozen: no events and no step count
+    Run_Tick();
+    EXPECT_FALSE(Kibo_IsPaused());
+    EXPECT_TRUE(c.Has("Pause event has been registered for this frame\n")) << c.Text();
+    EXPECT_TRUE(c.Has("Pause event has been unregistered\n")) << c.Text();
+    g_Window.hasFocus = 1;
+}
+
 TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
 {
     struct Case
@@ -477,11 +505,8 @@ TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
 
 TEST_F(RunLoop, TicksKeepTheRoomSpeedOnTheClockAndCountTheFrameRate)
 {
-    Game g;
-    auto bytes = g.Build({Object("obj", {g.Event(3, 0, "")})}, {Room("rm", {Placed(0, 100001)})}, {0});
     ConsoleCapture c;
-    ASSERT_TRUE(Load(bytes)) << c.Text();
-    Run_Start();
+    ASSERT_TRUE(StartQuietGame()) << c.Text();
     CurrentRoom->speed = 0; // corrected to 1 in the room before the delay
     Run_Tick();
     EXPECT_EQ(CurrentRoom->speed, 1);
