@@ -71,6 +71,11 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     SetObjectIndex(objectIndex, enterLists);
 }
 
+bool Instance_IsLive(const CInstance* instance)
+{
+    return Live().count(const_cast<CInstance*>(instance)) != 0;
+}
+
 void Instance_DropObject(const CObjectClass* o)
 {
     for (CInstance* i : Live())

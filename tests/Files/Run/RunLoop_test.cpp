@@ -405,6 +405,46 @@ TEST_F(RunLoop, AnInstanceMadeByOneObjectsEventWaitsOrNotAsItsDispatchSays)
     }
 }
 
+TEST_F(RunLoop, AnInstanceMadeInTheRoomStartEventPastTheNextOneGetsItToo)
+{
+    Code_Function_Add("make_second", &MakeSecond, 0);
+    Game g;
+    // The walk has read the link to the third instance before the first's
+    // event runs; the new one enters after that third, so the walk reaches it.
+    auto bytes = g.Build({Object("obj_first", {g.Event(7, 4, "> first|make_second")}),
+                          Object("obj_second", {g.Event(7, 4, "> second")}), Object("obj_still", {})},
+                         {Room("rm", {Placed(0, 100001), Placed(2, 100002)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    Instance_LastId = 200000;
+    EXPECT_EQ(Run(0, c), (std::vector<std::string>{"first", "second"}));
+}
+
+// remove_others(): every other instance of the room deleted at once.
+void RemoveOthers(ScriptValue* r, CInstance* self, CInstance*, int32_t, ScriptValue*)
+{
+    for (CInstance* i = CurrentRoom->active.first; i;)
+    {
+        CInstance* next = i->next;
+        if (i != self) CurrentRoom->RemoveInstance(i);
+        i = next;
+    }
+    r->real = 0;
+}
+
+TEST_F(RunLoop, AnEventThatDeletesTheNextInstanceEndsTheRoomStartWalkSafely)
+{
+    Code_Function_Add("remove_others", &RemoveOthers, 0);
+    Game g;
+    auto bytes = g.Build({Object("obj_first", {g.Event(7, 4, "> first|remove_others")}),
+                          Object("obj_second", {g.Event(7, 4, "> second")})},
+                         {Room("rm", {Placed(0, 100001), Placed(1, 100002)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    EXPECT_EQ(Run(0, c), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(CurrentRoom->active.count, 1);
+}
+
 TEST_F(RunLoop, AnInstanceWithASpriteOrAMaskHasAShapeForTheOutsideRoomTest)
 {
     // Each object prints its name when outside the room. A mask that names
