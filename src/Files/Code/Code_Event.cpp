@@ -6,7 +6,6 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
@@ -164,16 +163,11 @@ void Event_PerformAll(int32_t type, int32_t subtype)
     if (RoomChangeRequest != -1) return;
     if (CurrentRoom != nullptr)
     {
-        // The next link is read before each event, so instances that an event
-        // enters further down the list are reached; an event that deleted the
-        // next one outright ends the walk there.
-        for (CInstance* i = CurrentRoom->active.first; i != nullptr;)
-        {
-            CInstance* next = i->next;
-            if (!i->destroyed) Event_Perform(i, i, i->object_index, type, subtype);
-            if (next != nullptr && !Instance_IsLive(next)) break;
-            i = next;
-        }
+        Room_ForEachActive(
+            [&](CInstance* i)
+            {
+                if (!i->destroyed) Event_Perform(i, i, i->object_index, type, subtype);
+            });
         return;
     }
     CInstanceWalk walk;

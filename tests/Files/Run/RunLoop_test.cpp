@@ -405,19 +405,25 @@ TEST_F(RunLoop, AnInstanceMadeByOneObjectsEventWaitsOrNotAsItsDispatchSays)
     }
 }
 
-TEST_F(RunLoop, AnInstanceMadeInTheRoomStartEventPastTheNextOneGetsItToo)
+TEST_F(RunLoop, AnInstanceMadeByAnEventOfAListWalkPastTheNextOneIsReachedToo)
 {
-    Code_Function_Add("make_second", &MakeSecond, 0);
-    Game g;
     // The walk has read the link to the third instance before the first's
-    // event runs; the new one enters after that third, so the walk reaches it.
-    auto bytes = g.Build({Object("obj_first", {g.Event(7, 4, "> first|make_second")}),
-                          Object("obj_second", {g.Event(7, 4, "> second")}), Object("obj_still", {})},
-                         {Room("rm", {Placed(0, 100001), Placed(2, 100002)})}, {0});
-    ConsoleCapture c;
-    ASSERT_TRUE(Load(bytes)) << c.Text();
-    Instance_LastId = 200000;
-    EXPECT_EQ(Run(0, c), (std::vector<std::string>{"first", "second"}));
+    // event runs; the new one enters after that third, so the walk reaches
+    // it: in the room start, and in the animation (no sprite: its end comes
+    // in every frame).
+    for (int32_t event : {4, 7})
+    {
+        Code_Function_Add("make_second", &MakeSecond, 0);
+        Game g;
+        auto bytes = g.Build({Object("obj_first", {g.Event(7, event, "> first|make_second")}),
+                              Object("obj_second", {g.Event(7, event, "> second")}), Object("obj_still", {})},
+                             {Room("rm", {Placed(0, 100001), Placed(2, 100002)})}, {0});
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(bytes)) << c.Text();
+        Instance_LastId = 200000;
+        EXPECT_EQ(Run(event == 4 ? 0 : 1, c), (std::vector<std::string>{"first", "second"})) << event;
+        NextGame();
+    }
 }
 
 // remove_others(): every other instance of the room deleted at once.
