@@ -315,7 +315,7 @@ void Run_RoomGoto(int32_t room)
 
 void Run_RoomGotoPrevious()
 {
-    if (CurrentRoomIndex == Room_First() || Room_Previous(CurrentRoomIndex) < 0)
+    if (CurrentRoomIndex == Room_First())
     {
         FatalRequest("Moving to previous room before the first room.");
         return;
@@ -325,7 +325,7 @@ void Run_RoomGotoPrevious()
 
 void Run_RoomGotoNext()
 {
-    if (CurrentRoomIndex == Room_Last() || Room_Next(CurrentRoomIndex) < 0)
+    if (CurrentRoomIndex == Room_Last())
     {
         FatalRequest("Moving to next room after the last room.");
         return;

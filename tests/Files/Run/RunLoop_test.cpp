@@ -313,6 +313,22 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
     Run_RoomGoto(7);
     EXPECT_EQ(RoomChangeRequest, -400);
     EXPECT_TRUE(c.Has("Unexisting room number: 7")) << c.Text();
+    // A room outside the order has no neighbours: the request names room -1.
+    Code_Error_Reset();
+    Room_Order.SetLength(2);
+    Room_Order[0] = 0;
+    Room_Order[1] = 1;
+    CurrentRoomIndex = 5;
+    for (void (*move)() : {&Run_RoomGotoPrevious, &Run_RoomGotoNext})
+    {
+        Code_Error_Reset();
+        ConsoleCapture each;
+        RoomChangeRequest = -1;
+        move();
+        EXPECT_EQ(RoomChangeRequest, -400);
+        EXPECT_TRUE(each.Has("Unexisting room number: -1")) << each.Text();
+    }
+    Room_Order.Clear();
 }
 
 // An 8 x 8 sprite whose mask is full.
