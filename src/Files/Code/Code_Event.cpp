@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -159,8 +160,18 @@ bool Event_PerformSelf(CInstance* self, CInstance* other, int32_t type, int32_t 
 
 void Event_PerformAll(int32_t type, int32_t subtype)
 {
+    if (RoomChangeRequest != -1) return;
+    if (CurrentRoom != nullptr)
+    {
+        Room_ForEachActive(
+            [&](CInstance* i)
+            {
+                if (!i->destroyed) Event_Perform(i, i, i->object_index, type, subtype);
+            });
+        return;
+    }
     CInstanceWalk walk;
-    if (RoomChangeRequest != -1 || !Room_WalkActive(&walk)) return;
+    if (!Room_WalkActive(&walk)) return;
     // Taken by id first: an event may delete instances that come later in the list.
     std::vector<int32_t> ids;
     for (CInstance* i = InstanceWalk_Next(&walk); i != nullptr; i = InstanceWalk_Next(&walk))

@@ -71,6 +71,11 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     SetObjectIndex(objectIndex, enterLists);
 }
 
+bool Instance_IsLive(const CInstance* instance)
+{
+    return Live().count(const_cast<CInstance*>(instance)) != 0;
+}
+
 void Instance_DropObject(const CObjectClass* o)
 {
     for (CInstance* i : Live())
@@ -462,6 +467,8 @@ bool CInstance::AdvancePath()
                 }
                 break;
             default:
+                // A negative action names none: the instance stays on the end it reached.
+                if (path_endaction < 0) break;
                 path_index = -1;
                 path_position = far ? 1.0f : 0.0f;
                 break;

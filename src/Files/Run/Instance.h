@@ -119,6 +119,9 @@ public:
     void LoadFromStream(CStream* s);
 };
 
+// Whether the pointer names an instance that is constructed and not yet deleted.
+bool Instance_IsLive(const CInstance* instance);
+
 // Every instance that points at the object record forgets it (the record is
 // about to be deleted; null: every record); their object index stays.
 void Instance_DropObject(const CObjectClass* object);

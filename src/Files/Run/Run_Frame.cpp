@@ -1,4 +1,5 @@
 #include "Files/Code/Code_Event.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
@@ -51,16 +52,6 @@ template <typename Visit> void ForListedEach(int32_t type, int32_t subtype, Visi
 {
     for (int32_t objectIndex : Object_EventList(type, subtype))
         ForObject(objectIndex, Run_BeginDispatch(), visit);
-}
-
-// The current room's active instances, first to last, as they stand now.
-std::vector<CInstance*> ActiveSnapshot()
-{
-    std::vector<CInstance*> all;
-    if (!CurrentRoom) return all;
-    all.reserve(static_cast<size_t>(CurrentRoom->active.count));
-    for (CInstance* i = CurrentRoom->active.first; i; i = i->next) all.push_back(i);
-    return all;
 }
 
 bool HasShape(const CInstance* i)
@@ -117,17 +108,17 @@ void KeepPreviousPositions()
 
 void Animate()
 {
-    // Nothing is deleted before the next frame's removal, so the snapshot stays good.
-    for (CInstance* i : ActiveSnapshot())
-    {
-        i->image_index += i->image_speed;
-        int32_t frames = i->GetImageNumber();
-        if (std::trunc(i->image_index) >= frames)
+    Room_ForEachActive(
+        [](CInstance* i)
         {
-            i->image_index -= static_cast<float>(frames);
-            Event_Perform(i, i, i->object_index, EVENT_OTHER, 7);
-        }
-    }
+            i->image_index += i->image_speed;
+            int32_t frames = i->GetImageNumber();
+            if (std::trunc(i->image_index) >= frames)
+            {
+                i->image_index -= static_cast<float>(frames);
+                Event_Perform(i, i, i->object_index, EVENT_OTHER, 7);
+            }
+        });
 }
 
 void BackToPrevious(CInstance* i)
@@ -211,13 +202,14 @@ bool Run_Motion()
     }
     uint64_t d = Run_BeginDispatch();
     // Instances created or destroyed in this frame are moved as well.
-    for (CInstance* i : ActiveSnapshot())
-    {
-        i->ApplyFrictionGravity();
-        if (i->AdvancePath() && Run_DispatchAdmits(i, d))
-            Event_Perform(i, i, i->object_index, EVENT_OTHER, 8);
-        i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
-    }
+    Room_ForEachActive(
+        [d](CInstance* i)
+        {
+            i->ApplyFrictionGravity();
+            if (i->AdvancePath() && Run_DispatchAdmits(i, d))
+                Event_Perform(i, i, i->object_index, EVENT_OTHER, 8);
+            i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+        });
     return false;
 }
 
@@ -289,6 +281,7 @@ void Run_Frame()
     int64_t now = Timer_Get();
     Run_DeltaTime = now - Run_PreviousFrameTime;
     Run_PreviousFrameTime = now;
+    Kibo_FrameUpdate();
     if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
     KeepPreviousPositions();
 
@@ -316,6 +309,7 @@ void Run_Frame()
     Run_StepEvents(2);
     if (stopped()) return;
 
+    ParticleSystem_UpdateAll();
     if (CurrentRoom)
     {
         CurrentRoom->RemoveDestroyedInstances();

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
@@ -206,6 +207,7 @@ void Room_Start(int32_t n, bool gameStart)
 {
     RoomChangeRequest = -1;
     IO_Clear();
+    Effect_Clear();
     if (n < 0)
     {
         // Only a request for an existing room reaches here; this keeps a bad one from indexing the slots.
@@ -313,7 +315,7 @@ void Run_RoomGoto(int32_t room)
 
 void Run_RoomGotoPrevious()
 {
-    if (CurrentRoomIndex == Room_First() || Room_Previous(CurrentRoomIndex) < 0)
+    if (CurrentRoomIndex == Room_First())
     {
         FatalRequest("Moving to previous room before the first room.");
         return;
@@ -323,7 +325,7 @@ void Run_RoomGotoPrevious()
 
 void Run_RoomGotoNext()
 {
-    if (CurrentRoomIndex == Room_Last() || Room_Next(CurrentRoomIndex) < 0)
+    if (CurrentRoomIndex == Room_Last())
     {
         FatalRequest("Moving to next room after the last room.");
         return;

@@ -141,6 +141,18 @@ CInstance* InstanceWalk_Next(CInstanceWalk* walk)
     return n->item;
 }
 
+void Room_ForEachActive(const std::function<void(CInstance*)>& visit)
+{
+    if (CurrentRoom == nullptr) return;
+    for (CInstance* i = CurrentRoom->active.first; i != nullptr;)
+    {
+        CInstance* next = i->next;
+        visit(i);
+        if (next != nullptr && !Instance_IsLive(next)) break;
+        i = next;
+    }
+}
+
 // ---- the minimal room ----
 void World_Reset()
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class CInstance;
 
@@ -49,6 +50,11 @@ bool Room_WalkActive(CInstanceWalk* walk);
 bool Object_WalkInstances(int32_t objectIndex, CInstanceWalk* walk);
 // The next instance of a walk, destroyed ones included; null at the end.
 CInstance* InstanceWalk_Next(CInstanceWalk* walk);
+
+// Visits the running room's active list link by link, the next link read
+// before each visit: instances entered past the next one are reached, and an
+// instance deleted outright as the next one ends the walk there.
+void Room_ForEachActive(const std::function<void(CInstance*)>& visit);
 
 // ---- The minimal room (tests, tools) ----
 // World_Reset forgets the room list, the id table and the objects (instances are not deleted).

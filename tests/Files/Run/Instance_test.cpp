@@ -306,6 +306,18 @@ TEST_F(InstanceTest, PathFollowing)
     EXPECT_NEAR(rel.x, 50, 1e-3);
     EXPECT_NEAR(rel.y, 40, 1e-3);
 
+    // Actions above 3 stop as 0 does; a negative one does nothing, so the end is reached again.
+    for (int32_t action : {0, 4, -1})
+    {
+        CInstance end(0, 0, 100006, 0, false);
+        end.StartPath(0, 60, 1, 0, false, action);
+        EXPECT_FALSE(end.AdvancePath()) << action;
+        EXPECT_TRUE(end.AdvancePath()) << action;
+        EXPECT_EQ(end.path_index, action < 0 ? 0 : -1) << action;
+        EXPECT_EQ(end.AdvancePath(), action < 0) << action;
+        EXPECT_NEAR(end.x, 100, 1e-3) << action;
+    }
+
     CInstance bad(0, 0, 100005, 0, false);
     bad.StartPath(0, 10, -1, 0, false, 0);
     EXPECT_EQ(bad.path_index, -1);

@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
@@ -98,6 +99,16 @@ protected:
         Variable_Init();
         Variable_Prepare();
         Run_InitGlobals();
+    }
+    // Starts a game of one room whose one instance prints nothing.
+    bool StartQuietGame()
+    {
+        vl_test::EventGame g;
+        if (!Load(g.Build({vl_test::EventObject("obj", {g.Event(3, 0, "")})},
+                          {vl_test::EventRoom("rm", {vl_test::Placed(0, 100001)})}, {0})))
+            return false;
+        Run_Start();
+        return true;
     }
     bool Load(const std::vector<uint8_t>& bytes)
     {
@@ -302,6 +313,22 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
     Run_RoomGoto(7);
     EXPECT_EQ(RoomChangeRequest, -400);
     EXPECT_TRUE(c.Has("Unexisting room number: 7")) << c.Text();
+    // A room outside the order has no neighbours: the request names room -1.
+    Code_Error_Reset();
+    Room_Order.SetLength(2);
+    Room_Order[0] = 0;
+    Room_Order[1] = 1;
+    CurrentRoomIndex = 5;
+    for (void (*move)() : {&Run_RoomGotoPrevious, &Run_RoomGotoNext})
+    {
+        Code_Error_Reset();
+        ConsoleCapture each;
+        RoomChangeRequest = -1;
+        move();
+        EXPECT_EQ(RoomChangeRequest, -400);
+        EXPECT_TRUE(each.Has("Unexisting room number: -1")) << each.Text();
+    }
+    Room_Order.Clear();
 }
 
 // An 8 x 8 sprite whose mask is full.
@@ -394,6 +421,52 @@ TEST_F(RunLoop, AnInstanceMadeByOneObjectsEventWaitsOrNotAsItsDispatchSays)
     }
 }
 
+TEST_F(RunLoop, AnInstanceMadeByAnEventOfAListWalkPastTheNextOneIsReachedToo)
+{
+    // The walk has read the link to the third instance before the first's
+    // event runs; the new one enters after that third, so the walk reaches
+    // it: in the room start, and in the animation (no sprite: its end comes
+    // in every frame).
+    for (int32_t event : {4, 7})
+    {
+        Code_Function_Add("make_second", &MakeSecond, 0);
+        Game g;
+        auto bytes = g.Build({Object("obj_first", {g.Event(7, event, "> first|make_second")}),
+                              Object("obj_second", {g.Event(7, event, "> second")}), Object("obj_still", {})},
+                             {Room("rm", {Placed(0, 100001), Placed(2, 100002)})}, {0});
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(bytes)) << c.Text();
+        Instance_LastId = 200000;
+        EXPECT_EQ(Run(event == 4 ? 0 : 1, c), (std::vector<std::string>{"first", "second"})) << event;
+        NextGame();
+    }
+}
+
+// remove_others(): every other instance of the room deleted at once.
+void RemoveOthers(ScriptValue* r, CInstance* self, CInstance*, int32_t, ScriptValue*)
+{
+    for (CInstance* i = CurrentRoom->active.first; i;)
+    {
+        CInstance* next = i->next;
+        if (i != self) CurrentRoom->RemoveInstance(i);
+        i = next;
+    }
+    r->real = 0;
+}
+
+TEST_F(RunLoop, AnEventThatDeletesTheNextInstanceEndsTheRoomStartWalkSafely)
+{
+    Code_Function_Add("remove_others", &RemoveOthers, 0);
+    Game g;
+    auto bytes = g.Build({Object("obj_first", {g.Event(7, 4, "> first|remove_others")}),
+                          Object("obj_second", {g.Event(7, 4, "> second")})},
+                         {Room("rm", {Placed(0, 100001), Placed(1, 100002)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    EXPECT_EQ(Run(0, c), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(CurrentRoom->active.count, 1);
+}
+
 TEST_F(RunLoop, AnInstanceWithASpriteOrAMaskHasAShapeForTheOutsideRoomTest)
 {
     // Each object prints its name when outside the room. A mask that names
@@ -458,6 +531,23 @@ TEST_F(RunLoop, PausedTicksRunNoFrameAndTheDebuggerStepsOneAtATime)
     EXPECT_EQ(Run_Running, 0);
 }
 
+TEST_F(RunLoop, ThePauseEventOfTheSystemIsLatchedForOneFrameEvenWhileFrozen)
+{
+    ConsoleCapture c;
+    ASSERT_TRUE(StartQuietGame()) << c.Text();
+    g_GameOptions.freezeWhenInactive = 1;
+    g_Window.hasFocus = false;
+    OS_RaisePauseEvent();
+    Run_Tick();
+    EXPECT_TRUE(Kibo_IsPaused());
+    EXPECT_EQ(Run_StepCounter, 0); // frozen: no events and no step count
+    Run_Tick();
+    EXPECT_FALSE(Kibo_IsPaused());
+    EXPECT_TRUE(c.Has("Pause event has been registered for this frame\n")) << c.Text();
+    EXPECT_TRUE(c.Has("Pause event has been unregistered\n")) << c.Text();
+    g_Window.hasFocus = 1;
+}
+
 TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
 {
     struct Case
@@ -477,11 +567,8 @@ TEST(RunClock, TheFrameDelayFollowsTheRoomSpeed)
 
 TEST_F(RunLoop, TicksKeepTheRoomSpeedOnTheClockAndCountTheFrameRate)
 {
-    Game g;
-    auto bytes = g.Build({Object("obj", {g.Event(3, 0, "")})}, {Room("rm", {Placed(0, 100001)})}, {0});
     ConsoleCapture c;
-    ASSERT_TRUE(Load(bytes)) << c.Text();
-    Run_Start();
+    ASSERT_TRUE(StartQuietGame()) << c.Text();
     CurrentRoom->speed = 0; // corrected to 1 in the room before the delay
     Run_Tick();
     EXPECT_EQ(CurrentRoom->speed, 1);
