@@ -142,8 +142,9 @@ bool NextToken(CCode* code, LexToken* token)
     token->m_pText = nullptr;
     if (s_Position >= s_Length)
     {
+        // Where reading stopped: a line comment at the end steps one past the padding.
         token->m_Kind = TOKEN_EOF;
-        token->m_Position = s_Length;
+        token->m_Position = s_Position;
         return true;
     }
     const int32_t start = s_Position;

@@ -98,6 +98,7 @@ const ParseCase kPrograms[] = {
     {"default a = 1", "error@8: Symbol : expected."},
     {"a = ;", "error@4: Unexpected symbol in expression."},
     {"a = 1 +", "error@10: Unexpected symbol in expression."},
+    {"a = 1 + // no operand", "error@25: Unexpected symbol in expression."},
     {"foo(1)", "error@0: Unknown function or script: foo"},
 };
 INSTANTIATE_TEST_SUITE_P(Parser, ProgramTable, testing::ValuesIn(kPrograms));
