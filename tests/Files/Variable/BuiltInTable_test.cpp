@@ -68,6 +68,14 @@ TEST_F(BuiltInTable, SlotsFollowTheRegistrationOrderAndNamesAreExact)
     for (const auto& l : lookups)
         EXPECT_EQ(Variable_BuiltIn_Find(l.name) >= 0, l.found) << '"' << l.name << '"';
 
+    // Marked writable without a setter: their writes are refused all the same.
+    for (const char* name : {"argument_count", "debug_mode", "async_load"})
+    {
+        const BuiltinVariableEntry& e = g_BuiltinVariables[Variable_BuiltIn_Find(name)];
+        EXPECT_EQ(e.writable, 1) << name;
+        EXPECT_EQ(e.setter, nullptr) << name;
+    }
+
     EXPECT_STREQ(Variable_BuiltIn_Name(Variable_BuiltIn_Find("room")), "room");
     for (int32_t slot : {-1, g_BuiltinVariableCount, kBuiltinSlots, kBuiltinIdLimit - 1})
         EXPECT_STREQ(Variable_BuiltIn_Name(slot), "<unknown built-in variable>") << slot;
