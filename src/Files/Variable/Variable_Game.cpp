@@ -27,6 +27,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace
 {
@@ -311,6 +312,9 @@ const Row kRows[] = {
 void Variable_RegisterGame()
 {
     Code_Argument_RegisterVariables();
-    for (const Row& r : kRows) Variable_BuiltIn_Add(r.name, r.getter, r.setter, r.setter != nullptr);
+    for (const Row& r : kRows)
+        // debug_mode is marked writable but has no setter, so writes are refused.
+        Variable_BuiltIn_Add(r.name, r.getter, r.setter,
+                             r.setter != nullptr || std::string_view(r.name) == "debug_mode");
     OS_InitVariables();
 }

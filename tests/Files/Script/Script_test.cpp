@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         delete self;
+        Code_UseVM = 1;
         Script_Free();
         Code_Error_Reset();
         Variable_FreeGlobals();
@@ -169,5 +170,38 @@ TEST_F(Scripts, ACompileFailureStopsThePreparation)
     EXPECT_TRUE(cap.Has("COMPILATION ERROR in Script: bad")) << cap.Text();
     EXPECT_NE(Script_Data(0)->code, nullptr);
     EXPECT_EQ(Script_Data(2)->code, nullptr); // not compiled
+}
+} // namespace
+
+namespace
+{
+TEST_F(Scripts, ARunTimeFailureGivesErrorAndNamesTheScript)
+{
+    ASSERT_TRUE(Load({{"scr_fails", "return \"a\" - argument0;"}, {"scr_args", "return argument0;"}}));
+    // The tree interpreter reports a failed run through its result; the
+    // machine ends the game at once.
+    Code_UseVM = 0;
+    ASSERT_TRUE(Script_Prepare());
+    Code_Argument_Set(0, VALUE_REAL, 12, nullptr);
+    bool ok = true;
+    const ScriptValue out = Run(0, {5}, &ok);
+    Code_UseVM = 1;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(out.kind, VALUE_STRING);
+    EXPECT_STREQ(out.string, "ERROR");
+    ASSERT_NE(Code_Error_CompileText, nullptr);
+    const std::string text = Code_Error_CompileText;
+    EXPECT_EQ(text.rfind("In script scr_fails:\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::string("In script scr_fails:\n").size())
+        << text; // the executor's own text follows
+    ScriptValue copy = out;
+    ScriptValue_FreeString(&copy);
+
+    // The caller's slots come back after a failure too.
+    int32_t kind = -1;
+    double real = 0;
+    char* s = nullptr;
+    Code_Argument_Get(0, &kind, &real, &s);
+    EXPECT_EQ(real, 12);
 }
 } // namespace

@@ -165,6 +165,20 @@ TEST_F(InstanceVars, MotionComponentsAndPolarFormFollowEachOther)
     EXPECT_EQ(Get("vspeed"), -2);
 }
 
+TEST_F(InstanceVars, DirectionsFarFromTheCircleStillLandOnIt)
+{
+    // Values where adding or taking 360 no longer changes a single-precision
+    // number: the write must end, on the circle, with the components following.
+    EXPECT_TRUE(Set("speed", 2));
+    for (double write : {1e30, -1e30, 3.4e38, HUGE_VAL, -HUGE_VAL, std::nan("")})
+    {
+        EXPECT_TRUE(Set("direction", write));
+        const double d = Get("direction");
+        EXPECT_TRUE(d >= 0 && d < 360) << write << " -> " << d;
+        EXPECT_NEAR(std::hypot(Get("hspeed"), Get("vspeed")), 2, 1e-5) << write;
+    }
+}
+
 TEST_F(InstanceVars, AlarmsAddressAlarmZeroOutsideTheirRange)
 {
     EXPECT_EQ(Get("alarm", 3), -1);
