@@ -473,4 +473,25 @@ TEST_F(WholeProgram, OnlySplashModeOneWaitsBetweenItsFrames)
     }
     Timer_SetSource(nullptr, nullptr);
 }
+TEST_F(WholeProgram, AFailingPrepareStepShowsItsMessageAndTheGameDoesNotStart)
+{
+    vl_test::RoomDesc room;
+    room.name = "rm_bad";
+    room.code.text = "x = = 1";
+    GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Rooms({room});
+    ASSERT_TRUE(b.WriteTo(m_Dir / "g.win"));
+    ConsoleCapture c;
+    EXPECT_EQ(Run(m_Dir / "vantaloom", "p -noaudio -game " + (m_Dir / "g.win")), 0);
+    std::string out = c.Text();
+    size_t step = out.find("Room_Prepare() \n");
+    size_t message = out.find("Failed to compile the actions in the objects.\n");
+    ASSERT_NE(step, std::string::npos) << out;
+    EXPECT_NE(message, std::string::npos) << out;
+    EXPECT_GT(message, step);
+    // Nothing after the failing step runs, and the program ends through its shutdown.
+    EXPECT_EQ(out.find("Sound_Prepare()"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Run_Start"), std::string::npos) << out;
+}
 } // namespace
