@@ -120,6 +120,17 @@ char* AbsoluteName(const char* name)
     return VL_STRDUP(p.lexically_normal().string().c_str());
 }
 
+// A folder opens for reading here but holds no game: it counts as no file.
+bool OpensForReading(const char* path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
 bool ReadDebugSideFile()
 {
     const char* file = FileNamePart(GameFileName);
@@ -626,9 +637,8 @@ int Vantaloom_Main(const char* programPath, const char* commandLine)
     // A game file beside the program wins, and the command line is then ignored.
     std::string beside(GetProgramDirectory());
     beside += "/data.win";
-    if (std::FILE* f = std::fopen(beside.c_str(), "rb"))
+    if (OpensForReading(beside.c_str()))
     {
-        std::fclose(f);
         VL_STRASSIGN(&GameFileName, beside.c_str());
         ParseCommandLine(nullptr);
     }

@@ -360,6 +360,19 @@ TEST_F(WholeProgram, DataWinBesideTheProgramWinsOverTheCommandLine)
     EXPECT_EQ(DebugMode, 1);
 }
 
+TEST_F(WholeProgram, AFolderNamedDataWinBesideTheProgramIsNoGameFile)
+{
+    GameFileBuilder b;
+    b.Header({});
+    ASSERT_TRUE(b.WriteTo(m_Dir / "other.win"));
+    std::filesystem::create_directory(m_Dir / "data.win");
+    std::string program = m_Dir / "vantaloom";
+    ConsoleCapture c;
+    EXPECT_EQ(Run(program, program + " -noaudio -game " + (m_Dir / "other.win")), 0);
+    EXPECT_TRUE(c.Has("TrundorLoadGame() - " + (m_Dir / "other.win") + "\n")) << c.Text();
+    EXPECT_EQ(NoAudio, 1) << "the command line is read";
+}
+
 TEST_F(WholeProgram, ALongCommandLineIsCutBeforeItIsRead)
 {
     GameFileBuilder b;
