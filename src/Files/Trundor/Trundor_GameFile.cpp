@@ -71,8 +71,13 @@ bool ReadHeaderFirstPass(const ByteReader& file, uint32_t off, uint32_t len)
     if (len < kHeaderMinimum || !file.U8(off + 1, version) || !file.U32(off + 4, nameOff) ||
         !file.U32(off + 8, configOff) || !file.U32(off + 40, folderOff))
         return false;
-    const char* folder = Chunk_Text(file, folderOff);
-    if (!Chunk_Text(file, nameOff) || !Chunk_Text(file, configOff) || !folder) return false;
+    // Older headers keep their room order at byte 36 (count) and 40 on: when it holds
+    // rooms, byte 40 is the first room's index and names no folder.
+    int32_t oldRoomCount = 0;
+    bool folderIsRoomOrder = version < 8 && file.I32(off + 36, oldRoomCount) && oldRoomCount > 0;
+    const char* folder = folderIsRoomOrder ? nullptr : Chunk_Text(file, folderOff);
+    if (!Chunk_Text(file, nameOff) || !Chunk_Text(file, configOff) || (!folder && !folderIsRoomOrder))
+        return false;
     if (version >= 8 && len < kHeaderWindowEnd) return false;
 
     GameHeader& h = g_GameHeader;
@@ -83,7 +88,13 @@ bool ReadHeaderFirstPass(const ByteReader& file, uint32_t off, uint32_t len)
     file.U8(off, h.flags);
     h.nameOffset = nameOff;
     h.configOffset = configOff;
-    VL_STRASSIGN(&h.saveFolderName, folder);
+    if (folder)
+        VL_STRASSIGN(&h.saveFolderName, folder);
+    else
+    {
+        VL_FREE(h.saveFolderName);
+        h.saveFolderName = nullptr;
+    }
     uint32_t flags = h.windowFlags;
     if (len >= kHeaderWindowEnd) file.U32(off + 68, flags);
     SplashMode = SplashModeFromFlags(flags, SplashMode);

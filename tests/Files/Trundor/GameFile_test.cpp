@@ -72,6 +72,14 @@ TEST_F(GameFilePasses, FirstPassReadsTheHeaderAndAnnouncesTheCodeChunks)
     EXPECT_EQ(g_FormatLevel, 800);
 }
 
+HeaderDesc OlderHeader()
+{
+    HeaderDesc h;
+    h.chunkName = "GEN7";
+    h.version = 7;
+    return h;
+}
+
 TEST_F(GameFilePasses, OlderHeadersKeepTheDefaultWindowButSetTheSplashMode)
 {
     struct Case
@@ -83,9 +91,7 @@ TEST_F(GameFilePasses, OlderHeadersKeepTheDefaultWindowButSetTheSplashMode)
     {
         Reset();
         GameFileBuilder b;
-        HeaderDesc h;
-        h.chunkName = "GEN7";
-        h.version = 7;
+        HeaderDesc h = OlderHeader();
         h.windowWidth = 1000;
         h.windowFlags = k.flags;
         b.Header(h);
@@ -93,6 +99,37 @@ TEST_F(GameFilePasses, OlderHeadersKeepTheDefaultWindowButSetTheSplashMode)
         EXPECT_EQ(SplashMode, k.splash) << std::hex << k.flags;
         EXPECT_EQ(g_GameHeader.windowWidth, 640) << "width and flags are read from version 8 only";
         EXPECT_EQ(g_GameHeader.windowFlags, 0x2u);
+    }
+}
+
+TEST_F(GameFilePasses, OlderHeadersWithRoomsHaveNoSaveFolderName)
+{
+    struct Case
+    {
+        std::vector<int32_t> rooms;
+        const char* folder; // null: none
+    } cases[] = {
+        {{}, "vl_test_game"},    // no rooms: byte 40 names the folder
+        {{0, 2}, nullptr},       // the first room's index is no text offset
+        {{5000000, 1}, nullptr}, // even one past the end of the file
+    };
+    for (const Case& k : cases)
+    {
+        Reset();
+        GameFileBuilder b;
+        HeaderDesc h = OlderHeader();
+        h.roomOrder = k.rooms;
+        b.Header(h);
+        std::vector<uint8_t> file = b.Build();
+        ASSERT_TRUE(ReadHeaderChunks(Load(file))) << k.rooms.size();
+        if (k.folder)
+            EXPECT_STREQ(g_GameHeader.saveFolderName, k.folder);
+        else
+            EXPECT_EQ(g_GameHeader.saveFolderName, nullptr) << k.rooms[0];
+        ASSERT_TRUE(ProcessChunks(Load(file)));
+        ASSERT_EQ(Room_Order.length, static_cast<int32_t>(k.rooms.size()));
+        for (size_t i = 0; i < k.rooms.size(); ++i)
+            EXPECT_EQ(Room_Order[static_cast<int32_t>(i)], k.rooms[i]);
     }
 }
 
@@ -109,14 +146,15 @@ TEST_F(GameFilePasses, SecondPassAnnouncesEveryChunkAndWalksKnownOnesWithoutRead
     ConsoleCapture c;
     std::vector<uint8_t> file = b.Build();
     ASSERT_TRUE(ProcessChunks(Load(file)));
-    EXPECT_EQ(c.Text(), "initialise everything!\n"
-                        "Process Chunk: GEN8   116\n"
-                        "Process Chunk: OPTN   144\n"
-                        "Process Chunk: SPRT   4\n"
-                        "Process Chunk: HELP   3\n"
-                        "Process Chunk: OPTN   0\n"
-                        "Process Chunk: STRG   " +
-                            std::to_string(file.size() - (8 + 8 + 116 + 8 + 144 + 8 + 4 + 8 + 3 + 8 + 0 + 8)) + "\n");
+    EXPECT_EQ(c.Text(),
+              "initialise everything!\n"
+              "Process Chunk: GEN8   116\n"
+              "Process Chunk: OPTN   144\n"
+              "Process Chunk: SPRT   4\n"
+              "Process Chunk: HELP   3\n"
+              "Process Chunk: OPTN   0\n"
+              "Process Chunk: STRG   " +
+                  std::to_string(file.size() - (8 + 8 + 116 + 8 + 144 + 8 + 4 + 8 + 3 + 8 + 0 + 8)) + "\n");
     ASSERT_EQ(Room_Order.length, 3);
     EXPECT_EQ(Room_Order[0], 3);
     EXPECT_EQ(Room_Order[2], 2);
@@ -203,23 +241,25 @@ TEST_F(GameFilePasses, DamagedChunksFailTheLoad)
         std::function<void(GameFileBuilder&)> add;
     } cases[] = {
         {"options pair count beyond the chunk",
+         [](GameFileBuilder& b) { b.Chunk("OPTN", [](ChunkWriter& w) { w.Zeros(35 * 4).U32(1000); }); }},
+        {"options pair text outside the file", [](GameFileBuilder& b)
+         { b.Chunk("OPTN", [](ChunkWriter& w) { w.Zeros(35 * 4).U32(1).U32(0xFFFFFF).U32(0); }); }},
+        {"options shorter than its words",
          [](GameFileBuilder& b) {
-             b.Chunk("OPTN", [](ChunkWriter& w) { w.Zeros(35 * 4).U32(1000); });
+             b.RawChunk("OPTN", {1, 2, 3, 4});
          }},
-        {"options pair text outside the file",
-         [](GameFileBuilder& b) {
-             b.Chunk("OPTN", [](ChunkWriter& w) { w.Zeros(35 * 4).U32(1).U32(0xFFFFFF).U32(0); });
-         }},
-        {"options shorter than its words", [](GameFileBuilder& b) { b.RawChunk("OPTN", {1, 2, 3, 4}); }},
-        {"room order count beyond the header",
-         [](GameFileBuilder& b) {
-             b.Chunk("GEN8", [](ChunkWriter& w) { w.U8(0).U8(8).Zeros(98).I32(50); });
-         }},
-        {"negative room count", [](GameFileBuilder& b) { b.Chunk("GEN8", [](ChunkWriter& w) { w.U8(0).U8(8).Zeros(98).I32(-1); }); }},
-        {"texture table beyond the chunk", [](GameFileBuilder& b) { b.Chunk("TXTR", [](ChunkWriter& w) { w.U32(3).U32(0); }); }},
-        {"texture entry outside the file", [](GameFileBuilder& b) { b.Chunk("TXTR", [](ChunkWriter& w) { w.U32(1).U32(0x7FFFFFF0); }); }},
-        {"texture page entry outside the file", [](GameFileBuilder& b) { b.Chunk("TPAG", [](ChunkWriter& w) { w.U32(1).U32(0x7FFFFFF0); }); }},
-        {"sound table beyond the chunk", [](GameFileBuilder& b) { b.Chunk("SOND", [](ChunkWriter& w) { w.U32(9); }); }},
+        {"room order count beyond the header", [](GameFileBuilder& b)
+         { b.Chunk("GEN8", [](ChunkWriter& w) { w.U8(0).U8(8).Zeros(98).I32(50); }); }},
+        {"negative room count", [](GameFileBuilder& b)
+         { b.Chunk("GEN8", [](ChunkWriter& w) { w.U8(0).U8(8).Zeros(98).I32(-1); }); }},
+        {"texture table beyond the chunk",
+         [](GameFileBuilder& b) { b.Chunk("TXTR", [](ChunkWriter& w) { w.U32(3).U32(0); }); }},
+        {"texture entry outside the file",
+         [](GameFileBuilder& b) { b.Chunk("TXTR", [](ChunkWriter& w) { w.U32(1).U32(0x7FFFFFF0); }); }},
+        {"texture page entry outside the file",
+         [](GameFileBuilder& b) { b.Chunk("TPAG", [](ChunkWriter& w) { w.U32(1).U32(0x7FFFFFF0); }); }},
+        {"sound table beyond the chunk",
+         [](GameFileBuilder& b) { b.Chunk("SOND", [](ChunkWriter& w) { w.U32(9); }); }},
     };
     for (const Case& k : cases)
     {
@@ -240,12 +280,16 @@ TEST_F(GameFilePasses, DamagedHeaderFailsTheFirstPass)
         std::vector<uint8_t> body;
     } cases[] = {
         {"too short for its offsets", std::vector<uint8_t>(20, 0)},
-        {"version 8 without window fields", [] {
+        {"version 8 without window fields",
+         []
+         {
              std::vector<uint8_t> v(60, 0);
              v[1] = 8;
              return v;
          }()},
-        {"name offset outside the file", [] {
+        {"name offset outside the file",
+         []
+         {
              std::vector<uint8_t> v(120, 0);
              v[1] = 8;
              v[4] = 0xFF;
@@ -285,29 +329,31 @@ TEST_F(GameFilePasses, FramingFaultsAreFoundBeforeAnyChunkIsRead)
         auto f = good;
         GameFileBuilder::SetLengthField(f, n - 7);
         cases.push_back({"length field one too big", f,
-                         "Bad game file: length field " + std::to_string(n - 7) + " does not match the file size " +
-                             std::to_string(n) + "\n"});
+                         "Bad game file: length field " + std::to_string(n - 7) +
+                             " does not match the file size " + std::to_string(n) + "\n"});
     }
     {
         auto f = good;
         f.insert(f.end(), {'H', 'E', 'L', 'P', 9, 0, 0, 0, 1});
         GameFileBuilder::SetLengthField(f, static_cast<uint32_t>(f.size() - 8));
-        cases.push_back({"chunk past the end", f,
-                         "Bad game file: chunk HELP at " + std::to_string(n) + " runs past the end of the file\n"});
+        cases.push_back(
+            {"chunk past the end", f,
+             "Bad game file: chunk HELP at " + std::to_string(n) + " runs past the end of the file\n"});
     }
     {
         auto f = good;
         f.insert(f.end(), {'H', 'E', 'L'});
         GameFileBuilder::SetLengthField(f, static_cast<uint32_t>(f.size() - 8));
-        cases.push_back(
-            {"truncated chunk header", f, "Bad game file: truncated chunk header at " + std::to_string(n) + "\n"});
+        cases.push_back({"truncated chunk header", f,
+                         "Bad game file: truncated chunk header at " + std::to_string(n) + "\n"});
     }
     for (uint32_t size = 0; size <= 16; ++size)
     {
         std::vector<uint8_t> f(good.begin(), good.begin() + size);
-        std::string line = size < 8 ? "Bad game file: " + std::to_string(size) + " bytes is too short for a game file\n"
-                                    : "Bad game file: length field " + std::to_string(n - 8) +
-                                          " does not match the file size " + std::to_string(size) + "\n";
+        std::string line =
+            size < 8 ? "Bad game file: " + std::to_string(size) + " bytes is too short for a game file\n"
+                     : "Bad game file: length field " + std::to_string(n - 8) +
+                           " does not match the file size " + std::to_string(size) + "\n";
         cases.push_back({"truncated", f, line});
     }
     for (const Case& k : cases)
@@ -354,18 +400,21 @@ std::vector<uint8_t> ImageFile(int32_t w, int32_t h, uint32_t argb)
 
 TEST_F(GameFilePasses, TextureChunkMakesTexturesAndRenumbersThePageEntries)
 {
-    auto page = [](int16_t x, uint16_t tex) {
-        return [=](ChunkWriter& e) {
-            e.I16(x).I16(0).I16(8).I16(4).I16(1).I16(2).I16(8).I16(4).I16(10).I16(6).U16(tex);
-        };
+    auto page = [](int16_t x, uint16_t tex)
+    {
+        return [=](ChunkWriter& e)
+        { e.I16(x).I16(0).I16(8).I16(4).I16(1).I16(2).I16(8).I16(4).I16(10).I16(6).U16(tex); };
     };
     GameFileBuilder b;
     b.Chunk("TPAG", [&](ChunkWriter& w) { w.Table({page(0, 1), page(8, 0), nullptr}); });
-    b.Chunk("TXTR", [](ChunkWriter& w) {
-        w.Table({[](ChunkWriter& e) { e.U32(0).Offset("img0"); }, [](ChunkWriter& e) { e.U32(0).Offset("img1"); }});
-        w.Label("img0").Bytes(ImageFile(4, 2, 0xFF112233));
-        w.Label("img1").Bytes(ImageFile(16, 8, 0xFF445566));
-    });
+    b.Chunk("TXTR",
+            [](ChunkWriter& w)
+            {
+                w.Table({[](ChunkWriter& e) { e.U32(0).Offset("img0"); },
+                         [](ChunkWriter& e) { e.U32(0).Offset("img1"); }});
+                w.Label("img0").Bytes(ImageFile(4, 2, 0xFF112233));
+                w.Label("img1").Bytes(ImageFile(16, 8, 0xFF445566));
+            });
     std::vector<uint8_t> f = b.Build();
     ASSERT_TRUE(ProcessChunks(Load(f)));
     ASSERT_EQ(GR_Texture_Count(), 2);
