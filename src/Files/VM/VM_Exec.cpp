@@ -45,19 +45,8 @@ constexpr int32_t kFirstSlots = 512;
 
 struct VMFrame
 {
-    int32_t ip;
-    CInstance* self;
-    CInstance* other;
-    VMBuffer* code;
-    const VMInstr* ins;
-    int32_t count;
-    int32_t codeSize;
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
-    int32_t line;
+    VMResume at; // the caller as it was
     int32_t argumentCount;
-    CVariableList* locals;
     // Bytes, not slots, from the block's end (the block may move; bytes need no division):
     ptrdiff_t baseOffset;   // to the callee's frame base
     ptrdiff_t callerBase;   // to the caller's frame base
@@ -841,6 +830,13 @@ inline void CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
 inline void RestoreArguments(const VMFrame& f)
 {
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
+    if (used == 1 && f.savedArguments == 1) // one argument in and out: the common call
+    {
+        if (Code_Arguments[0].string != nullptr) ScriptValue_FreeString(&Code_Arguments[0]);
+        Code_Arguments[0] = f.arguments[0];
+        Code_ArgumentsInUse = 1;
+        return;
+    }
     for (int32_t k = 0; k < used; ++k)
         if (Code_Arguments[k].string != nullptr) ScriptValue_FreeString(&Code_Arguments[k]);
     for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
@@ -855,24 +851,21 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
     // Only the slots up to the last one in use are set aside: the rest are real 0.
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
     f.savedArguments = used;
-    CopySlots(f.arguments, Code_Arguments, used);
-    CopySlots(Code_Arguments, c->sp, n);
-    for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    if (used == 1 && n == 1)
+    {
+        f.arguments[0] = Code_Arguments[0];
+        Code_Arguments[0] = c->sp[0];
+    }
+    else
+    {
+        CopySlots(f.arguments, Code_Arguments, used);
+        CopySlots(Code_Arguments, c->sp, n);
+        for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    }
     Code_ArgumentsInUse = n;
     c->sp += n;
-    f.ip = c->ip;
-    f.self = c->self;
-    f.other = c->other;
-    f.code = c->code;
-    f.ins = c->ins;
-    f.count = c->count;
-    f.codeSize = c->codeSize;
-    f.lineTable = c->lineTable;
-    f.source = c->source;
-    f.name = c->name;
-    f.line = c->line;
+    f.at = *c;
     f.argumentCount = VM_ArgumentCount;
-    f.locals = c->locals;
     f.callerBase = BytesBelow(c->end, c->base);
     f.baseOffset = BytesBelow(c->end, c->sp);
     f.specBase = c->spec - 16 * n;
@@ -901,18 +894,7 @@ inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const Scrip
     ReleaseSlots(c->sp, c->base); // what the script left on the stack
     if (!g_Envs.empty()) DropEnvsTo(c, c->envStart);
     VMFrame& f = g_Frames.back();
-    c->ip = f.ip;
-    c->self = f.self;
-    c->other = f.other;
-    c->code = f.code;
-    c->ins = f.ins;
-    c->count = f.count;
-    c->codeSize = f.codeSize;
-    c->lineTable = f.lineTable;
-    c->source = f.source;
-    c->name = f.name;
-    c->line = f.line;
-    c->locals = f.locals;
+    static_cast<VMResume&>(*c) = f.at;
     VM_ArgumentCount = f.argumentCount;
     c->envStart = f.envStart;
     ReleaseLocals();
@@ -1079,13 +1061,13 @@ void VMError(VMContext* c, const char* format, ...)
         out.Output("stack frame is\n%s (line %d)\n", c->name, c->line);
         for (int32_t k = c->frameStart + c->depth - 1; k >= c->frameStart; --k)
         {
-            const VMFrame& f = g_Frames[size_t(k)];
-            if (f.code == nullptr) continue;
-            int32_t fpc = f.ip < f.count ? f.ins[f.ip].pc : f.codeSize;
-            const LineTableEntry* fe = DebugInfo_FindEntry(f.lineTable, fpc);
-            out.Output("called from - %s (line %d) - %s\n", f.name, DebugInfo_LineNumber(fe, f.source),
-                       DebugInfo_SourceLine(fe, f.source));
-            if (f.locals != nullptr) f.locals->Dump(&out);
+            const VMResume& at = g_Frames[size_t(k)].at;
+            if (at.code == nullptr) continue;
+            int32_t fpc = at.ip < at.count ? at.ins[at.ip].pc : at.codeSize;
+            const LineTableEntry* fe = DebugInfo_FindEntry(at.lineTable, fpc);
+            out.Output("called from - %s (line %d) - %s\n", at.name, DebugInfo_LineNumber(fe, at.source),
+                       DebugInfo_SourceLine(fe, at.source));
+            if (at.locals != nullptr) at.locals->Dump(&out);
         }
     }
     Code_Error_Report(out.m_pText, true);
