@@ -225,7 +225,7 @@ uint8_t HandlerOf(const VMInstr& in)
             return lo == VT_VARIANT ? H_POPZ_V : H_GENERIC;
         case OP_CALL:
             return lo == VT_INT && in.operand.i >= kScriptFunctionBase &&
-                           in.operand.i < kExtensionFunctionBase
+                           in.operand.i < kExtensionFunctionBase && in.argc <= kArgumentSlotsSaved
                        ? H_CALL_SCRIPT
                        : H_GENERIC;
         case OP_RET:
@@ -1727,8 +1727,8 @@ h_call_script:
 {
     VM_POPS();
     CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
-    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr ||
-        in->argc > kArgumentSlotsSaved || VM_Trace)
+    // (Argument counts past the slots set aside never get this handler.)
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr || VM_Trace)
         goto h_generic;
     VM_SYNC();
     EnterScript(c, script->code, in->argc);
@@ -1746,8 +1746,9 @@ h_ret:
 {
     VM_POPS();
     if (c->depth == 0) goto h_generic;
-    VM_SYNC();
-    ScriptValue v = Pop_Slot(c, in->types & 0x0F);
+    ScriptValue v = *sp++;
+    // The return puts back the caller's stack bytes and place: only the top matters here.
+    c->sp = sp;
     LeaveScript(c, v);
     sp = c->sp;
     spec = c->spec;
