@@ -1381,12 +1381,12 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
                                              &&h_bt,
                                              &&h_bt,
                                              &&h_popz_v,
-                                             &&h_fused,
-                                             &&h_fused,
+                                             &&h_cmpbr,
+                                             &&h_inc,
                                              &&h_pushv_local_index,
                                              &&h_popv_local_index,
                                              &&h_append,
-                                             &&h_fused,
+                                             &&h_push_opk,
                                              &&h_call_script,
                                              &&h_ret,
                                              &&h_push_elem,
@@ -1652,48 +1652,55 @@ h_popz_v:
     ++sp;
     spec -= 16;
     VM_NEXT();
-h_fused:
+    // The fused forms start from a variable read: an argument slot, read as its
+    // getter reads it, or a local or self variable; a real that leaves room for
+    // the 20 bytes pushed in between, or the instructions run as written.
+#define VM_FUSED_VALUE(value)                                                                                \
+    ScriptValue* value;                                                                                      \
+    if (in->hBase == H_PUSHV_BUILTIN)                                                                        \
+    {                                                                                                        \
+        if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter != in->argGetter)          \
+            goto* kHandlers[in->hBase];                                                                      \
+        value = &Code_Arguments[in->argSlot];                                                                \
+    }                                                                                                        \
+    else                                                                                                     \
+    {                                                                                                        \
+        CVariableList* list =                                                                                \
+            in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);                  \
+        VariableNode* n = FindCached(in, list);                                                              \
+        if (n == nullptr) goto* kHandlers[in->hBase];                                                        \
+        value = &n->value;                                                                                   \
+        Variable_IndexError = 0;                                                                             \
+    }                                                                                                        \
+    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase]
+h_push_opk:
 {
-    // The instructions stood for push at most 20 bytes in between.
-    ScriptValue* value;
-    if (in->hBase == H_PUSHV_BUILTIN)
-    {
-        // An argument slot, read as its getter reads it.
-        if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter != in->argGetter)
-            goto* kHandlers[in->hBase];
-        value = &Code_Arguments[in->argSlot];
-    }
-    else
-    {
-        CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-        VariableNode* n = FindCached(in, list);
-        if (n == nullptr) goto* kHandlers[in->hBase];
-        value = &n->value;
-        Variable_IndexError = 0;
-    }
-    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
-    if (in->h == H_PUSH_OPK)
-    {
-        double x = value->real, y = double(in->k);
-        --sp;
-        sp->kind = VALUE_REAL;
-        sp->string = nullptr;
-        sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
-        spec += 16;
-        pc += 2;
-        VM_ROOM();
-        VM_NEXT();
-    }
-    if (in->h == H_INC)
-    {
-        value->real += double(in->k);
-        pc = in->sense ? ins + in->target : pc + 3;
-        VM_NEXT();
-    }
+    VM_FUSED_VALUE(value);
+    double x = value->real, y = double(in->k);
+    --sp;
+    sp->kind = VALUE_REAL;
+    sp->string = nullptr;
+    sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
+    spec += 16;
+    pc += 2;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_inc:
+{
+    VM_FUSED_VALUE(value);
+    value->real += double(in->k);
+    pc = in->sense ? ins + in->target : pc + 3;
+    VM_NEXT();
+}
+h_cmpbr:
+{
+    VM_FUSED_VALUE(value);
     bool v = CompareDiff(in->cmp, value->real - double(in->k));
     pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
     VM_NEXT();
 }
+#undef VM_FUSED_VALUE
 h_append:
 {
     // The sum is built in x's own block, which grows geometrically: no copy of
