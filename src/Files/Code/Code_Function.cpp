@@ -223,11 +223,13 @@ int32_t Code_Argument_SlotOfGetter(BuiltinGetter getter)
 
 void Code_Argument_RegisterVariables()
 {
-    RegisterNumbered(std::make_integer_sequence<int, 16>{});
+    // Slot order is fixed by the program: argument_relative, argument[],
+    // argument0 ... argument15, argument_count.
+    Variable_BuiltIn_Add("argument_relative", &GetArgumentRelative, nullptr, false);
     Variable_BuiltIn_Add("argument", &GetArgument, &SetArgument, true);
+    RegisterNumbered(std::make_integer_sequence<int, 16>{});
     // Marked writable without a setter: a write is refused.
     Variable_BuiltIn_Add("argument_count", &GetArgumentCount, nullptr, true);
-    Variable_BuiltIn_Add("argument_relative", &GetArgumentRelative, nullptr, false);
     Variable_BuiltIn_Add("error_occurred", &GetErrorOccurred, &SetErrorOccurred, true);
     Variable_BuiltIn_Add("error_last", &GetErrorLast, &SetErrorLast, true);
 }

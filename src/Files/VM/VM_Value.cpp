@@ -34,6 +34,12 @@ struct Rules
 
 constexpr double kEpsilon = 0.00001;
 
+// A bool slot's truth is its low byte; the rest of the word is not part of it.
+inline bool BoolOf(int32_t word)
+{
+    return (word & 0xFF) != 0;
+}
+
 // Pops one operand of the given type. False when it cannot be read (the
 // message raised, its string released).
 bool PopOperand(VMContext* c, uint8_t type, Operand* o, const Rules& rules)
@@ -323,7 +329,7 @@ void Bitwise(VMContext* c, uint8_t types, Bits b, const char* name)
     auto apply = [b](int64_t x, int64_t y) { return b == Bits::And ? x & y : b == Bits::Or ? x | y : x ^ y; };
     if (l.type == VT_BOOL && r.type == VT_BOOL)
     {
-        bool x = l.i != 0, y = r.i != 0;
+        bool x = BoolOf(l.i), y = BoolOf(r.i);
         return PushNumber(c, l, r, VT_BOOL, 0,
                           b == Bits::And  ? (x && y)
                           : b == Bits::Or ? (x || y)
@@ -503,7 +509,7 @@ void DoNot(VMContext* c, uint8_t types)
     switch (t)
     {
         case VT_BOOL:
-            return Push_Bool(c, Slot_I(&s) == 0);
+            return Push_Bool(c, !BoolOf(Slot_I(&s)));
         case VT_INT:
             return Push_Int(c, ~Slot_I(&s));
         case VT_LONG:
@@ -594,7 +600,7 @@ void DoConv(VMContext* c, uint8_t types)
         {
             int32_t i = Slot_I(&s);
             bool isBool = from == VT_BOOL;
-            if (isBool) i = i != 0 ? 1 : 0;
+            if (isBool) i = BoolOf(i) ? 1 : 0;
             switch (to)
             {
                 case VT_DOUBLE:

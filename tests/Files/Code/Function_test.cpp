@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -165,4 +166,15 @@ TEST_F(FunctionTest, CompileErrorNamesLineAndColumn)
     CCode expression("1 +", true);
     Code_Error_Compile(&expression, 99, "m");
     EXPECT_STREQ(Code_Error_CompileText, "Error in expression: 1 +\n position 4: m");
+}
+
+TEST_F(FunctionTest, ArgumentVariablesTakeConsecutiveSlotsInTheirFixedOrder)
+{
+    std::vector<std::string> names = {"argument_relative", "argument"};
+    for (int k = 0; k < 16; ++k) names.push_back("argument" + std::to_string(k));
+    names.push_back("argument_count");
+    int32_t first = Variable_BuiltIn_Find(names[0].c_str());
+    ASSERT_GE(first, 0);
+    for (size_t k = 0; k < names.size(); ++k)
+        EXPECT_EQ(Variable_BuiltIn_Find(names[k].c_str()), first + int32_t(k)) << names[k];
 }

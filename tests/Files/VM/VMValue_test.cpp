@@ -87,6 +87,12 @@ TEST_F(VMTest, ValueInstructionsOverTheirTypePairs)
         {"push.s \"a\"\nconv.s.v\npush.i 1\nor.i.v",
          "DoOr :: Execution Engine - Cannot operate on string type"},
         {"push.b 1\npush.i 1\nxor.i.b", "DoXor :: Execution Error"},
+        // a bool is its low byte
+        {"word 0xC0040000 256\npush.b 1\nand.b.b\nconv.b.v", nullptr, nullptr, 0},
+        {"word 0xC0040000 256\npush.b 1\nxor.b.b\nconv.b.v", nullptr, nullptr, 1},
+        {"word 0xC0040000 256\nnot.b\nconv.b.v", nullptr, nullptr, 1},
+        {"word 0xC0040000 257\nnot.b\nconv.b.v", nullptr, nullptr, 0},
+        {"word 0xC0040000 512\nconv.b.s\nconv.s.v", nullptr, "false"},
         // shifts
         {"push.i 1\npush.i 33\nshl.i.i\nconv.i.v", nullptr, nullptr, 2},
         {"push.i -8\npush.i 1\nshr.i.i\nconv.i.v", nullptr, nullptr, -4},
