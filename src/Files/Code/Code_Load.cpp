@@ -231,21 +231,6 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
 }
 } // namespace
 
-bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
-{
-    ForgetCode();
-    g_Code.compiled = true;
-    ChunkTable table;
-    if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
-    if (!ReadEntries(file, table))
-    {
-        ForgetCode();
-        g_Code.compiled = true;
-        return false;
-    }
-    return true;
-}
-
 bool String_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_Strings.clear();
@@ -268,9 +253,19 @@ bool String_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     return true;
 }
 
-bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+namespace
 {
-    if (length % 12 != 0) return Bad("the variable chunk's length %u is not a multiple of 12", length);
+// A variable chunk met before the code chunk waits for the code to link into.
+struct PendingVariables
+{
+    bool waiting = false;
+    ByteReader file;
+    uint32_t offset = 0, length = 0;
+};
+PendingVariables g_PendingVariables;
+
+bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
+{
     auto isVariableUse = [](uint32_t word)
     {
         uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
@@ -293,6 +288,37 @@ bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         if (!ok) return false;
     }
     return true;
+}
+} // namespace
+
+bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    if (length % 12 != 0) return Bad("the variable chunk's length %u is not a multiple of 12", length);
+    if (!g_Code.compiled)
+    {
+        g_PendingVariables = PendingVariables{true, file, offset, length};
+        return true;
+    }
+    return LinkVariables(file, offset, length);
+}
+
+bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    ForgetCode();
+    g_Code.compiled = true;
+    ChunkTable table;
+    if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
+    if (!ReadEntries(file, table))
+    {
+        ForgetCode();
+        g_Code.compiled = true;
+        return false;
+    }
+    PendingVariables pending = g_PendingVariables;
+    g_PendingVariables = PendingVariables();
+    // Only a chunk of this same file is linked (another file's may be gone).
+    if (!pending.waiting || pending.file.data != file.data || pending.file.size != file.size) return true;
+    return LinkVariables(file, pending.offset, pending.length);
 }
 
 bool Chunk_LoadCode(const ByteReader&, uint32_t, uint32_t)
@@ -411,6 +437,7 @@ bool Code_HasCompiledCode()
 void Code_LoadFree()
 {
     ForgetCode();
+    g_PendingVariables = PendingVariables();
     g_Strings.clear();
     g_Side = SideFile();
 }

@@ -130,6 +130,22 @@ TEST_F(CodeLoad, LinksAHandAssembledFileAndRunsIt)
     delete none;
 }
 
+TEST_F(CodeLoad, AVariableChunkBeforeTheCodeChunkIsLinkedAllTheSame)
+{
+    ConsoleCapture cap;
+    AsmProgram p = Program();
+    p.variablesFirst = true;
+    ASSERT_TRUE(Load(p)) << cap.Text();
+    EXPECT_LT(cap.Text().find("VARI_Load()\n"), cap.Text().find("Code_Load()\n"));
+    ASSERT_TRUE(Script_Prepare());
+    CCode* code = CCode::CCodeIndexed(0, false);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, nullptr));
+    delete code;
+    ScriptValue total{VALUE_REAL, nullptr, 0};
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("total"), 0, &total));
+    EXPECT_EQ(total.real, 42);
+}
+
 TEST_F(CodeLoad, ChainsKeepTheirFlagsAndWalkPastPushE)
 {
     const char* main = R"(
