@@ -112,9 +112,10 @@ bool CheckBranches(int32_t index)
     {
         uint32_t word = ReadImage(e.start + pc);
         uint8_t op = uint8_t(word >> 24);
-        // The break-out popenv does not branch; its offset bits carry its type byte.
-        if ((op & OPFLAG_BRANCH) && !(op & OPFLAG_OPERAND) &&
-            !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT))
+        // Only the branch opcodes have targets (an unknown opcode is skipped
+        // whatever its bits); the break-out popenv's offset bits carry its type byte.
+        bool branch = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || op == OP_POPENV;
+        if (branch && !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT))
         {
             int64_t target = int64_t(pc) + 4 * int64_t(VM_BranchOffset(word));
             if (!IsStart(e, target)) return Bad("code entry %u: the branch at %u leaves the code", index, pc);

@@ -217,13 +217,15 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
 
 TEST_F(CodeLoad, AcceptsWhatTheFormatAllows)
 {
-    // Offset-0 branches, unknown opcodes with operands, push.e, calls of built-in
-    // functions with any argument count.
+    // Offset-0 branches, unknown opcodes with operands or with the bit that
+    // branches carry, push.e, calls of built-in functions with any argument count.
     const char* main = R"(
         b here
     here:
         word 0x45020000 9
         word 0xB7000000
+        word 0x25FFFFF0
+        word 0xA57FFFFF
     )";
     AsmProgram p;
     ASSERT_TRUE(p.Add("odd", main));
