@@ -45,19 +45,8 @@ constexpr int32_t kFirstSlots = 512;
 
 struct VMFrame
 {
-    int32_t ip;
-    CInstance* self;
-    CInstance* other;
-    VMBuffer* code;
-    const VMInstr* ins;
-    int32_t count;
-    int32_t codeSize;
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
-    int32_t line;
+    VMResume at; // the caller as it was
     int32_t argumentCount;
-    CVariableList* locals;
     // Bytes, not slots, from the block's end (the block may move; bytes need no division):
     ptrdiff_t baseOffset;   // to the callee's frame base
     ptrdiff_t callerBase;   // to the caller's frame base
@@ -236,7 +225,7 @@ uint8_t HandlerOf(const VMInstr& in)
             return lo == VT_VARIANT ? H_POPZ_V : H_GENERIC;
         case OP_CALL:
             return lo == VT_INT && in.operand.i >= kScriptFunctionBase &&
-                           in.operand.i < kExtensionFunctionBase
+                           in.operand.i < kExtensionFunctionBase && in.argc <= kArgumentSlotsSaved
                        ? H_CALL_SCRIPT
                        : H_GENERIC;
         case OP_RET:
@@ -841,6 +830,13 @@ inline void CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
 inline void RestoreArguments(const VMFrame& f)
 {
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
+    if (used == 1 && f.savedArguments == 1) // one argument in and out: the common call
+    {
+        if (Code_Arguments[0].string != nullptr) ScriptValue_FreeString(&Code_Arguments[0]);
+        Code_Arguments[0] = f.arguments[0];
+        Code_ArgumentsInUse = 1;
+        return;
+    }
     for (int32_t k = 0; k < used; ++k)
         if (Code_Arguments[k].string != nullptr) ScriptValue_FreeString(&Code_Arguments[k]);
     for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
@@ -855,24 +851,21 @@ inline __attribute__((always_inline)) void EnterScript(VMContext* c, CCode* code
     // Only the slots up to the last one in use are set aside: the rest are real 0.
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
     f.savedArguments = used;
-    CopySlots(f.arguments, Code_Arguments, used);
-    CopySlots(Code_Arguments, c->sp, n);
-    for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    if (used == 1 && n == 1)
+    {
+        f.arguments[0] = Code_Arguments[0];
+        Code_Arguments[0] = c->sp[0];
+    }
+    else
+    {
+        CopySlots(f.arguments, Code_Arguments, used);
+        CopySlots(Code_Arguments, c->sp, n);
+        for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    }
     Code_ArgumentsInUse = n;
     c->sp += n;
-    f.ip = c->ip;
-    f.self = c->self;
-    f.other = c->other;
-    f.code = c->code;
-    f.ins = c->ins;
-    f.count = c->count;
-    f.codeSize = c->codeSize;
-    f.lineTable = c->lineTable;
-    f.source = c->source;
-    f.name = c->name;
-    f.line = c->line;
+    f.at = *c;
     f.argumentCount = VM_ArgumentCount;
-    f.locals = c->locals;
     f.callerBase = BytesBelow(c->end, c->base);
     f.baseOffset = BytesBelow(c->end, c->sp);
     f.specBase = c->spec - 16 * n;
@@ -901,18 +894,7 @@ inline __attribute__((always_inline)) void LeaveScript(VMContext* c, const Scrip
     ReleaseSlots(c->sp, c->base); // what the script left on the stack
     if (!g_Envs.empty()) DropEnvsTo(c, c->envStart);
     VMFrame& f = g_Frames.back();
-    c->ip = f.ip;
-    c->self = f.self;
-    c->other = f.other;
-    c->code = f.code;
-    c->ins = f.ins;
-    c->count = f.count;
-    c->codeSize = f.codeSize;
-    c->lineTable = f.lineTable;
-    c->source = f.source;
-    c->name = f.name;
-    c->line = f.line;
-    c->locals = f.locals;
+    static_cast<VMResume&>(*c) = f.at;
     VM_ArgumentCount = f.argumentCount;
     c->envStart = f.envStart;
     ReleaseLocals();
@@ -1079,13 +1061,13 @@ void VMError(VMContext* c, const char* format, ...)
         out.Output("stack frame is\n%s (line %d)\n", c->name, c->line);
         for (int32_t k = c->frameStart + c->depth - 1; k >= c->frameStart; --k)
         {
-            const VMFrame& f = g_Frames[size_t(k)];
-            if (f.code == nullptr) continue;
-            int32_t fpc = f.ip < f.count ? f.ins[f.ip].pc : f.codeSize;
-            const LineTableEntry* fe = DebugInfo_FindEntry(f.lineTable, fpc);
-            out.Output("called from - %s (line %d) - %s\n", f.name, DebugInfo_LineNumber(fe, f.source),
-                       DebugInfo_SourceLine(fe, f.source));
-            if (f.locals != nullptr) f.locals->Dump(&out);
+            const VMResume& at = g_Frames[size_t(k)].at;
+            if (at.code == nullptr) continue;
+            int32_t fpc = at.ip < at.count ? at.ins[at.ip].pc : at.codeSize;
+            const LineTableEntry* fe = DebugInfo_FindEntry(at.lineTable, fpc);
+            out.Output("called from - %s (line %d) - %s\n", at.name, DebugInfo_LineNumber(fe, at.source),
+                       DebugInfo_SourceLine(fe, at.source));
+            if (at.locals != nullptr) at.locals->Dump(&out);
         }
     }
     Code_Error_Report(out.m_pText, true);
@@ -1399,12 +1381,12 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
                                              &&h_bt,
                                              &&h_bt,
                                              &&h_popz_v,
-                                             &&h_fused,
-                                             &&h_fused,
+                                             &&h_cmpbr,
+                                             &&h_inc,
                                              &&h_pushv_local_index,
                                              &&h_popv_local_index,
                                              &&h_append,
-                                             &&h_fused,
+                                             &&h_push_opk,
                                              &&h_call_script,
                                              &&h_ret,
                                              &&h_push_elem,
@@ -1670,48 +1652,55 @@ h_popz_v:
     ++sp;
     spec -= 16;
     VM_NEXT();
-h_fused:
+    // The fused forms start from a variable read: an argument slot, read as its
+    // getter reads it, or a local or self variable; a real that leaves room for
+    // the 20 bytes pushed in between, or the instructions run as written.
+#define VM_FUSED_VALUE(value)                                                                                \
+    ScriptValue* value;                                                                                      \
+    if (in->hBase == H_PUSHV_BUILTIN)                                                                        \
+    {                                                                                                        \
+        if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter != in->argGetter)          \
+            goto* kHandlers[in->hBase];                                                                      \
+        value = &Code_Arguments[in->argSlot];                                                                \
+    }                                                                                                        \
+    else                                                                                                     \
+    {                                                                                                        \
+        CVariableList* list =                                                                                \
+            in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);                  \
+        VariableNode* n = FindCached(in, list);                                                              \
+        if (n == nullptr) goto* kHandlers[in->hBase];                                                        \
+        value = &n->value;                                                                                   \
+        Variable_IndexError = 0;                                                                             \
+    }                                                                                                        \
+    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase]
+h_push_opk:
 {
-    // The instructions stood for push at most 20 bytes in between.
-    ScriptValue* value;
-    if (in->hBase == H_PUSHV_BUILTIN)
-    {
-        // An argument slot, read as its getter reads it.
-        if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter != in->argGetter)
-            goto* kHandlers[in->hBase];
-        value = &Code_Arguments[in->argSlot];
-    }
-    else
-    {
-        CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
-        VariableNode* n = FindCached(in, list);
-        if (n == nullptr) goto* kHandlers[in->hBase];
-        value = &n->value;
-        Variable_IndexError = 0;
-    }
-    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
-    if (in->h == H_PUSH_OPK)
-    {
-        double x = value->real, y = double(in->k);
-        --sp;
-        sp->kind = VALUE_REAL;
-        sp->string = nullptr;
-        sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
-        spec += 16;
-        pc += 2;
-        VM_ROOM();
-        VM_NEXT();
-    }
-    if (in->h == H_INC)
-    {
-        value->real += double(in->k);
-        pc = in->sense ? ins + in->target : pc + 3;
-        VM_NEXT();
-    }
+    VM_FUSED_VALUE(value);
+    double x = value->real, y = double(in->k);
+    --sp;
+    sp->kind = VALUE_REAL;
+    sp->string = nullptr;
+    sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
+    spec += 16;
+    pc += 2;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_inc:
+{
+    VM_FUSED_VALUE(value);
+    value->real += double(in->k);
+    pc = in->sense ? ins + in->target : pc + 3;
+    VM_NEXT();
+}
+h_cmpbr:
+{
+    VM_FUSED_VALUE(value);
     bool v = CompareDiff(in->cmp, value->real - double(in->k));
     pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
     VM_NEXT();
 }
+#undef VM_FUSED_VALUE
 h_append:
 {
     // The sum is built in x's own block, which grows geometrically: no copy of
@@ -1745,8 +1734,8 @@ h_call_script:
 {
     VM_POPS();
     CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
-    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr ||
-        in->argc > kArgumentSlotsSaved || VM_Trace)
+    // (Argument counts past the slots set aside never get this handler.)
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr || VM_Trace)
         goto h_generic;
     VM_SYNC();
     EnterScript(c, script->code, in->argc);
@@ -1764,8 +1753,9 @@ h_ret:
 {
     VM_POPS();
     if (c->depth == 0) goto h_generic;
-    VM_SYNC();
-    ScriptValue v = Pop_Slot(c, in->types & 0x0F);
+    ScriptValue v = *sp++;
+    // The return puts back the caller's stack bytes and place: only the top matters here.
+    c->sp = sp;
     LeaveScript(c, v);
     sp = c->sp;
     spec = c->spec;

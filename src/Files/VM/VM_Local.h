@@ -94,25 +94,31 @@ void VM_ReleaseProgram(VMProgram* p);
 // null or owned, so a slot read with the wrong type can never free or follow
 // a pointer that is not a string. Numbers sit in the real field (integers in
 // its low bytes, sign-extended to 64 bits).
-struct VMContext
+// What a script call sets aside of its caller and a return puts back: one
+// block, so that both are a plain copy.
+struct VMResume
+{
+    CInstance* self;
+    CInstance* other;
+    CVariableList* locals;
+    VMBuffer* code;
+    const VMInstr* ins;
+    VMBuffer* lineTable;
+    const char* source;
+    const char* name;
+    int32_t ip;    // index of the next instruction
+    int32_t count; // instructions of the code
+    int32_t codeSize;
+    int32_t line;
+};
+
+struct VMContext : VMResume
 {
     ScriptValue* sp;    // top slot (the stack grows down)
     ScriptValue* base;  // one past the deepest slot of the current frame
     ScriptValue* begin; // lowest slot of the block
     ScriptValue* end;   // one past the deepest slot of the block
     int32_t spec;       // stack bytes in the slot sizes of the format (double 8, variant 16, ...)
-    CVariableList* locals;
-    CInstance* self;
-    CInstance* other;
-    VMBuffer* code;
-    const VMInstr* ins;
-    int32_t ip;    // index of the next instruction
-    int32_t count; // instructions of the code
-    int32_t codeSize;
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
-    int32_t line;
     int32_t depth;      // script frames of this run
     int32_t frameStart; // first frame of this run in the frame stack
     int32_t envStart;   // first with-state of the current activation

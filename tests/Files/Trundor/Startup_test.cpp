@@ -6,6 +6,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -418,5 +419,58 @@ TEST_F(WholeProgram, NoAudioOpensNoDevice)
         Sound_Quit();
         EXPECT_FALSE(Sound_HardwareOpen());
     }
+}
+// A clock that moves on by itself; the sleeps are counted.
+int64_t g_FakeNow = 0;
+std::vector<int32_t> g_Sleeps;
+int64_t FakeNow()
+{
+    return g_FakeNow += 50;
+}
+void FakeSleep(int32_t ms)
+{
+    g_FakeNow += int64_t(ms) * 1000;
+    g_Sleeps.push_back(ms);
+}
+
+TEST_F(WholeProgram, OnlySplashModeOneWaitsBetweenItsFrames)
+{
+    struct Case
+    {
+        const char* chunk;
+        uint8_t version;
+        uint32_t flags;
+        int32_t mode;
+        size_t waits;
+    };
+    const Case cases[] = {
+        {"GEN8", 8, 0x2, 3, 0},           // no splash bit: the default mode
+        {"GEN8", 8, 0x200, 1, 4},         // each frame after the first waits
+        {"GEN8", 8, 0x400, 2, 0},         //
+        {"GEN8", 8, 0x800, 3, 0},         //
+        {"GEN8", 8, 0x200 | 0x400, 2, 0}, // the highest bit wins
+        {"GEN8", 8, 0xE00, 3, 0},         //
+        {"GEN7", 7, 0x200, 1, 4},         // splash bits are read for every version
+    };
+    Timer_SetSource(FakeNow, FakeSleep);
+    for (const Case& k : cases)
+    {
+        ResetAll();
+        g_Sleeps.clear();
+        vl_test::HeaderDesc h;
+        h.chunkName = k.chunk;
+        h.version = k.version;
+        h.windowFlags = k.flags;
+        GameFileBuilder b;
+        b.Header(h);
+        ASSERT_TRUE(b.WriteTo(m_Dir / "g.win"));
+        ConsoleCapture c;
+        EXPECT_EQ(Run(m_Dir / "vantaloom", "p -noaudio -game " + (m_Dir / "g.win")), 0);
+        ASSERT_TRUE(c.Has("Run_Start\n")) << c.Text();
+        EXPECT_EQ(SplashMode, k.mode) << std::hex << k.flags;
+        EXPECT_EQ(g_Sleeps.size(), k.waits) << std::hex << k.flags;
+        for (int32_t ms : g_Sleeps) EXPECT_EQ(ms, 499) << "half a second, the last millisecond spun";
+    }
+    Timer_SetSource(nullptr, nullptr);
 }
 } // namespace

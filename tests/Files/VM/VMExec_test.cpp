@@ -567,6 +567,12 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("nothing", "push.e 1\npop.v.i local.z");
     AddScript("self_n", "push.v self.n\nret.v");
     AddScript("leftover", "push.s \"left\"\npush.e 7\nconv.i.v\nret.v"); // leaves a string behind
+    // A call inside a script: the caller's argument slots come back after it.
+    AddScript("keep", "push.e 3\nconv.i.v\ncall.i twice 1\npopz.v\npush.v self.argument0\nret.v");
+    AddScript("keep2", "push.e 3\nconv.i.v\ncall.i twice 1\npopz.v\npush.v self.argument1\nret.v");
+    AddScript("count", "push.v self.argument_count\nret.v");
+    std::string many;
+    for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
     const char* fill = "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 40\nslt.i.v\nbf done\n"
                        "push.v local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n"
@@ -642,6 +648,10 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 4\nconv.i.v\ncall.i quit 1\npush.e 2\nconv.i.v\nadd.v.v\nret.v", "r:2"},
         {"call.i nothing 0\npush.v local.z\nret.v", "e:Push :: Execution Error - Variable Get z"},
         {"call.i leftover 0\nret.v", "r:7"},
+        {"push.s \"ab\"\nconv.s.v\ncall.i keep 1\nret.v", "s:ab"},
+        {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i keep2 2\nret.v", "s:b"},
+        {"push.e 1\nconv.i.v\npush.e 1\nconv.i.v\ncall.i count 2\nret.v", "r:2"},
+        {many + "call.i twice 17\nret.v", "r:0"}, // more arguments than slots: no call
     };
     g_GameOptions.undefinedAsZero = 1;
     CInstance self(0, 0, 100001, 0, true);
