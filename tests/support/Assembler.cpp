@@ -368,6 +368,20 @@ void AsmProgram::AddTo(GameFileBuilder& builder) const
     auto kept = std::make_shared<std::pair<AsmLayout, std::vector<std::string>>>();
     kept->first = layout;
     for (auto& src : m_Sources) kept->second.push_back(src.first);
+    auto uses = [&](const char* chunk, const std::vector<AsmUseEntry>& list, const char* prefix)
+    {
+        builder.Chunk(chunk,
+                      [entries = list, prefix](ChunkWriter& w)
+                      {
+                          for (auto& e : entries)
+                          {
+                              w.String(e.name);
+                              w.U32(e.uses);
+                              w.Offset(std::string("asm:") + prefix + e.name);
+                          }
+                      });
+    };
+    if (variablesFirst) uses("VARI", layout.variables, "v:");
     builder.Chunk(
         "CODE",
         [kept](ChunkWriter& w)
@@ -403,20 +417,7 @@ void AsmProgram::AddTo(GameFileBuilder& builder) const
                     w.Bytes(layout.code[k].data() + written, layout.code[k].size() - written);
             }
         });
-    auto uses = [&](const char* chunk, const std::vector<AsmUseEntry>& list, const char* prefix)
-    {
-        builder.Chunk(chunk,
-                      [entries = list, prefix](ChunkWriter& w)
-                      {
-                          for (auto& e : entries)
-                          {
-                              w.String(e.name);
-                              w.U32(e.uses);
-                              w.Offset(std::string("asm:") + prefix + e.name);
-                          }
-                      });
-    };
-    uses("VARI", layout.variables, "v:");
+    if (!variablesFirst) uses("VARI", layout.variables, "v:");
     if (!m_Scripts.empty())
         builder.Chunk("SCPT",
                       [scripts = m_Scripts](ChunkWriter& w)

@@ -71,6 +71,8 @@ public:
     void Script(const std::string& name, int32_t block);
     // Changes the layout before it is written (corrupt files for tests).
     std::function<void(AsmLayout&)> tamper;
+    // Writes VARI before CODE instead of after it.
+    bool variablesFirst = false;
     // Writes CODE and VARI, then SCPT when scripts were given, then FUNC.
     void AddTo(GameFileBuilder& builder) const;
     std::string error;

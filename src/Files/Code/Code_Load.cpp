@@ -112,9 +112,10 @@ bool CheckBranches(int32_t index)
     {
         uint32_t word = ReadImage(e.start + pc);
         uint8_t op = uint8_t(word >> 24);
-        // The break-out popenv does not branch; its offset bits carry its type byte.
-        if ((op & OPFLAG_BRANCH) && !(op & OPFLAG_OPERAND) &&
-            !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT))
+        // Only the branch opcodes have targets (an unknown opcode is skipped
+        // whatever its bits); the break-out popenv's offset bits carry its type byte.
+        bool branch = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || op == OP_POPENV;
+        if (branch && !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT))
         {
             int64_t target = int64_t(pc) + 4 * int64_t(VM_BranchOffset(word));
             if (!IsStart(e, target)) return Bad("code entry %u: the branch at %u leaves the code", index, pc);
@@ -231,21 +232,6 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
 }
 } // namespace
 
-bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
-{
-    ForgetCode();
-    g_Code.compiled = true;
-    ChunkTable table;
-    if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
-    if (!ReadEntries(file, table))
-    {
-        ForgetCode();
-        g_Code.compiled = true;
-        return false;
-    }
-    return true;
-}
-
 bool String_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_Strings.clear();
@@ -268,9 +254,19 @@ bool String_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     return true;
 }
 
-bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+namespace
 {
-    if (length % 12 != 0) return Bad("the variable chunk's length %u is not a multiple of 12", length);
+// A variable chunk met before the code chunk waits for the code to link into.
+struct PendingVariables
+{
+    bool waiting = false;
+    ByteReader file;
+    uint32_t offset = 0, length = 0;
+};
+PendingVariables g_PendingVariables;
+
+bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
+{
     auto isVariableUse = [](uint32_t word)
     {
         uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
@@ -293,6 +289,37 @@ bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         if (!ok) return false;
     }
     return true;
+}
+} // namespace
+
+bool VARI_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    if (length % 12 != 0) return Bad("the variable chunk's length %u is not a multiple of 12", length);
+    if (!g_Code.compiled)
+    {
+        g_PendingVariables = PendingVariables{true, file, offset, length};
+        return true;
+    }
+    return LinkVariables(file, offset, length);
+}
+
+bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    ForgetCode();
+    g_Code.compiled = true;
+    ChunkTable table;
+    if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
+    if (!ReadEntries(file, table))
+    {
+        ForgetCode();
+        g_Code.compiled = true;
+        return false;
+    }
+    PendingVariables pending = g_PendingVariables;
+    g_PendingVariables = PendingVariables();
+    // Only a chunk of this same file is linked (another file's may be gone).
+    if (!pending.waiting || pending.file.data != file.data || pending.file.size != file.size) return true;
+    return LinkVariables(file, pending.offset, pending.length);
 }
 
 bool Chunk_LoadCode(const ByteReader&, uint32_t, uint32_t)
@@ -411,6 +438,7 @@ bool Code_HasCompiledCode()
 void Code_LoadFree()
 {
     ForgetCode();
+    g_PendingVariables = PendingVariables();
     g_Strings.clear();
     g_Side = SideFile();
 }

@@ -428,14 +428,15 @@ bool CompareOrder(uint8_t op, int c)
     }
 }
 
-// A null string equals the empty string and is greater than any other.
+// A null string equals the empty string; against any other text the
+// comparison gives 1 whichever side the null is on.
 int CompareStrings(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)
     {
         const char* other = a == nullptr ? b : a;
         if (other == nullptr || other[0] == '\0') return 0;
-        return a == nullptr ? 1 : -1;
+        return 1;
     }
     int c = std::strcmp(a, b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;

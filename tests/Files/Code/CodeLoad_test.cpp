@@ -130,6 +130,22 @@ TEST_F(CodeLoad, LinksAHandAssembledFileAndRunsIt)
     delete none;
 }
 
+TEST_F(CodeLoad, AVariableChunkBeforeTheCodeChunkIsLinkedAllTheSame)
+{
+    ConsoleCapture cap;
+    AsmProgram p = Program();
+    p.variablesFirst = true;
+    ASSERT_TRUE(Load(p)) << cap.Text();
+    EXPECT_LT(cap.Text().find("VARI_Load()\n"), cap.Text().find("Code_Load()\n"));
+    ASSERT_TRUE(Script_Prepare());
+    CCode* code = CCode::CCodeIndexed(0, false);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, nullptr));
+    delete code;
+    ScriptValue total{VALUE_REAL, nullptr, 0};
+    EXPECT_TRUE(Variable_Global_Get(Code_Variable_Find("total"), 0, &total));
+    EXPECT_EQ(total.real, 42);
+}
+
 TEST_F(CodeLoad, ChainsKeepTheirFlagsAndWalkPastPushE)
 {
     const char* main = R"(
@@ -201,13 +217,15 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
 
 TEST_F(CodeLoad, AcceptsWhatTheFormatAllows)
 {
-    // Offset-0 branches, unknown opcodes with operands, push.e, calls of built-in
-    // functions with any argument count.
+    // Offset-0 branches, unknown opcodes with operands or with the bit that
+    // branches carry, push.e, calls of built-in functions with any argument count.
     const char* main = R"(
         b here
     here:
         word 0x45020000 9
         word 0xB7000000
+        word 0x25FFFFF0
+        word 0xA57FFFFF
     )";
     AsmProgram p;
     ASSERT_TRUE(p.Add("odd", main));

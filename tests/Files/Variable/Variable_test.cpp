@@ -187,6 +187,38 @@ TEST_F(VariableTest, SaveLoadRoundTripAndReplacesSameId)
     for (auto* v : {&a, &e}) ScriptValue_FreeString(v);
 }
 
+TEST_F(VariableTest, SaveWritesTheRecordFieldByField)
+{
+    CVariableList l;
+    ScriptValue ab = Str("ab"), two = Real(2);
+    l.Set(100000, 0, &ab);
+    l.Set(100000, 1, &two);
+    CStream s;
+    l.Save(&s);
+    int64_t written = s.GetPosition();
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadInteger(), 442);
+    EXPECT_EQ(s.ReadInteger(), 1); // variables
+    EXPECT_EQ(s.ReadInteger(), 100000);
+    EXPECT_EQ(s.ReadInteger(), VALUE_STRING);
+    EXPECT_EQ(s.ReadReal(), 0);
+    char* text = s.ReadString();
+    EXPECT_STREQ(text, "ab");
+    VL_FREE(text);
+    EXPECT_EQ(s.ReadInteger(), 1); // rows
+    EXPECT_EQ(s.ReadInteger(), 2); // elements of row 0
+    const double reals[] = {0, 2};
+    for (double r : reals)
+    {
+        EXPECT_EQ(s.ReadInteger(), VALUE_REAL);
+        EXPECT_EQ(s.ReadReal(), r);
+        EXPECT_EQ(s.ReadString(), nullptr);
+    }
+    EXPECT_FALSE(s.m_ReadError);
+    EXPECT_EQ(s.GetPosition(), written);
+    ScriptValue_FreeString(&ab);
+}
+
 TEST_F(VariableTest, LoadOldLayoutAndRefuseDamage)
 {
     CStream s;
