@@ -230,6 +230,10 @@ void Code_Argument_RegisterVariables()
     RegisterNumbered(std::make_integer_sequence<int, 16>{});
     // Marked writable without a setter: a write is refused.
     Variable_BuiltIn_Add("argument_count", &GetArgumentCount, nullptr, true);
+}
+
+void Code_Error_RegisterVariables()
+{
     Variable_BuiltIn_Add("error_occurred", &GetErrorOccurred, &SetErrorOccurred, true);
     Variable_BuiltIn_Add("error_last", &GetErrorLast, &SetErrorLast, true);
 }

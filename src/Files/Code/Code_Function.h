@@ -56,6 +56,8 @@ void Code_Argument_Free();
 // any other), so that the machine can read the slots directly.
 BuiltinGetter Code_Argument_Getter(int32_t slot);
 int32_t Code_Argument_SlotOfGetter(BuiltinGetter getter);
-// Registers argument0 ... argument15, argument, argument_count, argument_relative,
-// error_occurred and error_last in the built-in variable table.
+// Registers argument_relative, argument, argument0 ... argument15 and
+// argument_count in the built-in variable table.
 void Code_Argument_RegisterVariables();
+// Registers error_occurred and error_last, which follow the game-wide rows.
+void Code_Error_RegisterVariables();

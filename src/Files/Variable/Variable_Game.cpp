@@ -316,5 +316,6 @@ void Variable_RegisterGame()
         // debug_mode is marked writable but has no setter, so writes are refused.
         Variable_BuiltIn_Add(r.name, r.getter, r.setter,
                              r.setter != nullptr || std::string_view(r.name) == "debug_mode");
+    Code_Error_RegisterVariables();
     OS_InitVariables();
 }

@@ -52,6 +52,9 @@ TEST_F(BuiltInTable, SlotsFollowTheRegistrationOrderAndNamesAreExact)
     EXPECT_EQ(Variable_BuiltIn_Find("y"), 1);
     EXPECT_LT(Variable_BuiltIn_Find("webgl_enabled"), Variable_BuiltIn_Find("debug_mode"));
     EXPECT_LT(Variable_BuiltIn_Find("secure_mode"), Variable_BuiltIn_Find("os_type"));
+    // The error variables close the game-wide rows, right after secure_mode.
+    EXPECT_EQ(Variable_BuiltIn_Find("error_occurred"), Variable_BuiltIn_Find("secure_mode") + 1);
+    EXPECT_EQ(Variable_BuiltIn_Find("error_last"), Variable_BuiltIn_Find("secure_mode") + 2);
     const char* platform[] = {"os_type",    "os_device",     "os_version",
                               "os_browser", "browser_width", "browser_height"};
     for (int32_t k = 0; k < 6; ++k)
