@@ -14,9 +14,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Function/Function_Init.h"
-#include "Files/Run/Run_World.h"
-#include "Files/VM/VM.h"
+#include "Files/Trundor/Trundor.h"
 #include "Files/VM/VM_List.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -39,21 +37,7 @@ void StartCompiler()
         Variable_Prepare();
     }
     if (g_FunctionCount > 0) return;
-    Function_Game_Init();
-    Function_Math_Init();
-    Function_Graphics_Init();
-    Function_Action_Init();
-    Function_File_Init();
-    Function_Resource_Init();
-    Function_Interaction_Init();
-    Function_D3D_Init();
-    Function_Particle_Init();
-    Function_Misc_Init();
-    Function_Data_Structures_Init();
-    Function_Sound_Init();
-    Function_DPlay_Init();
-    Function_Physics_Init();
-    Kibo_Functions_Init();
+    InitKSLFunctions();
 }
 
 void CompileOnce(const char* text, bool expression, uint8_t useVM)
