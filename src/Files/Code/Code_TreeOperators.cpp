@@ -5,9 +5,9 @@
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 
 namespace
