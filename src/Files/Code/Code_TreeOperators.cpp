@@ -5,6 +5,7 @@
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -103,7 +104,10 @@ bool Repeat(CCode* code, int32_t position, ScriptValue* left, const ScriptValue*
     const int64_t total = n > 0 ? static_cast<int64_t>(n) * static_cast<int64_t>(length) : 0;
     if (total > kMaxStringLength) return Fail(code, position, "String too long.");
     char* s = static_cast<char*>(VL_ALLOC(static_cast<size_t>(total) + 1, false));
-    for (int64_t i = 0; i < total; i += static_cast<int64_t>(length)) memcpy(s + i, Text(right), length);
+    // Doubling what is written keeps a long repeat of a short text to a few large copies.
+    if (total > 0) memcpy(s, Text(right), length);
+    for (int64_t done = static_cast<int64_t>(length); done < total; done *= 2)
+        memcpy(s + done, s, static_cast<size_t>(std::min(done, total - done)));
     s[total] = '\0';
     SetOwnedString(left, s);
     return true;
