@@ -40,6 +40,10 @@ bool Script_Exists(int32_t index);
 const char* Script_Name(int32_t index);
 int32_t Script_Find(const char* name);
 CScript* Script_Data(int32_t index);
+// Changes whenever the table gains or loses a script or a script's code is
+// replaced (never 0): a caller that looked a script's code up may keep it
+// while the figure stays the same.
+extern uint32_t Script_Generation;
 int32_t Script_Count();
 // Runs script index with argc (at most 16) arguments in the argument slots,
 // which hold what they held before afterwards; the result goes to out

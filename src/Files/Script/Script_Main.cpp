@@ -16,7 +16,14 @@
 namespace
 {
 std::vector<CScript*> g_Scripts;
+
+void ScriptsChanged()
+{
+    if (++Script_Generation == 0) Script_Generation = 1;
+}
 } // namespace
+
+uint32_t Script_Generation = 1;
 
 CScript::CScript(const char* scriptName) : name(scriptName != nullptr ? scriptName : "") {}
 
@@ -29,6 +36,7 @@ CScript::~CScript()
 
 bool CScript::Compile()
 {
+    ScriptsChanged();
     delete code;
     if (codeEntry >= 0)
     {
@@ -76,6 +84,7 @@ int32_t Script_Add(const char* name, CCode* code)
     s->name = s->ownedName;
     s->code = code;
     g_Scripts.push_back(s);
+    ScriptsChanged();
     return int32_t(g_Scripts.size()) - 1;
 }
 
@@ -137,6 +146,7 @@ void Script_Free()
 {
     for (CScript* s : g_Scripts) delete s;
     g_Scripts.clear();
+    ScriptsChanged();
 }
 
 void Script_Shutdown()

@@ -246,6 +246,26 @@ bool IsIntConstant(const VMInstr& in, int32_t* k)
     return true;
 }
 
+// Compare and branch has a handler for each comparison: no switch on the kind at run time.
+VMHandler CompareBranchHandler(uint8_t op)
+{
+    switch (op)
+    {
+        case OP_SLT:
+            return H_CMPBR;
+        case OP_SLE:
+            return H_CMPBR_LE;
+        case OP_SEQ:
+            return H_CMPBR_EQ;
+        case OP_SNE:
+            return H_CMPBR_NE;
+        case OP_SGE:
+            return H_CMPBR_GE;
+        default:
+            return H_CMPBR_GT;
+    }
+}
+
 // Fused forms of the sequences loops are made of; the instructions stay in
 // place, so a branch into the middle of one still runs them one by one.
 void Fuse(std::vector<VMInstr>& out)
@@ -273,7 +293,7 @@ void Fuse(std::vector<VMInstr>& out)
         if (c.h == H_CMP && c.types == (VT_VARIANT << 4 | VT_INT) && (d.op == OP_BT || d.op == OP_BF))
         {
             a.hBase = a.h;
-            a.h = H_CMPBR;
+            a.h = CompareBranchHandler(c.op);
             a.span = 4;
             a.k = constant;
             a.cmp = c.op;
@@ -377,7 +397,11 @@ VMProgram* Decode(const VMBuffer* code)
         in.argSlot = -1;
         if (in.h == H_PUSHV_BUILTIN && in.id < g_BuiltinVariableCount)
             in.argSlot = int8_t(Code_Argument_SlotOfGetter(g_BuiltinVariables[in.id].getter));
-        if (in.argSlot >= 0) in.argGetter = Code_Argument_Getter(in.argSlot);
+        if (in.argSlot >= 0)
+        {
+            in.argGetter = Code_Argument_Getter(in.argSlot);
+            in.argGeneration = Variable_BuiltIn_Generation;
+        }
         indexOf[size_t(pc / 4)] = int32_t(out.size());
         out.push_back(in);
         pc += length;
@@ -775,6 +799,12 @@ inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
         w->cacheNode = n;
     }
     return n;
+}
+
+// An argument slot's variable still has the getter it had when the instruction was decoded.
+inline bool ArgumentGetterHolds(const VMInstr* in)
+{
+    return in->id < g_BuiltinVariableCount && g_BuiltinVariables[in->id].getter == in->argGetter;
 }
 
 // A copy of a value into a slot, reading the source before writing the slot.
@@ -1392,8 +1422,13 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
                                              &&h_push_elem,
                                              &&h_pop_elem,
                                              &&h_arith_pop,
+                                             &&h_cmpbr_le,
+                                             &&h_cmpbr_eq,
+                                             &&h_cmpbr_ne,
+                                             &&h_cmpbr_ge,
+                                             &&h_cmpbr_gt,
                                              &&h_end};
-    static_assert(H_COUNT == 28, "one label per handler");
+    static_assert(H_COUNT == 33, "one label per handler");
     // With breakpoints every instruction goes one at a time through the general path.
     void* kStep[H_COUNT];
     for (void*& entry : kStep) entry = &&step_with_breakpoints;
@@ -1498,8 +1533,7 @@ h_popv_local_index:
 }
 h_pushv_builtin:
 {
-    if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
-    if (in->argSlot >= 0 && g_BuiltinVariables[in->id].getter == in->argGetter)
+    if (in->argSlot >= 0 && (in->argGeneration == Variable_BuiltIn_Generation || ArgumentGetterHolds(in)))
     {
         // argument0 ... argument15: the slot itself, as its getter would give it.
         --sp;
@@ -1508,6 +1542,7 @@ h_pushv_builtin:
         VM_ROOM();
         VM_NEXT();
     }
+    if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
@@ -1659,7 +1694,7 @@ h_popz_v:
     ScriptValue* value;                                                                                      \
     if (in->hBase == H_PUSHV_BUILTIN)                                                                        \
     {                                                                                                        \
-        if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter != in->argGetter)          \
+        if (in->argGeneration != Variable_BuiltIn_Generation && !ArgumentGetterHolds(in))                    \
             goto* kHandlers[in->hBase];                                                                      \
         value = &Code_Arguments[in->argSlot];                                                                \
     }                                                                                                        \
@@ -1693,13 +1728,24 @@ h_inc:
     pc = in->sense ? ins + in->target : pc + 3;
     VM_NEXT();
 }
-h_cmpbr:
-{
-    VM_FUSED_VALUE(value);
-    bool v = CompareDiff(in->cmp, value->real - double(in->k));
-    pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
-    VM_NEXT();
-}
+// The comparisons of CompareDiff, one a handler; NaN leaves each of them false.
+#define VM_CMPBR(label, test)                                                                                \
+    label:                                                                                                   \
+    {                                                                                                        \
+        VM_FUSED_VALUE(value);                                                                               \
+        const double diff = value->real - double(in->k);                                                     \
+        constexpr double e = 0.00001;                                                                        \
+        bool v = (test);                                                                                     \
+        pc = v == (in->sense != 0) ? ins + in->target : pc + 3;                                              \
+        VM_NEXT();                                                                                           \
+    }
+    VM_CMPBR(h_cmpbr, diff < -e)
+    VM_CMPBR(h_cmpbr_le, diff <= e)
+    VM_CMPBR(h_cmpbr_eq, diff > -e && diff < e)
+    VM_CMPBR(h_cmpbr_ne, diff < -e || diff > e)
+    VM_CMPBR(h_cmpbr_ge, diff >= -e)
+    VM_CMPBR(h_cmpbr_gt, diff > e)
+#undef VM_CMPBR
 #undef VM_FUSED_VALUE
 h_append:
 {
@@ -1733,12 +1779,19 @@ h_append:
 h_call_script:
 {
     VM_POPS();
-    CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
-    // (Argument counts past the slots set aside never get this handler.)
-    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr || VM_Trace)
-        goto h_generic;
+    // The script's code as looked up last, while no script came or went since.
+    if (in->scriptGeneration != Script_Generation) [[unlikely]]
+    {
+        CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
+        // (Argument counts past the slots set aside never get this handler.)
+        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) goto h_generic;
+        auto* w = const_cast<VMInstr*>(in);
+        w->scriptCode = script->code;
+        w->scriptGeneration = Script_Generation;
+    }
+    if (in->scriptCode->bytecode == nullptr || VM_Trace) goto h_generic;
     VM_SYNC();
-    EnterScript(c, script->code, in->argc);
+    EnterScript(c, in->scriptCode, in->argc);
     // Self, other, the block and the breakpoints are as they were.
     sp = c->sp;
     spec = c->spec;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 class CInstance;
+class CCode;
 
 // One decoded instruction. The machine runs the decoded form of a buffer,
 // made once on first use: operands read, branch targets as instruction indices.
@@ -26,6 +27,11 @@ struct VMInstr
     int32_t k;      // fused: the constant operand; arithmetic, comparisons: stack bytes of their operands
     // push.v of an argument slot: the getter the slot's variable has while nothing replaced it.
     BuiltinGetter argGetter;
+    // ... and the built-in table's generation in which that getter was seen there.
+    uint32_t argGeneration;
+    // call.i of a script: its code as found in the script generation scriptGeneration.
+    uint32_t scriptGeneration;
+    CCode* scriptCode;
     // The variable a scalar access found last, valid while its list keeps its epoch.
     CVariableList* cacheList;
     VariableNode* cacheNode;
@@ -66,8 +72,8 @@ enum VMHandler : uint8_t
     H_BT,
     H_BF,
     H_POPZ_V,
-    H_CMPBR,             // push.v x; push.(i|e) k; s??.i.v; b(t|f): compare and branch
-    H_INC,               // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k (and a b after it)
+    H_CMPBR, // push.v x; push.(i|e) k; slt.i.v; b(t|f): compare and branch (one handler a comparison)
+    H_INC,   // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k (and a b after it)
     H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
     H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
     H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x
@@ -77,6 +83,11 @@ enum VMHandler : uint8_t
     H_PUSH_ELEM,         // push.v local.i; conv.v.i; push.v local.a[]: push a[i]
     H_POP_ELEM,          // push.v local.i; conv.v.i; pop.v.v local.a[]: a[i] = the top
     H_ARITH_POP,         // (add|sub|mul) with a variant operand; pop.v.v x: x = the result
+    H_CMPBR_LE,          // the same with sle.i.v
+    H_CMPBR_EQ,          // seq.i.v
+    H_CMPBR_NE,          // sne.i.v
+    H_CMPBR_GE,          // sge.i.v
+    H_CMPBR_GT,          // sgt.i.v
     H_END,               // the sentinel after the last instruction
     H_COUNT
 };

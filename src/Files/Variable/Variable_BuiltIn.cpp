@@ -9,6 +9,15 @@
 
 BuiltinVariableEntry g_BuiltinVariables[kBuiltinSlots];
 int32_t g_BuiltinVariableCount = 0;
+uint32_t Variable_BuiltIn_Generation = 1;
+
+namespace
+{
+void TableChanged()
+{
+    if (++Variable_BuiltIn_Generation == 0) Variable_BuiltIn_Generation = 1;
+}
+} // namespace
 
 void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter setter, bool writable)
 {
@@ -17,6 +26,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter 
         ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
+    TableChanged();
     BuiltinVariableEntry& e = g_BuiltinVariables[g_BuiltinVariableCount++];
     VL_FREE(e.name);
     e.name = VL_STRDUP(name);
@@ -75,6 +85,7 @@ void Variable_Init()
         e = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
+    TableChanged();
     Variable_RegisterInstance();
     Variable_RegisterGame();
 }
@@ -87,5 +98,6 @@ void Variable_Free()
         e = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
+    TableChanged();
     Variable_FreeGlobals();
 }

@@ -23,6 +23,9 @@ constexpr int32_t kBuiltinIdLimit = 10000; // ids below this are built-in slots
 
 extern BuiltinVariableEntry g_BuiltinVariables[kBuiltinSlots];
 extern int32_t g_BuiltinVariableCount;
+// Changes whenever a row of the table is added, changed or emptied (never 0):
+// a reader that checked a row may trust it while the figure stays the same.
+extern uint32_t Variable_BuiltIn_Generation;
 
 void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter setter, bool writable);
 int32_t Variable_BuiltIn_Find(const char* name);

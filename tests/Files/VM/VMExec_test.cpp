@@ -499,6 +499,35 @@ TEST_F(VMTest, LocalArraysAndAppendsOnTheirFastPaths)
               "DoAdd :: Execution Error");
 }
 
+// A call remembers the script code it found and an argument read the getter
+// it checked: scripts replaced or added, or the built-in table registered
+// anew, between two runs of the same code are seen by the second run.
+TEST_F(VMTest, RememberedScriptsFollowTheirTables)
+{
+    AddScript("f", "push.v self.argument0\npush.v self.argument0\nadd.v.v\nret.v");
+    vl_test::AsmLinked linked;
+    ASSERT_TRUE(vl_test::AsmLink("push.e 4\nconv.i.v\ncall.i f 1\nret.v", &linked));
+    VMBuffer code(linked.bytes.data(), int32_t(linked.bytes.size()), false);
+    CInstance self(0, 0, 100001, 0, true);
+    auto run = [&]
+    {
+        ScriptValue out{VALUE_REAL, nullptr, -1};
+        VM_Execute("calls", &self, &self, &code, &out, nullptr, "");
+        return out.real;
+    };
+    EXPECT_EQ(run(), 8);
+    EXPECT_EQ(run(), 8);
+    Script_Free();
+    AddScript("f", "push.v self.argument0\npush.e 1\nsub.i.v\nret.v");
+    EXPECT_EQ(run(), 3);
+    AddScript("g", "push.e 0\nconv.i.v\nret.v");
+    EXPECT_EQ(run(), 3);
+    Variable_Init();
+    EXPECT_EQ(run(), 3);
+    Script_Free();
+    EXPECT_EQ(run(), 0); // no script of that index: the call gives real 0
+}
+
 // Scalar accesses remember the variable they found; each activation and each
 // instance must still see its own.
 TEST_F(VMTest, RememberedVariablesStayWithTheirLists)
@@ -571,6 +600,8 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("keep", "push.e 3\nconv.i.v\ncall.i twice 1\npopz.v\npush.v self.argument0\nret.v");
     AddScript("keep2", "push.e 3\nconv.i.v\ncall.i twice 1\npopz.v\npush.v self.argument1\nret.v");
     AddScript("count", "push.v self.argument_count\nret.v");
+    AddScript("small", "push.v self.argument0\npush.e 2\nslt.i.v\nbf big\npush.e 1\nconv.i.v\nret.v\nbig:\n"
+                       "push.e 0\nconv.i.v\nret.v");
     std::string many;
     for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
@@ -581,7 +612,8 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     {
         std::string source;
         std::string expected;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         // Arithmetic into a variable.
         {"push.d 1.5\npop.v.d local.s\npush.v local.s\npush.d 2\nconv.d.v\nadd.v.v\npop.v.v local.s\n"
          "push.v local.s\nret.v",
@@ -652,7 +684,30 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i keep2 2\nret.v", "s:b"},
         {"push.e 1\nconv.i.v\npush.e 1\nconv.i.v\ncall.i count 2\nret.v", "r:2"},
         {many + "call.i twice 17\nret.v", "r:0"}, // more arguments than slots: no call
+        {"push.d 1\nconv.d.v\ncall.i small 1\nret.v", "r:1"},
+        {"push.d 2\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
+        {"push.d nan\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
     };
+    // Compare and branch, each comparison on both sides of 2, within the
+    // tolerance of equality and on NaN (for which every comparison is false).
+    const char* values[] = {"1", "2", "2.000001", "3", "nan"};
+    const struct
+    {
+        const char* op;
+        const char* truth; // per value
+    } comparisons[] = {{"slt", "10000"}, {"sle", "11100"}, {"seq", "01100"},
+                       {"sne", "10010"}, {"sge", "01110"}, {"sgt", "00010"}};
+    for (const auto& cmp : comparisons)
+        for (int v = 0; v < 5; ++v)
+            for (const char* branch : {"bt", "bf"})
+            {
+                bool taken = (cmp.truth[v] == '1') == (branch[1] == 't');
+                cases.push_back({std::string("push.d ") + values[v] +
+                                     "\npop.v.d local.x\npush.v local.x\npush.e 2\n" + cmp.op + ".i.v\n" +
+                                     branch +
+                                     " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+                                 taken ? "r:1" : "r:0"});
+            }
     g_GameOptions.undefinedAsZero = 1;
     CInstance self(0, 0, 100001, 0, true);
     auto run = [&](const std::string& s) { return Run(s, &self, &self); };
