@@ -48,7 +48,8 @@ fuzz-seeds: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL_TESTS=ON -DVL_SANITIZE=ON -DVL_WERROR=ON \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
 	cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds vl_demo_pack
-	rm -rf fuzz/corpus
+	# The compiler's seeds are hand-written source texts: keep them.
+	find fuzz/corpus -mindepth 1 -maxdepth 1 ! -name compile -exec rm -rf {} +
 	$(TEST_DIR)/fuzz/vl_fuzz_seeds fuzz/corpus
 	$(TEST_DIR)/tools/vl_demo_pack demo fuzz/corpus/gamefile/demo.win
 
