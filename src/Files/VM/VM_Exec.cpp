@@ -290,6 +290,7 @@ void Fuse(std::vector<VMInstr>& out)
             continue;
         }
         if (!IsIntConstant(b, &constant)) continue;
+        a.kd = double(constant);
         if (c.h == H_CMP && c.types == (VT_VARIANT << 4 | VT_INT) && (d.op == OP_BT || d.op == OP_BF))
         {
             a.hBase = a.h;
@@ -401,6 +402,7 @@ VMProgram* Decode(const VMBuffer* code)
         {
             in.argGetter = Code_Argument_Getter(in.argSlot);
             in.argGeneration = Variable_BuiltIn_Generation;
+            in.argValue = &Code_Arguments[in.argSlot];
         }
         indexOf[size_t(pc / 4)] = int32_t(out.size());
         out.push_back(in);
@@ -1537,7 +1539,7 @@ h_pushv_builtin:
     {
         // argument0 ... argument15: the slot itself, as its getter would give it.
         --sp;
-        CopyValue(sp, Code_Arguments[in->argSlot]);
+        CopyValue(sp, *in->argValue);
         spec += 16;
         VM_ROOM();
         VM_NEXT();
@@ -1696,7 +1698,7 @@ h_popz_v:
     {                                                                                                        \
         if (in->argGeneration != Variable_BuiltIn_Generation && !ArgumentGetterHolds(in))                    \
             goto* kHandlers[in->hBase];                                                                      \
-        value = &Code_Arguments[in->argSlot];                                                                \
+        value = in->argValue;                                                                                \
     }                                                                                                        \
     else                                                                                                     \
     {                                                                                                        \
@@ -1711,7 +1713,7 @@ h_popz_v:
 h_push_opk:
 {
     VM_FUSED_VALUE(value);
-    double x = value->real, y = double(in->k);
+    double x = value->real, y = in->kd;
     --sp;
     sp->kind = VALUE_REAL;
     sp->string = nullptr;
@@ -1724,7 +1726,7 @@ h_push_opk:
 h_inc:
 {
     VM_FUSED_VALUE(value);
-    value->real += double(in->k);
+    value->real += in->kd;
     pc = in->sense ? ins + in->target : pc + 3;
     VM_NEXT();
 }
@@ -1733,7 +1735,7 @@ h_inc:
     label:                                                                                                   \
     {                                                                                                        \
         VM_FUSED_VALUE(value);                                                                               \
-        const double diff = value->real - double(in->k);                                                     \
+        const double diff = value->real - in->kd;                                                            \
         constexpr double e = 0.00001;                                                                        \
         bool v = (test);                                                                                     \
         pc = v == (in->sense != 0) ? ins + in->target : pc + 3;                                              \

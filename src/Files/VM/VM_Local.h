@@ -29,6 +29,8 @@ struct VMInstr
     BuiltinGetter argGetter;
     // ... and the built-in table's generation in which that getter was seen there.
     uint32_t argGeneration;
+    ScriptValue* argValue; // ... and the slot itself
+    double kd;             // fused: k as a double
     // call.i of a script: its code as found in the script generation scriptGeneration.
     uint32_t scriptGeneration;
     CCode* scriptCode;
