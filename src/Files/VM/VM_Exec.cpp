@@ -1642,9 +1642,10 @@ h_conv:
     }
     else if (from == VT_DOUBLE)
         d = sp->real;
+    else if (from == VT_BOOL)
+        d = (Slot_I(sp) & 0xFF) != 0 ? 1 : 0; // a bool's truth is its low byte
     else
         d = double(Slot_I(sp));
-    if (from == VT_BOOL) d = d != 0 ? 1 : 0;
     spec -= VM_SlotBytes(from);
     switch (to)
     {

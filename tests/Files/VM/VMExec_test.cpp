@@ -633,6 +633,9 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
          "call.i self_n 0\nret.v",
          "r:2.5"},
         {"add.v.v\npop.v.v local.s", "e:Stack underflow in add"},
+        // A bool's truth is its low byte, in conversions as in branches.
+        {"word 0xC0040000 512\nconv.b.d\nconv.d.v\nret.v", "r:0"},
+        {"word 0xC0040000 257\nconv.b.d\nconv.d.v\nret.v", "r:1"},
         // Elements indexed by a local.
         {std::string(fill) + "push.e 33\npop.v.i local.k\npush.v local.k\nconv.v.i\npush.v local.a[]\nret.v",
          "r:33"},
