@@ -203,6 +203,15 @@ TEST(DSQueue, FirstInFirstOut)
     q.Enqueue(Val("again"));
     EXPECT_EQ(Show(q.Head()), "s:again");
     EXPECT_EQ(q.m_Size, 16);
+
+    // A cleared queue reuses its larger array, yet its text holds only the new size.
+    CDS_Queue big;
+    for (int i = 0; i < 40; ++i) big.Enqueue(Val("long enough to own a block"));
+    big.Clear();
+    big.Enqueue(Val(1.0));
+    const std::string text = Take(big.Write());
+    EXPECT_EQ(text.substr(0, 32), "C9000000010000000000000010000000");
+    EXPECT_EQ(text.size(), 32u + 16u * 32u);
 }
 
 TEST(DSQueue, CompactsOnceTheHeadPassesHalfTheTail)
