@@ -145,8 +145,16 @@ TEST(DSMap, TextsOfTheFormat)
         Val key, value;
         const char* text;
     } cases[] = {
-        {"a", 1.0, "1:61:3FF0"}, {1.0, "abc", "2:3FF0:616263"},    {0.0, 0.0, "0::"},
-        {-0.0, 2.0, "0:80:40"},  {0.1, "", "2:3FB999999999999A:"}, {"k", "v", "3:6B:76"},
+        {"a", 1.0, "1:61:3FF0"},
+        {1.0, "abc", "2:3FF0:616263"},
+        {0.0, 0.0, "0::"},
+        {-0.0, 2.0, "0:80:40"},
+        {0.1, "", "2:3FB999999999999A:"},
+        {"k", "v", "3:6B:76"},
+        // Zero bytes inside a real are written, only the low trailing ones are left out;
+        // text bytes above 127 are written as unsigned bytes.
+        {1.0000000000000002, 256.0, "0:3FF0000000000001:4070"},
+        {"\xC3\xA9", "\x7F\x80", "3:C3A9:7F80"},
     };
     for (const auto& c : cases)
     {
