@@ -673,15 +673,13 @@ bool EnterWith(VMContext* c, VMEnv* env, std::vector<CInstance*>& found)
 bool PushEnv(VMContext* c)
 {
     int32_t value = PopInt(c);
-    if (value == DESIGNATOR_LOCAL)
+    if (value == DESIGNATOR_LOCAL || value == DESIGNATOR_GLOBAL)
     {
-        VMError(c, "Cannot use local in with statement");
-        return true;
-    }
-    if (value == DESIGNATOR_GLOBAL)
-    {
-        VMError(c, "Cannot use global in with statement");
-        return true;
+        VMError(c, value == DESIGNATOR_LOCAL ? "Cannot use local in with statement"
+                                             : "Cannot use global in with statement");
+        // A quiet error goes on as a with over no instance, so that its popenv
+        // finds a record of its own and not that of an enclosing with.
+        value = DESIGNATOR_NOONE;
     }
     VMEnv env{c->self, c->other, nullptr, 0, nullptr, 12};
     bool runs = true;

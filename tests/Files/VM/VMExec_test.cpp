@@ -726,3 +726,26 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         EXPECT_EQ(general, c.expected) << c.source;
     }
 }
+
+// A with over local or global that fails quietly skips its body and leaves an
+// enclosing with as it was.
+TEST_F(VMTest, QuietWithErrorsKeepTheEnclosingWith)
+{
+    CInstance a(0, 0, 100001, 0, true), b(0, 0, 100002, 0, true);
+    Run("push.e 1\npop.v.i self.tag", &a, &a);
+    Run("push.e 2\npop.v.i self.tag", &b, &b);
+    for (const char* designator : {"-7", "-5"})
+    {
+        SCOPED_TRACE(designator);
+        Code_Error_Quiet = 1;
+        ScriptValue v = Run(
+            std::string("push.e 0\npop.v.i global.body\npush.e -2\npushenv e1\nb1:\npush.e ") + designator +
+                "\npushenv e2\nb2:\npush.e 10\npop.v.i global.body\npopenv b2\ne2:\n"
+                "push.v self.tag\npop.v.v global.seen\npopenv b1\ne1:\n"
+                "push.v global.seen\npush.v global.body\nadd.v.v\nret.v",
+            &a, &b);
+        EXPECT_EQ(Code_Error_CompileFlag, 1);
+        Code_Error_Quiet = 0;
+        EXPECT_EQ(v.real, 2); // self was still b after the failed with, whose body did not run
+    }
+}
