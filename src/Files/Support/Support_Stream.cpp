@@ -479,12 +479,14 @@ bool CStream::FromHexString(const char* text)
     size_t length = text ? std::strlen(text) : 0;
     if (length == 0) return true;
     const auto* t = reinterpret_cast<const uint8_t*>(text);
-    bool valid = (length & 1) == 0 && length / 2 <= static_cast<size_t>(kMaxSize);
-    for (size_t i = 0; valid && i < length; ++i) valid = kHex.value[t[i]] != 0xFF;
+    // An odd last digit has no partner and is ignored; any other non-digit refuses the text.
+    size_t pairs = length / 2;
+    bool valid = pairs <= static_cast<size_t>(kMaxSize);
+    for (size_t i = 0; valid && i < 2 * pairs; ++i) valid = kHex.value[t[i]] != 0xFF;
     Detach();
     m_Position = 0;
-    if (!valid) return false;
-    int64_t n = static_cast<int64_t>(length / 2);
+    if (!valid || pairs == 0) return valid;
+    int64_t n = static_cast<int64_t>(pairs);
     m_pBuffer = static_cast<uint8_t*>(VL_ALLOC(static_cast<size_t>(n), false));
     if (!m_pBuffer) return false;
     m_Size = n;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -373,6 +374,19 @@ TEST(StreamHex, BothWays)
     VL_FREE(text);
     EXPECT_EQ(Contents(back), Contents(all));
 
+    // An odd last digit has no partner and is ignored.
+    const std::pair<const char*, Bytes> odd[] = {
+        {"41424", {0x41, 0x42}}, {"4142434", {0x41, 0x42, 0x43}}, {"4142Z", {0x41, 0x42}}, {"7", {}}};
+    for (const auto& [t, expect] : odd)
+    {
+        CStream o;
+        Fill(o, {1, 2, 3});
+        o.SetPosition(2);
+        EXPECT_TRUE(o.FromHexString(t)) << t;
+        EXPECT_EQ(Contents(o), expect) << t;
+        EXPECT_EQ(o.GetPosition(), 0) << t;
+    }
+
     // Empty text changes nothing.
     EXPECT_TRUE(back.FromHexString(""));
     EXPECT_TRUE(back.FromHexString(nullptr));
@@ -381,7 +395,7 @@ TEST(StreamHex, BothWays)
 
 TEST(StreamHex, DamagedTextIsRefusedAndLeavesTheStreamEmpty)
 {
-    const char* bad[] = {"41424", "ZZ", "4G", "41 42", "-1", "0x41", "41\xc3\xa9", "4142434"};
+    const char* bad[] = {"ZZ", "4G", "41 42", "-1", "0x41", "41\xc3\xa9", "4142Z3"};
     for (const char* t : bad)
     {
         CStream s;
