@@ -29,13 +29,7 @@ namespace
 {
 std::string g_Log;
 
-std::string Show(const ScriptValue& v)
-{
-    if (v.kind == VALUE_STRING) return "'" + std::string(v.string != nullptr ? v.string : "") + "'";
-    char b[64];
-    std::snprintf(b, sizeof(b), "%.17g", v.real);
-    return b;
-}
+using vl_test::Show;
 
 // Appends its arguments to the log and gives their count.
 void TreeLog(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
@@ -103,34 +97,9 @@ protected:
     {
         Code_UseVM = 1;
         VMTest::TearDown();
-        m_Instances.clear();
         m_Texts.clear();
         Code_Phase2_SetConstantLookup(nullptr);
         Code_Variable_FreeNames();
-    }
-
-    CInstance* Make(int32_t id, int32_t object, double tag)
-    {
-        m_Instances.emplace_back(new CInstance(0, 0, id, object, true));
-        CInstance* i = m_Instances.back().get();
-        World_AddActive(i);
-        World_AddObjectInstance(object, i);
-        SetVar(i, "tag", ScriptValue{VALUE_REAL, nullptr, tag});
-        return i;
-    }
-
-    static void SetVar(CInstance* i, const char* name, ScriptValue v)
-    {
-        i->variables->Set(Code_Variable_Find(name), 0, &v);
-    }
-
-    static std::string GetVar(CInstance* i, const char* name)
-    {
-        ScriptValue v{VALUE_REAL, nullptr, 0};
-        if (!i->variables->Get(Code_Variable_Find(name), 0, &v)) return "unset";
-        std::string s = Show(v);
-        ScriptValue_FreeString(&v);
-        return s;
     }
 
     // The message of the recorded error, without its place in the text.
@@ -208,7 +177,6 @@ protected:
     CInstance* m_Self = nullptr;
     CInstance* m_B = nullptr;
     CInstance* m_C = nullptr;
-    std::vector<std::unique_ptr<CInstance>> m_Instances;
     std::vector<std::unique_ptr<std::string>> m_Texts;
 };
 } // namespace

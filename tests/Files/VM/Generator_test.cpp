@@ -37,13 +37,7 @@ namespace
 {
 std::string g_Log;
 
-std::string Show(const ScriptValue& v)
-{
-    if (v.kind == VALUE_STRING) return "'" + std::string(v.string != nullptr ? v.string : "") + "'";
-    char b[64];
-    std::snprintf(b, sizeof(b), "%.17g", v.real);
-    return b;
-}
+using vl_test::Show;
 
 // Sum of its real arguments.
 void GenSum(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
@@ -200,34 +194,8 @@ protected:
     void TearDown() override
     {
         VMTest::TearDown();
-        m_Instances.clear();
         Code_Phase2_SetConstantLookup(nullptr);
         Code_Variable_FreeNames();
-    }
-
-    // An instance of the room with its variable tag set.
-    CInstance* Make(int32_t id, int32_t object, double tag)
-    {
-        m_Instances.emplace_back(new CInstance(0, 0, id, object, true));
-        CInstance* i = m_Instances.back().get();
-        World_AddActive(i);
-        World_AddObjectInstance(object, i);
-        SetVar(i, "tag", ScriptValue{VALUE_REAL, nullptr, tag});
-        return i;
-    }
-
-    static void SetVar(CInstance* i, const char* name, ScriptValue v)
-    {
-        i->variables->Set(Code_Variable_Find(name), 0, &v);
-    }
-
-    static std::string GetVar(CInstance* i, const char* name)
-    {
-        ScriptValue v{VALUE_REAL, nullptr, 0};
-        if (!i->variables->Get(Code_Variable_Find(name), 0, &v)) return "unset";
-        std::string s = Show(v);
-        ScriptValue_FreeString(&v);
-        return s;
     }
 
     // Compiles and runs the text for self; the value it leaves, "error: ..."
@@ -274,7 +242,6 @@ protected:
     }
 
     CInstance* m_Self = nullptr;
-    std::vector<std::unique_ptr<CInstance>> m_Instances;
 };
 
 } // namespace
@@ -694,7 +661,8 @@ TEST_F(GeneratorTest, GeneratedCodeRunsFromAGameFile)
     {
         CCode code(cases[i].text, false);
         ASSERT_TRUE(code.Compile("case")) << cases[i].text;
-        ASSERT_TRUE(program.Add("code_case_" + std::to_string(i), ToAssembly(code.bytecode))) << program.error;
+        ASSERT_TRUE(program.Add("code_case_" + std::to_string(i), ToAssembly(code.bytecode)))
+            << program.error;
         g_Log.clear();
         Code_Execute(m_Self, m_Self, &code, nullptr);
         EXPECT_EQ(g_Log, cases[i].expected) << cases[i].text;

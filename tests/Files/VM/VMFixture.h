@@ -5,7 +5,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Option/Option.h"
+#include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Script/Script.h"
 #include "Files/Trundor/Trundor_Pending.h"
@@ -18,11 +20,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vl_test
 {
+// A value as the tests print it: strings quoted, reals to full precision.
+inline std::string Show(const ScriptValue& v)
+{
+    if (v.kind == VALUE_STRING) return "'" + std::string(v.string != nullptr ? v.string : "") + "'";
+    char b[64];
+    std::snprintf(b, sizeof(b), "%.17g", v.real);
+    return b;
+}
+
 class VMTest : public ::testing::Test
 {
 protected:
@@ -50,6 +63,33 @@ protected:
         g_GameOptions.displayErrors = 1;
         g_GameOptions.undefinedAsZero = 0;
         Process_SetExitCatching(false);
+        m_Instances.clear();
+    }
+
+    // An instance of the room with its variable tag set, owned by the fixture.
+    CInstance* Make(int32_t id, int32_t object, double tag)
+    {
+        m_Instances.emplace_back(new CInstance(0, 0, id, object, true));
+        CInstance* i = m_Instances.back().get();
+        World_AddActive(i);
+        World_AddObjectInstance(object, i);
+        SetVar(i, "tag", ScriptValue{VALUE_REAL, nullptr, tag});
+        return i;
+    }
+
+    static void SetVar(CInstance* i, const char* name, ScriptValue v)
+    {
+        i->variables->Set(Code_Variable_Find(name), 0, &v);
+    }
+
+    // The variable's value as Show prints it; "unset" when it has none.
+    static std::string GetVar(CInstance* i, const char* name)
+    {
+        ScriptValue v{VALUE_REAL, nullptr, 0};
+        if (!i->variables->Get(Code_Variable_Find(name), 0, &v)) return "unset";
+        std::string s = Show(v);
+        ScriptValue_FreeString(&v);
+        return s;
     }
 
     // Runs the code; the value it leaves (real -12345 when it leaves none).
@@ -106,6 +146,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<AsmLinked>> m_Scripts;
+    std::vector<std::unique_ptr<CInstance>> m_Instances;
 };
 
 inline std::string Text(ScriptValue v)
