@@ -6,7 +6,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Trundor/Trundor_Pending.h"
-#include "Files/Trundor/Trundor_Window.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -110,7 +110,7 @@ void Code_Error_Raise(const char* text, bool fatal)
     {
         Code_Error_FatalFlag = 1;
         RoomChangeRequest = -400;
-        PostQuitToWindow();
+        HostWindow_PostQuit(0); // the main loop ends through the normal shutdown
     }
 }
 

@@ -7,10 +7,10 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/GameFile/GameFile.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
