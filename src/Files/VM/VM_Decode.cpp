@@ -315,7 +315,6 @@ VMProgram* VM_Decode(const VMBuffer* code)
     return p;
 }
 
-
 void VM_ReleaseProgram(VMProgram* p)
 {
     if (p == nullptr) return;

@@ -124,11 +124,11 @@ void VM_CheckBreakpoints(VMContext* c, int32_t pc)
     }
 }
 
-
 void VM_AddBreakpoint(const char* name, int32_t line)
 {
     if (g_VM.breakpointCount >= 10) return;
-    g_VM.breakpoints[g_VM.breakpointCount++] = VMBreakpoint{VL_STRDUP(name != nullptr ? name : ""), line - 1, true};
+    g_VM.breakpoints[g_VM.breakpointCount++] =
+        VMBreakpoint{VL_STRDUP(name != nullptr ? name : ""), line - 1, true};
 }
 
 void VM_ClearBreakpoints()
@@ -136,4 +136,3 @@ void VM_ClearBreakpoints()
     for (int32_t i = 0; i < g_VM.breakpointCount; ++i) VL_FREE(const_cast<char*>(g_VM.breakpoints[i].name));
     g_VM.breakpointCount = 0;
 }
-

@@ -58,7 +58,6 @@ bool GrowStack(VMContext* c, StackBlock* block)
     return true;
 }
 
-
 // The node of the instruction's variable in a list (null for none or no list),
 // remembered in the instruction while the list loses no node.
 inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)

@@ -80,12 +80,12 @@ struct VMBreakpoint
 // locals pool stay consistent across nested runs; "-bp" breakpoints.
 struct VMRunState
 {
-    VMFrameStack frames;                                // frame records of every run, newest last
-    std::vector<VMEnv> envs;                            // with-states of every run, newest last
+    VMFrameStack frames;                                    // frame records of every run, newest last
+    std::vector<VMEnv> envs;                                // with-states of every run, newest last
     std::vector<std::unique_ptr<CVariableList>> localsPool; // entry n: the n-th activation alive
-    int32_t localsUsed = 0;                             // entries of localsPool in use; 0
-    VMBreakpoint breakpoints[10];                       // the "-bp" breakpoints
-    int32_t breakpointCount = 0;                        // entries of breakpoints; 0
+    int32_t localsUsed = 0;                                 // entries of localsPool in use; 0
+    VMBreakpoint breakpoints[10];                           // the "-bp" breakpoints
+    int32_t breakpointCount = 0;                            // entries of breakpoints; 0
 };
 extern VMRunState g_VM;
 

@@ -56,45 +56,47 @@ struct VMInstr
 
 // Handlers chosen when a buffer is decoded: fast paths for the common forms;
 // each falls back to the general instruction when its conditions do not hold.
-// A fused handler stands for the instructions that follow its own (span); they
+// A fused handler (the sequences with ";") stands for the instructions after
+// its own too (span): compare and branch, x += k, x = x + k for a text x,
+// push x op k, push a[i], a[i] = the top, x = the arithmetic's result. Those
 // stay in place, so a branch into the middle of one runs them one by one.
 // X(NAME, label): the handler id H_NAME and the run loop's label h_label that
 // runs it (ids whose code is the same share a label).
 // clang-format off
-#define VM_HANDLERS(X)                                                                                 \
-    X(GENERIC, generic)                   /* any instruction, by its opcode                         */ \
-    X(PUSH_INT, push_int)                 /* push.i, push.b                                         */ \
-    X(PUSH_E, push_e)                     /* push.e                                                 */ \
-    X(PUSH_D, push_d)                     /* push.d                                                 */ \
-    X(PUSHV_LOCAL, pushv_scalar)          /* push.v local.x (no index)                              */ \
-    X(PUSHV_SELF, pushv_scalar)           /* push.v self.x (a script variable, no index)            */ \
-    X(POPV_LOCAL, popv_scalar)            /* pop.v.(d|i|v) local.x (no index)                       */ \
-    X(POPV_SELF, popv_scalar)             /* pop.v.(d|i|v) self.x (a script variable, no index)     */ \
-    X(PUSHV_BUILTIN, pushv_builtin)       /* push.v self.x or other.x of a built-in variable (no index) */ \
-    X(ARITH, arith)                       /* add, sub, mul over d, i and real variants              */ \
-    X(CMP, cmp)                           /* the comparisons over d, i and real variants            */ \
-    X(CONV, conv)                         /* conv between i, d, b and real variants                 */ \
-    X(B, b)                               /* b                                                      */ \
-    X(BT, bt)                             /* bt                                                     */ \
-    X(BF, bt)                             /* bf                                                     */ \
-    X(POPZ_V, popz_v)                     /* popz.v                                                 */ \
-    X(CMPBR, cmpbr)                       /* push.v x; push.(i|e) k; slt.i.v; b(t|f): compare and branch */ \
-    X(INC, inc)                           /* push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k (and a b after it) */ \
-    X(PUSHV_LOCAL_INDEX, pushv_local_index) /* push.v local.x[] (the index on the stack)            */ \
-    X(POPV_LOCAL_INDEX, popv_local_index) /* pop.v.(d|i|v) local.x[] (the index on the stack)       */ \
-    X(APPEND, append)                     /* push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a text x */ \
-    X(PUSH_OPK, push_opk)                 /* push.v x; push.(i|e) k; (add|sub|mul).i.v: push x op k */ \
-    X(CALL_SCRIPT, call_script)           /* call.i of a script                                     */ \
-    X(RET, ret)                           /* ret                                                    */ \
-    X(PUSH_ELEM, push_elem)               /* push.v local.i; conv.v.i; push.v local.a[]: push a[i]  */ \
-    X(POP_ELEM, pop_elem)                 /* push.v local.i; conv.v.i; pop.v.v local.a[]: a[i] = the top */ \
-    X(ARITH_POP, arith_pop)               /* (add|sub|mul) with a variant operand; pop.v.v x: x = the result */ \
-    X(CMPBR_LE, cmpbr_le)                 /* compare and branch with sle.i.v                        */ \
-    X(CMPBR_EQ, cmpbr_eq)                 /* ... seq.i.v                                            */ \
-    X(CMPBR_NE, cmpbr_ne)                 /* ... sne.i.v                                            */ \
-    X(CMPBR_GE, cmpbr_ge)                 /* ... sge.i.v                                            */ \
-    X(CMPBR_GT, cmpbr_gt)                 /* ... sgt.i.v                                            */ \
-    X(END, end)                           /* the sentinel after the last instruction                */
+#define VM_HANDLERS(X)                                                                               \
+    X(GENERIC, generic)                     /* any instruction, by its opcode */                     \
+    X(PUSH_INT, push_int)                   /* push.i, push.b */                                     \
+    X(PUSH_E, push_e)                       /* push.e */                                             \
+    X(PUSH_D, push_d)                       /* push.d */                                             \
+    X(PUSHV_LOCAL, pushv_scalar)            /* push.v local.x (no index) */                          \
+    X(PUSHV_SELF, pushv_scalar)             /* push.v self.x (a script variable, no index) */        \
+    X(POPV_LOCAL, popv_scalar)              /* pop.v.(d|i|v) local.x (no index) */                   \
+    X(POPV_SELF, popv_scalar)               /* pop.v.(d|i|v) self.x (a script variable, no index) */ \
+    X(PUSHV_BUILTIN, pushv_builtin)         /* push.v self.x or other.x, x built in (no index) */    \
+    X(ARITH, arith)                         /* add, sub, mul over d, i and real variants */          \
+    X(CMP, cmp)                             /* the comparisons over d, i and real variants */        \
+    X(CONV, conv)                           /* conv between i, d, b and real variants */             \
+    X(B, b)                                 /* b */                                                  \
+    X(BT, bt)                               /* bt */                                                 \
+    X(BF, bt)                               /* bf */                                                 \
+    X(POPZ_V, popz_v)                       /* popz.v */                                             \
+    X(CMPBR, cmpbr)                         /* push.v x; push.(i|e) k; slt.i.v; b(t|f) */            \
+    X(INC, inc)                             /* push.v x; push.(i|e) k; add.i.v; pop.v.v x (; b) */   \
+    X(PUSHV_LOCAL_INDEX, pushv_local_index) /* push.v local.x[] (the index on the stack) */          \
+    X(POPV_LOCAL_INDEX, popv_local_index)   /* pop.v.(d|i|v) local.x[] (the index on the stack) */   \
+    X(APPEND, append)                       /* push.v x; push.s k; add.s.v; pop.v.v x */             \
+    X(PUSH_OPK, push_opk)                   /* push.v x; push.(i|e) k; (add|sub|mul).i.v */          \
+    X(CALL_SCRIPT, call_script)             /* call.i of a script */                                 \
+    X(RET, ret)                             /* ret */                                                \
+    X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
+    X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
+    X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \
+    X(CMPBR_LE, cmpbr_le)                   /* as CMPBR with sle.i.v */                              \
+    X(CMPBR_EQ, cmpbr_eq)                   /* as CMPBR with seq.i.v */                              \
+    X(CMPBR_NE, cmpbr_ne)                   /* as CMPBR with sne.i.v */                              \
+    X(CMPBR_GE, cmpbr_ge)                   /* as CMPBR with sge.i.v */                              \
+    X(CMPBR_GT, cmpbr_gt)                   /* as CMPBR with sgt.i.v */                              \
+    X(END, end)                             /* the sentinel after the last instruction */
 // clang-format on
 
 enum VMHandler : uint8_t

@@ -5,7 +5,9 @@
 // included; pops is a count of slots, or a POPS_ value when the operand
 // decides. Suffixes: .t one type; .r.l the right operand's type (the top of
 // the stack) then the left's; for conv .s.t the source then the target.
-// Stacks read bottom to top ("l r": r on top); "->" what replaces them.
+// Stacks read bottom to top ("l r": r on top); "->" what replaces them;
+// [inst] [index] are on the stack unless the variable reference holds them;
+// "with" is the with-state (saved self and other, the instances to visit).
 #pragma once
 
 #include <cstdint>
@@ -20,39 +22,39 @@ enum : int8_t
 
 // clang-format off
 #define VM_OPCODES(X)                                                                                  \
-    X(CONV, 0x03, "conv", 1)             /* conv.s.t          v -> v as type t (t .b: > 0.5, "true")  */ \
-    X(MUL, 0x04, "mul", 2)               /* mul.r.l           l r -> l * r; number * text: the text l times */ \
-    X(DIV, 0x05, "div", 2)               /* div.r.l           l r -> l / r (int / int truncates)      */ \
-    X(REM, 0x06, "rem", 2)               /* rem.r.l           l r -> l div r, truncated toward zero   */ \
-    X(MOD, 0x07, "mod", 2)               /* mod.r.l           l r -> l mod r, with the sign of l      */ \
-    X(ADD, 0x08, "add", 2)               /* add.r.l           l r -> l + r; texts joined              */ \
-    X(SUB, 0x09, "sub", 2)               /* sub.r.l           l r -> l - r                            */ \
-    X(AND, 0x0A, "and", 2)               /* and.r.l           l r -> l & r (bools: both)              */ \
-    X(OR, 0x0B, "or", 2)                 /* or.r.l            l r -> l | r (bools: either)            */ \
-    X(XOR, 0x0C, "xor", 2)               /* xor.r.l           l r -> l ^ r (bools: exactly one)       */ \
-    X(NEG, 0x0D, "neg", 1)               /* neg.t             v -> -v                                 */ \
-    X(NOT, 0x0E, "not", 1)               /* not.t             v -> !v for a bool, ~v for a number     */ \
-    X(SHL, 0x0F, "shl", 2)               /* shl.r.l           l r -> l << r                           */ \
-    X(SHR, 0x10, "shr", 2)               /* shr.r.l           l r -> l >> r, the sign kept            */ \
-    X(SLT, 0x11, "slt", 2)               /* slt.r.l           l r -> bool l < r (numbers within 0.00001 are equal) */ \
-    X(SLE, 0x12, "sle", 2)               /* sle.r.l           l r -> bool l <= r                      */ \
-    X(SEQ, 0x13, "seq", 2)               /* seq.r.l           l r -> bool l = r                       */ \
-    X(SNE, 0x14, "sne", 2)               /* sne.r.l           l r -> bool l <> r                      */ \
-    X(SGE, 0x15, "sge", 2)               /* sge.r.l           l r -> bool l >= r                      */ \
-    X(SGT, 0x16, "sgt", 2)               /* sgt.r.l           l r -> bool l > r                       */ \
-    X(POP, 0x41, "pop", POPS_STORE)      /* pop.v.t ref imm   v [inst] [index] -> ; ref := v of type t */ \
-    X(DUP, 0x82, "dup", 1)               /* dup.t             v -> v v (a text copied)                */ \
-    X(RET, 0x9D, "ret", 1)               /* ret.t             v -> ; the script returns v to its caller */ \
-    X(EXIT, 0x9E, "exit", 0)             /* exit.i            -> ; the script returns real 0, or the run ends */ \
-    X(POPZ, 0x9F, "popz", 1)             /* popz.t            v -> (its text released)                */ \
-    X(B, 0xB7, "b", 0)                   /* b off             -> ; pc := this word + 4 * off          */ \
-    X(BT, 0xB8, "bt", 1)                 /* bt off            bool -> ; branch when true              */ \
-    X(BF, 0xB9, "bf", 1)                 /* bf off            bool -> ; branch when false             */ \
-    X(PUSHENV, 0xBB, "pushenv", 1)       /* pushenv off       inst -> with; self := the first instance, or to the popenv at off when none */ \
-    X(POPENV, 0xBC, "popenv", 0)         /* popenv off        with -> ; next instance: back to off; else self, other restored (type 0xF0: break out) */ \
-    X(PUSH, 0xC0, "push", POPS_READ)     /* push.t k          -> k; push.e: the immediate; push.v ref imm: [inst] [index] -> the variable */ \
-    X(CALL, 0xDA, "call", POPS_ARGS)     /* call.i id argc    argN ... arg1 -> result (a variant)     */ \
-    X(BREAK, 0xFF, "break", 0)           /* break             -> (its operand skipped; does nothing)  */
+    X(CONV, 0x03, "conv", 1)         /* conv.s.t     v -> v as type t (to .b: above 0.5, or "true") */ \
+    X(MUL, 0x04, "mul", 2)           /* mul.r.l      l r -> l * r; number * text: the text l times */  \
+    X(DIV, 0x05, "div", 2)           /* div.r.l      l r -> l / r (int / int truncates) */             \
+    X(REM, 0x06, "rem", 2)           /* rem.r.l      l r -> l div r, truncated toward zero */          \
+    X(MOD, 0x07, "mod", 2)           /* mod.r.l      l r -> l mod r, with the sign of l */             \
+    X(ADD, 0x08, "add", 2)           /* add.r.l      l r -> l + r; two texts joined */                 \
+    X(SUB, 0x09, "sub", 2)           /* sub.r.l      l r -> l - r */                                   \
+    X(AND, 0x0A, "and", 2)           /* and.r.l      l r -> l & r (bools: both) */                     \
+    X(OR, 0x0B, "or", 2)             /* or.r.l       l r -> l | r (bools: either) */                   \
+    X(XOR, 0x0C, "xor", 2)           /* xor.r.l      l r -> l ^ r (bools: exactly one) */              \
+    X(NEG, 0x0D, "neg", 1)           /* neg.t        v -> -v */                                        \
+    X(NOT, 0x0E, "not", 1)           /* not.t        v -> not v (bools), ~v (numbers) */               \
+    X(SHL, 0x0F, "shl", 2)           /* shl.r.l      l r -> l << r */                                  \
+    X(SHR, 0x10, "shr", 2)           /* shr.r.l      l r -> l >> r, the sign kept */                   \
+    X(SLT, 0x11, "slt", 2)           /* slt.r.l      l r -> bool l < r (0.00001 apart: equal) */       \
+    X(SLE, 0x12, "sle", 2)           /* sle.r.l      l r -> bool l <= r */                             \
+    X(SEQ, 0x13, "seq", 2)           /* seq.r.l      l r -> bool l = r */                              \
+    X(SNE, 0x14, "sne", 2)           /* sne.r.l      l r -> bool l <> r */                             \
+    X(SGE, 0x15, "sge", 2)           /* sge.r.l      l r -> bool l >= r */                             \
+    X(SGT, 0x16, "sgt", 2)           /* sgt.r.l      l r -> bool l > r */                              \
+    X(POP, 0x41, "pop", POPS_STORE)  /* pop.v.t ref  v [inst] [index] -> ; ref := v */                 \
+    X(DUP, 0x82, "dup", 1)           /* dup.t        v -> v v (a text copied) */                       \
+    X(RET, 0x9D, "ret", 1)           /* ret.t        v -> ; return v to the caller */                  \
+    X(EXIT, 0x9E, "exit", 0)         /* exit.i       -> ; return real 0 (outermost: end) */            \
+    X(POPZ, 0x9F, "popz", 1)         /* popz.t       v -> (its text released) */                       \
+    X(B, 0xB7, "b", 0)               /* b off        -> ; pc := this word + 4 * off */                 \
+    X(BT, 0xB8, "bt", 1)             /* bt off       bool -> ; branch when true */                     \
+    X(BF, 0xB9, "bf", 1)             /* bf off       bool -> ; branch when false */                    \
+    X(PUSHENV, 0xBB, "pushenv", 1)   /* pushenv off  inst -> with; no instance: to off */              \
+    X(POPENV, 0xBC, "popenv", 0)     /* popenv off   with -> ; next instance: to off */                \
+    X(PUSH, 0xC0, "push", POPS_READ) /* push.t k     -> k; .v ref: [inst] [index] -> ref */            \
+    X(CALL, 0xDA, "call", POPS_ARGS) /* call.i id n  an ... a1 -> result (a variant) */                \
+    X(BREAK, 0xFF, "break", 0)       /* break        -> (does nothing) */
 // clang-format on
 
 // Opcodes (the whole opcode byte).
