@@ -32,7 +32,6 @@ void Function_Misc_Init()
 {
     Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
 }
-void Function_Data_Structures_Init() {}
 void Function_Sound_Init() {}
 void Function_DPlay_Init() {}
 void Function_Physics_Init() {}

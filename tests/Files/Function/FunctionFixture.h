@@ -109,7 +109,7 @@ protected:
     }
 
     // Compiles the program text and runs it on the machine for self; the value
-    // it returns as Show prints it, or "compile: <message>".
+    // it returns as Show prints it, "compile: <message>" or "vmerror".
     std::string Run(const std::string& text, CInstance* self = nullptr)
     {
         Code_UseVM = 1;
@@ -117,7 +117,16 @@ protected:
         if (!code.Compile("test"))
             return std::string("compile: ") + (Code_Error_CompileText ? Code_Error_CompileText : "");
         ScriptValue out{VALUE_REAL, nullptr, 0};
-        Code_Execute(self, self, &code, &out);
+        try
+        {
+            Code_Execute(self, self, &code, &out);
+        }
+        catch (const ProcessExit&)
+        {
+            VM_Reset();
+            Code_Error_Reset();
+            return "vmerror";
+        }
         std::string s = Show(out);
         ScriptValue_FreeString(&out);
         return s;
