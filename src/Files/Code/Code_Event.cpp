@@ -9,7 +9,7 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
