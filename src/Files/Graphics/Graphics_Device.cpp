@@ -4,7 +4,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Platform/cARRAY.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 

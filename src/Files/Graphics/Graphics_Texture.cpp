@@ -3,7 +3,7 @@
 #include "Files/Graphics/Graphics.h"
 
 #include "Files/Platform/cARRAY.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Host/Image/HostImage.h"
 #include "Platform/MemoryManager.h"
 

@@ -2,14 +2,14 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Graphics/Graphics.h"
-#include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 CGameOptions g_GameOptions;
+uint8_t InAWindow = 0;
 
 namespace
 {
