@@ -89,6 +89,7 @@ void ApplyWindowMode(bool fullscreen)
 {
     if (fullscreen)
     {
+        HostWindow_SetStyle(HOSTWINDOW_STYLE_POPUP);
         HostWindow_SetFullscreen(true);
         Graphics_FullscreenInEffect = 1;
         g_Gfx.params.windowed = false;
@@ -100,6 +101,8 @@ void ApplyWindowMode(bool fullscreen)
     }
     else
     {
+        // A sizeable game (header bit 6) gets a sizing frame and a maximise box.
+        HostWindow_SetStyle((s_HeaderFlags & 0x40) ? uint32_t(HOSTWINDOW_STYLE_RESIZABLE) : 0u);
         HostWindow_SetFullscreen(false);
         Graphics_FullscreenInEffect = 0;
         g_Gfx.params.windowed = true;
@@ -210,6 +213,11 @@ bool CreateDevice(void* window, int32_t width, int32_t height, uint32_t flags)
     if (fullscreen) bw = g_Gfx.adapters[0].desktopWidth, bh = g_Gfx.adapters[0].desktopHeight;
     g_pConsole->Output("Selected Resolution: %dx%d\n", bw, bh);
     g_pConsole->Output("Get Current Desktop Display Mode\n");
+    if (HostWindow_GetDesktopBitsPerPixel() < 0)
+    {
+        Display_MessageBox("Failed to retrieve display mode.");
+        return false;
+    }
     g_pConsole->Output("Prepare to create device\n");
     D3D::PresentParameters pp;
     pp.backBufferWidth = bw;
@@ -530,6 +538,21 @@ int32_t Display_GetFrequency()
 bool Display_TestMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel)
 {
     return HostWindow_TestDisplayMode(width, height, frequency, bitsPerPixel);
+}
+
+bool Display_SetSize(int32_t width, int32_t height)
+{
+    return Display_SetMode(width, height, 0, 0);
+}
+
+bool Display_SetFrequency(int32_t frequency)
+{
+    return Display_SetMode(0, 0, frequency, 0);
+}
+
+bool Display_SetColourDepth(int32_t bitsPerPixel)
+{
+    return Display_SetMode(0, 0, 0, bitsPerPixel);
 }
 
 void Display_MessageBox(const char* text)

@@ -382,6 +382,9 @@ public:
     virtual int32_t SetMaterial(const Material& m);
     virtual int32_t SetLight(uint32_t index, const Light& l);
     virtual int32_t LightEnable(uint32_t index, bool on);
+    const Material& GetMaterial() const { return m_Material; }
+    const Light& GetLight(uint32_t index) const { return m_Lights[index % kLights]; }
+    bool GetLightEnable(uint32_t index) const { return m_LightOn[index % kLights]; }
     virtual int32_t SetFVF(uint32_t fvf);
     uint32_t GetFVF() const { return m_FVF; }
     virtual int32_t SetTexture(uint32_t stage, Texture* texture);
