@@ -490,7 +490,7 @@ void LeaveFullscreen()
     if (!Graphics_FullscreenInEffect) return; // a windowed device needs no reset
     bool frame = Graphics_FrameDepth != 0;
     if (frame) GR_D3D_Finish_Frame(false);
-    Reset();
+    GR_D3D_Reset(); // the reset device is back at its defaults: the drawing state is replayed
     if (frame) GR_D3D_Start_Frame();
 }
 

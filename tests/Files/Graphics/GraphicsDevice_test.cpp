@@ -584,6 +584,19 @@ TEST_F(GraphicsDeviceTest, ALostDeviceIsResetAtTheNextFrameAndTwoFailuresKeepASc
     Graphics::EndFrame();
 }
 
+// A reset device is back at its own defaults; the display reset replays the drawing state onto it.
+TEST_F(GraphicsDeviceTest, TheDisplayResetReplaysTheDrawingState)
+{
+    ASSERT_TRUE(Graphics::Reset());
+    EXPECT_EQ(dev->GetRenderState(RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(dev->GetRenderState(RS_CULLMODE), CULL_CCW);
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(dev->GetRenderState(RS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(dev->GetRenderState(RS_SRCBLEND), BLEND_SRCALPHA);
+    EXPECT_EQ(dev->GetRenderState(RS_CULLMODE), CULL_NONE);
+    EXPECT_EQ(dev->GetRenderState(RS_LIGHTING), 0u);
+}
+
 TEST_F(GraphicsDeviceTest, MultisampleCountsOtherThanPowersOfTwoMeanNone)
 {
     for (int32_t n : {3, 32, 1, -4})
