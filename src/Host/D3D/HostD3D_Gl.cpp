@@ -20,6 +20,16 @@ using namespace gl;
 
 class GlDevice;
 
+class GlBuffer : public VertexBuffer
+{
+public:
+    GlBuffer(GlDevice* dev) : device(dev) {}
+    ~GlBuffer() override;
+    bool Upload(const void* data, uint32_t bytes, uint32_t offset) override;
+    GlDevice* device;
+    GLuint name = 0;
+};
+
 class GlSurface : public Surface
 {
 public:
@@ -57,6 +67,8 @@ public:
         if (m_BackBuffer) m_BackBuffer->Release();
         if (m_AutoDepth) m_AutoDepth->Release();
         m_Target = m_Depth = m_BackBuffer = m_AutoDepth = nullptr;
+        if (m_Stream) m_Stream->Release();
+        m_Stream = nullptr;
         GLuint fbos[3] = {m_DrawFbo, m_ReadFbo, m_BlitFbo};
         glDeleteFramebuffers(3, fbos);
         glDeleteBuffers(1, &m_Vbo);
@@ -184,6 +196,44 @@ public:
         glBindBuffer(GL_ARRAY_BUFFER, m_Vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * stride, data, GL_STREAM_DRAW); // orphans the last batch
         SetupAttributes(stride);
+        glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(n));
+        ++stats.drawCalls;
+        stats.vertices += n;
+        return OK;
+    }
+
+    VertexBuffer* CreateVertexBuffer(uint32_t bytes, int32_t* result) override
+    {
+        ctx.MakeCurrent();
+        if (bytes == 0 || bytes > (256u << 20))
+        {
+            *result = ERR_INVALIDCALL;
+            return nullptr;
+        }
+        auto* b = new GlBuffer(this);
+        b->size = bytes;
+        glGenBuffers(1, &b->name);
+        glBindBuffer(GL_ARRAY_BUFFER, b->name);
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+        if (glGetError() != GL_NO_ERROR)
+        {
+            b->Release();
+            *result = ERR_OUTOFVIDEOMEMORY;
+            return nullptr;
+        }
+        *result = OK;
+        return b;
+    }
+
+    int32_t DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) override
+    {
+        uint64_t first = 0;
+        uint32_t n = 0;
+        if (!StreamRange(type, start, count, &first, &n) || !BindTarget()) return ERR_INVALIDCALL;
+        ApplyState();
+        ApplyUniforms();
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GlBuffer*>(m_Stream)->name);
+        SetupAttributes(m_StreamStride, uintptr_t(first));
         glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(n));
         ++stats.drawCalls;
         stats.vertices += n;
@@ -562,9 +612,8 @@ private:
                     BitsFloat(rs[RS_FOGDENSITY]));
     }
 
-    void SetupAttributes(uint32_t stride)
+    void SetupAttributes(uint32_t stride, uintptr_t off = 0)
     {
-        uintptr_t off = 0;
         auto attr = [&](GLuint loc, bool on, GLint size, GLenum type, bool norm, uint32_t bytes)
         {
             if (on)
@@ -591,6 +640,21 @@ private:
     GlSurface* m_BoundTarget = nullptr;
     GlSurface* m_BoundDepth = nullptr;
 };
+
+GlBuffer::~GlBuffer()
+{
+    device->MakeCurrent();
+    if (name) glDeleteBuffers(1, &name);
+}
+
+bool GlBuffer::Upload(const void* data, uint32_t bytes, uint32_t offset)
+{
+    if (!data || uint64_t(offset) + bytes > size) return false;
+    device->MakeCurrent();
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+    return glGetError() == GL_NO_ERROR;
+}
 
 GlSurface::~GlSurface()
 {

@@ -1,8 +1,10 @@
 // The graphics layer over the recording device: what reaches the device for
 // render states, samplers, clears, transforms, batches, textures, render
 // targets, resets and frames.
+#include "Files/Base/Base_Exit.h"
 #include "Files/Graphics/Graphics.h"
 #include "Host/D3D/HostD3D.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
@@ -610,6 +612,47 @@ TEST_F(GraphicsDeviceTest, MultisampleCountsOtherThanPowersOfTwoMeanNone)
     EXPECT_TRUE(Graphics::Reset());
     EXPECT_EQ(dev->GetPresentParameters().multiSample, 8);
     EXPECT_EQ(dev->GetPresentParameters().swapEffect, SWAP_DISCARD);
+}
+
+TEST(GraphicsCreation, FullScreenTakesTheDesktopSizeAndNoDeviceAtAllEndsTheProgram)
+{
+    Graphics_SetDeviceFactory([](void*, const PresentParameters& pp)
+                              { return CreateRecordingDevice(pp, false); });
+    Graphics_GameWidth = 320;
+    Graphics_GameHeight = 240;
+    ASSERT_TRUE(Graphics::CreateDevice(nullptr, 320, 240, 1));
+    int32_t sw = 0, sh = 0;
+    HostWindow_GetScreenSize(&sw, &sh);
+    EXPECT_EQ(Graphics_GetDevice()->GetPresentParameters().backBufferWidth, sw);
+    EXPECT_EQ(Graphics_GetDevice()->GetPresentParameters().backBufferHeight, sh);
+    EXPECT_FALSE(Graphics_GetDevice()->GetPresentParameters().windowed);
+    EXPECT_EQ(ScreenTexture->Width(), 320); // the game is drawn at its own size and stretched
+    EXPECT_EQ(Graphics_FullscreenInEffect, 1);
+    Graphics::ReleaseScreen();
+    Graphics::Shutdown();
+    GR_Window_SetFullscreen(false);
+    GR_ResetRequest = 0;
+    Graphics_FullscreenInEffect = 0;
+
+    // Neither the first nor the fallback device can be made.
+    Graphics_SetDeviceFactory([](void*, const PresentParameters&) -> Device* { return nullptr; });
+    Process_SetExitCatching(true);
+    int code = 0;
+    testing::internal::CaptureStdout();
+    try
+    {
+        Graphics::CreateDevice(nullptr, 320, 240, 0);
+    }
+    catch (const ProcessExit& e)
+    {
+        code = e.code;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    Process_SetExitCatching(false);
+    EXPECT_EQ(code, -1);
+    EXPECT_NE(out.find("D16, SwapEffect=Discard, Software Vertex Processing\n"), std::string::npos) << out;
+    EXPECT_EQ(Graphics_GetDevice(), nullptr);
+    Graphics_SetDeviceFactory(nullptr);
 }
 
 TEST(GraphicsLetterbox, OffsetsKeepTheGamesAspectInTheBackBuffer)

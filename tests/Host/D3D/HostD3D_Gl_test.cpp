@@ -380,6 +380,29 @@ TEST_F(GlDeviceTest, RenderTargetRoundTripWithAndWithoutMultisampling)
     }
 }
 
+TEST_F(GlDeviceTest, VertexBuffersDrawFromAStartVertexAndRefuseDrawsPastTheirEnd)
+{
+    ColourVertex v[8] = {{0, 0, 0, 0xFFFF0000u},   {10, 0, 0, 0xFFFF0000u}, {10, 10, 0, 0xFFFF0000u},
+                         {0, 10, 0, 0xFFFF0000u},  {20, 0, 0, 0xFF00FF00u}, {30, 0, 0, 0xFF00FF00u},
+                         {30, 10, 0, 0xFF00FF00u}, {20, 10, 0, 0xFF00FF00u}};
+    int32_t r = 0;
+    VertexBuffer* vb = dev->CreateVertexBuffer(sizeof v, &r);
+    ASSERT_TRUE(vb);
+    ASSERT_TRUE(vb->Upload(v, sizeof v, 0));
+    EXPECT_FALSE(vb->Upload(v, sizeof v, 4)); // past the end
+    dev->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 0, 2), ERR_INVALIDCALL); // no stream yet
+    dev->SetStreamSource(0, vb, 0, sizeof(ColourVertex));
+    vb->Release(); // the stream keeps it
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 4, 2), OK);
+    EXPECT_EQ(Pixel(25, 5), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(5, 5), 0xFF000000u);
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 5, 2), ERR_INVALIDCALL); // vertices 5 to 8
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 0, 2), OK);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+}
+
 TEST_F(GlDeviceTest, PresentKeepsTheBackBufferForReadsAndSizesAreBounded)
 {
     Quad(0, 0, 4, 4, 0xFF123456u);
