@@ -11,6 +11,9 @@ namespace MemoryManager
 constexpr uint32_t kMagic1 = 0xDEADC0DEu;
 constexpr uint32_t kMagic2 = 0xBAADB00Bu;
 constexpr size_t kHeaderSize = 16;
+// The largest block made from what a file declares (a decoded picture, an inflated
+// zlib block): a damaged or hostile header then fails instead of taking the memory it names.
+constexpr size_t kMaxDecodedBlock = size_t(256) << 20;
 
 void* Alloc(size_t size, const char* file, int line, bool zeroFill);
 void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bool zeroFill);
@@ -34,6 +37,11 @@ extern int32_t g_Frames;      // frames counted by OnFrame
 // Tests replace it to observe the stop.
 using ForeignResizeHandler = void (*)(void* p);
 extern ForeignResizeHandler g_OnForeignResize;
+
+// Where the memory report lines go; the console installs itself here at
+// start-up. Null writes them to standard output.
+using ReportSink = void (*)(const char* line);
+extern ReportSink g_OnReport;
 } // namespace MemoryManager
 
 #define VL_ALLOC(size, zero) MemoryManager::Alloc((size), __FILE__, __LINE__, (zero))

@@ -5,8 +5,9 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
-#include "Files/Trundor/Trundor_Window.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -109,8 +110,8 @@ void Code_Error_Raise(const char* text, bool fatal)
     if (fatal)
     {
         Code_Error_FatalFlag = 1;
-        RoomChangeRequest = -400;
-        PostQuitToWindow();
+        RoomChangeRequest = ROOM_CHANGE_ERROR_STOP;
+        HostWindow_PostQuit(0); // the main loop ends through the normal shutdown
     }
 }
 

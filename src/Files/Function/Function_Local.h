@@ -3,6 +3,7 @@
 // calls from another file. Only Files/Function includes this.
 #pragma once
 
+#include "Files/Base/Base_Math.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Value.h"
 
@@ -39,9 +40,7 @@ inline bool Function_ArgIsString(int32_t argc, const ScriptValue* args, int32_t 
 // rounding rule gives for such reals.
 inline int32_t Function_TruncToInt(double v)
 {
-    const double t = std::trunc(v);
-    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return INT32_MIN;
-    return static_cast<int32_t>(t);
+    return Math_TruncToInt(v);
 }
 
 // A real answer; the result's text (if any) is freed.

@@ -3,6 +3,7 @@
 // 3D geometry of the game's degrees (y pointing down). The registrar also
 // enters the string functions.
 #include "Files/Base/Base.h"
+#include "Files/Base/Base_Math.h"
 #include "Files/Base/Base_Random.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-// pi rounded to single precision, as degree conversion uses it.
-constexpr double kPi = 3.1415927410125732;
 // Trigonometric answers smaller than this become exactly 0.
 constexpr float kTrigSnap = 0.00001f;
 // lengthdir answers this close to an integer become that integer.

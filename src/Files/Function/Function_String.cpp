@@ -4,7 +4,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Local.h"
-#include "Files/Function/Function_UTF8.h"
+#include "Files/Base/Base_UTF8.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

@@ -8,11 +8,11 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_Window.h"
 
 #include <cmath>
 #include <vector>
@@ -285,7 +285,7 @@ void Run_Frame()
     if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
     KeepPreviousPositions();
 
-    auto stopped = [] { return RoomChangeRequest != -1; };
+    auto stopped = [] { return RoomChangeRequest != ROOM_CHANGE_NONE; };
     Run_StepEvents(1);
     if (stopped()) return;
     Run_TimeLines();

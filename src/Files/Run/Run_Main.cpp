@@ -6,12 +6,28 @@
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_Pending.h"
-#include "Files/Trundor/Trundor_Window.h"
 #include "Platform/MemoryManager.h"
+
+GameWindowState g_Window;
+
+namespace
+{
+RunMessagePump s_MessagePump = nullptr; // the entry's, installed at start-up
+} // namespace
+
+void Run_SetMessagePump(RunMessagePump pump)
+{
+    s_MessagePump = pump;
+}
+
+void Run_PumpMessages()
+{
+    if (s_MessagePump) s_MessagePump();
+}
 
 uint8_t Run_Running = 0;
 uint8_t Run_Paused = 0;
@@ -83,19 +99,19 @@ namespace
 void ActOnRequest()
 {
     int32_t request = RoomChangeRequest;
-    if (request == -1) return;
-    if (request == -100 || request == -400)
+    if (request == ROOM_CHANGE_NONE) return;
+    if (request == ROOM_CHANGE_GAME_END || request == ROOM_CHANGE_ERROR_STOP)
     {
         Run_Running = 0;
         return;
     }
-    if (request == -200)
+    if (request == ROOM_CHANGE_RESTART)
     {
         EndGame();
         StartGame();
         return;
     }
-    if (request == -300)
+    if (request == ROOM_CHANGE_LOAD_GAME)
     {
         Run_LoadRequestedGame();
         return;
@@ -107,7 +123,7 @@ void ActOnRequest()
         return;
     }
     // A code of no meaning is dropped rather than left to repeat every tick.
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
 }
 
 void CountFrame()
@@ -165,7 +181,7 @@ void Run_EnterMainLoop()
     Run_FrameRateStart = Run_FrameReference;
     Run_FrameRate = 0;
     Run_FrameCount = 0;
-    PumpMessages();
+    Run_PumpMessages();
     g_pConsole->Output("**********************************.\n");
     g_pConsole->Output("Entering main loop.\n");
     g_pConsole->Output("**********************************.\n");
@@ -182,15 +198,15 @@ void Run_Pause()
 void Run_StepOneFrame()
 {
     if (!Run_Running || !Run_Paused) return;
-    PumpMessages();
+    Run_PumpMessages();
     Run_Frame();
-    if (RoomChangeRequest == -1 && Run_AutomaticDraw)
+    if (RoomChangeRequest == ROOM_CHANGE_NONE && Run_AutomaticDraw)
     {
         GR_D3D_Finish_Frame(true);
         GR_D3D_Start_Frame();
     }
     ActOnRequest();
-    PumpMessages();
+    Run_PumpMessages();
 }
 
 void Run_Quit()
@@ -203,7 +219,7 @@ void Run_Quit()
 // load one is answered on the console and dropped.
 void Run_LoadRequestedGame()
 {
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     IO_Clear();
     g_pConsole->Output("Loading a saved game is not available: %s\n",
                        Run_SaveFileName ? Run_SaveFileName : "");

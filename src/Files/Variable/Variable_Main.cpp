@@ -152,45 +152,6 @@ bool ReadNode(CStream* s, int32_t version, VariableNode* n)
 }
 } // namespace
 
-void ScriptValue_FreeString(ScriptValue* v)
-{
-    if (v->kind == VALUE_STRING && v->string != nullptr)
-    {
-        VL_FREE(v->string);
-        v->string = nullptr;
-    }
-}
-
-void ScriptValue_Copy(ScriptValue* dest, const ScriptValue* source)
-{
-    dest->kind = source->kind;
-    dest->real = source->real;
-    dest->string =
-        (source->kind == VALUE_STRING && source->string != nullptr) ? VL_STRDUP(source->string) : nullptr;
-}
-
-void ScriptValue_Save(const ScriptValue* v, CStream* s)
-{
-    s->WriteInteger(v->kind);
-    s->WriteReal(v->real);
-    s->WriteString(v->kind == VALUE_STRING ? v->string : nullptr);
-}
-
-void ScriptValue_Load(ScriptValue* v, CStream* s)
-{
-    ScriptValue_FreeString(v);
-    v->kind = s->ReadInteger();
-    v->real = s->ReadReal();
-    v->string = s->ReadString();
-    // Only the two kinds exist; anything else from a file becomes a real.
-    if (v->kind != VALUE_STRING)
-    {
-        VL_FREE(v->string);
-        v->string = nullptr;
-        v->kind = VALUE_REAL;
-    }
-}
-
 namespace
 {
 uint32_t g_Epochs = 0;
@@ -370,7 +331,12 @@ void CVariableList::Load(CStream* s)
 {
     g_pConsole->Output("%s\n", "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
     int32_t version = s->ReadInteger();
-    if (version != 440 && version != 441 && version != 442) return;
+    if (version != 440 && version != 441 && version != 442)
+    {
+        // The record's length is unknown, so nothing after it can be read in step.
+        s->m_ReadError = 1;
+        return;
+    }
     int32_t count = s->ReadInteger();
     // Every variable takes at least 24 bytes; a larger count is a damaged record.
     if (count < 0 || count > s->Remaining() / 24)
@@ -488,7 +454,11 @@ void Variable_Save(CStream* s)
 
 void Variable_Load(CStream* s)
 {
-    if (s->ReadInteger() != kGlobalsVersion) return;
+    if (s->ReadInteger() != kGlobalsVersion)
+    {
+        s->m_ReadError = 1;
+        return;
+    }
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->Load(s);
     int32_t count = s->ReadInteger();

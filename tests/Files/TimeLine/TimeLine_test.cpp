@@ -72,7 +72,7 @@ protected:
     {
         World_Reset();
         World_SetRoom(true);
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
         TimeLine_Init();
         TimeLine_SetMomentRunner(Record);
         g_Ran.clear();
@@ -395,7 +395,7 @@ TEST(TimeLineGame, MomentsRunTheirCodeForTheInstance)
     Variable_Init();
     Variable_Prepare();
     TimeLine_Init();
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     Run_Score = 0;
 
     TimeLineDesc d;
