@@ -18,6 +18,11 @@ int32_t DS_Map_NewIndex()
     return g_DSMaps.NewIndex();
 }
 
+int32_t DS_List_NewIndex()
+{
+    return g_DSLists.NewIndex();
+}
+
 namespace
 {
 // Shared by every container and never reset while the program runs.
