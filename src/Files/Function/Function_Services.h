@@ -53,6 +53,10 @@ extern DSHandleTable<CDS_Grid> g_DSGrids;
 
 int32_t DS_Map_NewIndex();
 
+// Program start for the function library: every container freed, every script
+// file closed, no registry names, no pause pending.
+void Function_Reset();
+
 // The scripts' binary files (32 slots) and text files.
 constexpr int32_t kFileBinSlots = 32;
 constexpr int32_t kFileTextSlots = 32;

@@ -134,6 +134,17 @@ void Sound_FreeAll()
     Sound_ClearList();
 }
 
+void Sound_Reset()
+{
+    Sound_Quit();
+    Sound_ClearList();
+    Audio_ClearPlaying();
+    Audio_ClearEmitters();
+    Audio_ClearSounds();
+    Sound_ClearSlots();
+    Audio_InitNextPlayId();
+}
+
 void Audio_InitNextPlayId()
 {
     Audio_NextPlayId = kFirstPlayId;

@@ -62,6 +62,9 @@ void Variable_SetWorkingDirectory(const char* folder);
 const char* Variable_GetWorkingDirectory();
 // Forgets the cached folders and the option state (for tests that start over).
 void Trundor_Reset();
+// The whole program back to its start: every module's Reset, the entry's last.
+// Loading a game afterwards behaves as in a fresh process.
+void Game_Reset();
 
 // The options document ("options.ini"), kept for the whole run; null without one.
 IniFile* Trundor_OptionsIni();
