@@ -3,26 +3,11 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DS_Grid.h"
-#include "Files/Support/Support_DS_Map.h"
-#include "Files/Trundor/Trundor_Window.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 #include <cstdio>
-
-DSHandleTable<CDS_Stack> g_DSStacks;
-DSHandleTable<CDS_Queue> g_DSQueues;
-DSHandleTable<CDS_List> g_DSLists;
-DSHandleTable<CDS_Map> g_DSMaps;
-DSHandleTable<CDS_Priority> g_DSPriorities;
-DSHandleTable<CDS_Grid> g_DSGrids;
-
-int32_t DS_Map_NewIndex()
-{
-    return g_DSMaps.NewIndex();
-}
 
 namespace
 {
@@ -49,12 +34,6 @@ struct FunctionState
     int32_t registryCount = 0;        // its length; 0
 };
 FunctionState s_Function;
-
-template <typename T> void FreeHandles(DSHandleTable<T>& table)
-{
-    for (int32_t i = 0; i < table.count; ++i) delete table.items[i];
-    table.Release();
-}
 
 const OSConstant kOSConstants[] = {
     {"os_win32", 0},
@@ -92,12 +71,6 @@ void Function_Reset()
     FileSlots_Clear();
     RegistryList::Clear();
     s_Function.pausePending = s_Function.pauseLatched = false;
-    FreeHandles(g_DSStacks);
-    FreeHandles(g_DSQueues);
-    FreeHandles(g_DSLists);
-    FreeHandles(g_DSMaps);
-    FreeHandles(g_DSPriorities);
-    FreeHandles(g_DSGrids);
     Function_Action_ResetParticles();
 }
 

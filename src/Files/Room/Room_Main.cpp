@@ -2,7 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Room/Room_Local.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -120,8 +120,7 @@ bool Room_Assign(int32_t index, int32_t source)
     CRoom* room = new CRoom();
     room->Assign(s_Room.table.Data(source), false);
     room->SetName(s_Room.table.Name(index));
-    delete s_Room.table.items.items[index];
-    s_Room.table.items.items[index] = room;
+    s_Room.table.Replace(index, room);
     return true;
 }
 

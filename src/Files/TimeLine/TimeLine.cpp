@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <vector>
@@ -232,9 +232,7 @@ bool TimeLine_Delete(int32_t index)
 {
     if (!s_TimeLine.table.Exists(index)) return false;
     if (s_TimeLine.walkDepth == 0) return s_TimeLine.table.Delete(index);
-    s_TimeLine.deadTimeLines.push_back(s_TimeLine.table.items.items[index]);
-    s_TimeLine.table.items.items[index] = nullptr;
-    s_TimeLine.table.names.FreeSlot(index);
+    s_TimeLine.deadTimeLines.push_back(s_TimeLine.table.Take(index));
     return true;
 }
 
