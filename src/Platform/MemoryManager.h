@@ -11,6 +11,9 @@ namespace MemoryManager
 constexpr uint32_t kMagic1 = 0xDEADC0DEu;
 constexpr uint32_t kMagic2 = 0xBAADB00Bu;
 constexpr size_t kHeaderSize = 16;
+// The largest block made from what a file declares (a decoded picture, an inflated
+// zlib block): a damaged or hostile header then fails instead of taking the memory it names.
+constexpr size_t kMaxDecodedBlock = size_t(256) << 20;
 
 void* Alloc(size_t size, const char* file, int line, bool zeroFill);
 void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bool zeroFill);

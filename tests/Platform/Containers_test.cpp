@@ -38,7 +38,7 @@ TEST(Arrays, ClassArrayDeletesEachElementOnce)
     EXPECT_EQ(Counted::deleted, 2);
 }
 
-TEST(Arrays, ShrinkingKeepsFrontAndDropsWithoutDeleting)
+TEST(Arrays, ShrinkingKeepsFrontAndDeletesTheRest)
 {
     Counted::deleted = 0;
     Counted* kept[3] = {new Counted(0), new Counted(1), new Counted(2)};
@@ -47,12 +47,13 @@ TEST(Arrays, ShrinkingKeepsFrontAndDropsWithoutDeleting)
         a.SetLength(3);
         for (int i = 0; i < 3; ++i) a.Set(i, kept[i]);
         a.SetLength(1);
-        EXPECT_EQ(Counted::deleted, 0);
+        EXPECT_EQ(Counted::deleted, 2) << "the two cut-off items are deleted";
         EXPECT_EQ(a.Get(0), kept[0]);
+        a.SetLength(3);
+        EXPECT_EQ(a.Get(1), nullptr) << "regrown slots start empty";
+        EXPECT_EQ(a.Get(2), nullptr);
     }
-    EXPECT_EQ(Counted::deleted, 1);
-    delete kept[1];
-    delete kept[2];
+    EXPECT_EQ(Counted::deleted, 3) << "each item deleted exactly once";
 }
 
 TEST(Arrays, NoDeleteArrayOwnsNothing)
@@ -72,18 +73,19 @@ TEST(Arrays, NoDeleteArrayOwnsNothing)
 TEST(Arrays, MemoryArrayReleasesBlocks)
 {
     int32_t blocks = MemoryManager::g_LiveBlocks;
-    cARRAY_MEMORY<char> a;
-    a.SetLength(3);
-    for (int i = 0; i < 3; ++i) a.Set(i, static_cast<char*>(VL_ALLOC(8, true)));
-    char* first = a.Get(0);
-    a.SetLength(1); // shrinking keeps slot 0 and releases nothing
-    EXPECT_EQ(a.Get(0), first);
-    EXPECT_EQ(MemoryManager::g_LiveBlocks, blocks + 4); // three blocks + slot array
-    // The dropped blocks belong to whoever kept them; release them here.
-    a.FreeSlot(0);
-    EXPECT_EQ(a.Get(0), nullptr);
-    a.Clear();
-    EXPECT_EQ(MemoryManager::g_LiveBlocks, blocks + 2);
+    {
+        cARRAY_MEMORY<char> a;
+        a.SetLength(3);
+        for (int i = 0; i < 3; ++i) a.Set(i, static_cast<char*>(VL_ALLOC(8, true)));
+        char* first = a.Get(0);
+        a.SetLength(1); // shrinking keeps slot 0 and releases the two cut off
+        EXPECT_EQ(a.Get(0), first);
+        EXPECT_EQ(MemoryManager::g_LiveBlocks, blocks + 2); // one block + slot array
+        a.FreeSlot(0);
+        EXPECT_EQ(a.Get(0), nullptr);
+        a.Set(0, static_cast<char*>(VL_ALLOC(8, true)));
+    }
+    EXPECT_EQ(MemoryManager::g_LiveBlocks, blocks);
 }
 
 TEST(Arrays, StructureArrayGrowsZeroed)

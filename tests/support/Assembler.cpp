@@ -29,21 +29,6 @@ int TypeOf(const std::string& suffix)
     return -1;
 }
 
-struct Mnemonic
-{
-    const char* name;
-    uint8_t op;
-};
-const Mnemonic kMnemonics[] = {
-    {"conv", OP_CONV}, {"mul", OP_MUL},   {"div", OP_DIV},     {"rem", OP_REM},         {"mod", OP_MOD},
-    {"add", OP_ADD},   {"sub", OP_SUB},   {"and", OP_AND},     {"or", OP_OR},           {"xor", OP_XOR},
-    {"neg", OP_NEG},   {"not", OP_NOT},   {"shl", OP_SHL},     {"shr", OP_SHR},         {"slt", OP_SLT},
-    {"sle", OP_SLE},   {"seq", OP_SEQ},   {"sne", OP_SNE},     {"sge", OP_SGE},         {"sgt", OP_SGT},
-    {"pop", OP_POP},   {"dup", OP_DUP},   {"ret", OP_RET},     {"exit", OP_EXIT},       {"popz", OP_POPZ},
-    {"b", OP_B},       {"bt", OP_BT},     {"bf", OP_BF},       {"pushenv", OP_PUSHENV}, {"popenv", OP_POPENV},
-    {"push", OP_PUSH}, {"call", OP_CALL}, {"break", OP_BREAK},
-};
-
 bool ParseInt(const std::string& s, int64_t* out)
 {
     if (s.empty()) return false;
@@ -180,9 +165,9 @@ AsmBlock Assemble(const std::string& source, const std::function<int32_t(const s
             }
             continue;
         }
-        const Mnemonic* m = nullptr;
-        for (const Mnemonic& k : kMnemonics)
-            if (parts[0] == k.name) m = &k;
+        const VMOpcodeInfo* m = nullptr;
+        for (const VMOpcodeInfo& k : kVMOpcodes)
+            if (parts[0] == k.mnemonic) m = &k;
         if (m == nullptr) return fail("unknown mnemonic");
         uint8_t op = m->op;
         uint32_t at = uint32_t(out.bytes.size());

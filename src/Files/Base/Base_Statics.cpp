@@ -3,7 +3,7 @@
 #include "Files/Function/Function_Services.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <cstddef>
 

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
 #include "Platform/MemoryManager.h"
@@ -109,7 +110,7 @@ void Code_Error_Raise(const char* text, bool fatal)
     if (fatal)
     {
         Code_Error_FatalFlag = 1;
-        RoomChangeRequest = -400;
+        RoomChangeRequest = ROOM_CHANGE_ERROR_STOP;
         PostQuitToWindow();
     }
 }

@@ -7,9 +7,10 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
@@ -145,7 +146,7 @@ CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* 
 
 bool Event_Perform(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
 {
-    if (RoomChangeRequest != -1) return false;
+    if (RoomChangeRequest != ROOM_CHANGE_NONE) return false;
     int32_t found = objectIndex;
     CEvent* e = Event_Find(objectIndex, type, subtype, &found);
     if (e == nullptr) return false;
@@ -160,7 +161,7 @@ bool Event_PerformSelf(CInstance* self, CInstance* other, int32_t type, int32_t 
 
 void Event_PerformAll(int32_t type, int32_t subtype)
 {
-    if (RoomChangeRequest != -1) return;
+    if (RoomChangeRequest != ROOM_CHANGE_NONE) return;
     if (CurrentRoom != nullptr)
     {
         Room_ForEachActive(
@@ -185,7 +186,7 @@ void Event_PerformAll(int32_t type, int32_t subtype)
 
 bool Event_PerformTimeline(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
 {
-    if (RoomChangeRequest != -1 || g_TimelineEventLookup == nullptr) return false;
+    if (RoomChangeRequest != ROOM_CHANGE_NONE || g_TimelineEventLookup == nullptr) return false;
     int32_t step = 0;
     CEvent* e = g_TimelineEventLookup(timeline, moment, &step);
     if (e == nullptr) return false;

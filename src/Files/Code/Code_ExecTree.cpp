@@ -19,7 +19,6 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Script/Script.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -462,7 +461,7 @@ int32_t Dispatch(TreeContext* ctx, const CodeNode* node, ScriptValue* result, in
     if (id >= kExtensionFunctionBase)
     {
         SetReal(result, 0);
-        Extension_CallExternal(id - kExtensionFunctionBase, argc, args, result);
+        if (g_VMExtensionHook != nullptr) g_VMExtensionHook(id - kExtensionFunctionBase, argc, args, result);
         return kTreeGoOn;
     }
     if (id >= kScriptFunctionBase &&

@@ -15,10 +15,6 @@ void Function_Game_Init()
     Code_Function_Add("game_end", F_GameEnd, 0);
     Code_Function_Add("game_restart", F_GameRestart, 0);
 }
-void Function_Math_Init()
-{
-    Code_Function_Add("string", F_String, 1);
-}
 void Function_Graphics_Init() {}
 void Function_Action_Init()
 {
@@ -36,7 +32,6 @@ void Function_Misc_Init()
 {
     Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
 }
-void Function_Data_Structures_Init() {}
 void Function_Sound_Init() {}
 void Function_DPlay_Init() {}
 void Function_Physics_Init() {}

@@ -1,5 +1,7 @@
 #include "Files/Function/Function_Value.h"
 
+#include "Files/Function/Function_Local.h"
+
 #include "Files/Code/Code_TreeOperators.h"
 #include "Platform/MemoryManager.h"
 
@@ -32,4 +34,22 @@ void ScriptValue_SetString(ScriptValue* v, const char* text)
 const char* ScriptValue_Text(const ScriptValue* v)
 {
     return v->kind == VALUE_STRING && v->string ? v->string : "";
+}
+
+void Function_SetCopy(ScriptValue* result, const ScriptValue* value)
+{
+    if (value->kind == VALUE_STRING)
+    {
+        ScriptValue_SetString(result, value->string);
+        result->real = value->real;
+        return;
+    }
+    Function_SetReal(result, value->real);
+}
+
+void Function_SetOwnedString(ScriptValue* result, char* block)
+{
+    ScriptValue_FreeString(result);
+    result->kind = VALUE_STRING;
+    result->string = block;
 }

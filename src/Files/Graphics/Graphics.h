@@ -18,7 +18,8 @@ class TBitmap;
 // 1 to 14 are the particle shapes (DDS 64 x 64), 15 the glyph sheet of the
 // built-in font and the overlay (DDS 256 x 128), 16 the splash picture (PNG 512 x 384).
 void BuiltinImages_Set(const uint8_t* table, uint32_t size);
-struct TNativeTexture; // a texture of the device; null while there is none
+struct Texture;                // a native texture of the device; null while there is none
+using TNativeTexture = Texture; // the name the runtime knew it by
 TNativeTexture* BuiltinImages_CreateTexture(int32_t image);
 // The program's own table of 17 images.
 const uint8_t* BuiltinImages_Table(uint32_t* size);
@@ -40,6 +41,7 @@ bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t b
 // ---- Device and frames --------------------------------------------------------
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t windowFlags);
 bool GR_D3D_Ready(); // a device exists
+bool GR_D3D_Reset(); // resets the device and replays the drawing state
 bool GR_D3D_Start_Frame();
 bool GR_D3D_Finish_Frame(bool present);
 void GR_D3D_Set_View_Area(double x, double y, double w, double h, double angle);
@@ -48,28 +50,182 @@ void GR_Clear(uint32_t argb);
 void GR_3D_ClearDepth();
 void GR_3D_SetDepth(double depth);
 void GR_3D_SetMode(bool on);
-void Batch_Flush();
-void* Batch_Alloc(int32_t kind, int32_t texture, int32_t vertexSize,
-                  int32_t vertexCount); // null: nothing to fill
-void Batch_Draw(int32_t kind, int32_t vertexCount, const void* vertices, int32_t vertexSize);
 void Overlay_Begin2D();
 void Overlay_End2D();
-void RenderTarget_Push();
-bool RenderTarget_Pop();
-void RenderTarget_Set(int32_t slot, TNativeTexture* texture);
 void Profiler_Begin(uint32_t argb, const char* name);
 void Profiler_End();
 int32_t Profiler_Depth(); // markers on the stack
 
+
+// ---- Direct3D device, display and frame ------------------------------------------------
+namespace D3D
+{
+class Device;
+struct PresentParameters;
+class Surface;
+class Texture;
+} // namespace D3D
+
+// Display modes of an adapter (16- and 32-bit ones, in the display's order).
+struct DisplayModeInfo
+{
+    int16_t width = 0, height = 0; // pixels
+    uint8_t bitsPerPixel = 32;
+    uint8_t refreshRate = 60; // Hz
+    int16_t modeNumber = 0;   // place in the display's list
+    int32_t adapter = 0;      // adapter ordinal
+};
+struct AdapterInfo
+{
+    int32_t flags = 0;     // bit 0: desktop taller than wide; bit 1: subordinate of a group
+    int32_t groupSize = 1; // adapters in its group
+    int32_t modeCount = 0;
+    char description[512] = {};
+    char deviceName[512] = {};
+    DisplayModeInfo* modes = nullptr; // managed block of modeCount entries
+    int32_t desktopX = 0, desktopY = 0;
+    int32_t desktopWidth = 640, desktopHeight = 480; // pixels
+    int32_t desktopBits = 8;                         // bits per pixel
+    int32_t desktopFrequency = 60;                   // Hz
+    int32_t ordinal = 0;
+};
+
 namespace Graphics
 {
+bool CreateDevice(void* window, int32_t width, int32_t height, uint32_t flags);
+void EnumerateAdapters();
+const DisplayModeInfo* ChooseMode(int32_t width, int32_t height); // null: no mode listed
+bool Reset();
+void SetMultisample(int32_t count);
+void SetVsync(uint8_t flag);
+void BeginFrame();
+void EndFrame();
+bool Present();
+void GetLetterboxOffset(int32_t* x, int32_t* y);
+void BlitScreen();
+void DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+              uint32_t argb);
+void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void LeaveFullscreen();
 void ReleaseScreen();
-void Reset();
+void InitState();
+void Shutdown();
+
+// Render states by the engine's codes, sampler states, transforms, lights and pixel reads.
+void SetRenderState(int32_t code, int32_t value);
+void ResetRenderStates();
+void SetSamplerState(int32_t stage, int32_t kind, bool flag);
+void SetStageBlending(uint8_t flag);
+void GetMatrix(int32_t index, float out[16]);
 void SetMatrix(int32_t index, const float matrix[16]);
-void SetTexture(int32_t stage, TNativeTexture* texture);
-uint32_t* ReadBackBuffer(int32_t width, int32_t height, int32_t x, int32_t y, int32_t w, int32_t h);
+void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags); // colour 0x00BBGGRR
+void SetTexture(int32_t stage, Texture* texture);
+int32_t FogCaps();
+void SetAmbientLight(uint32_t colour);
+void SetDirectionalLight(int32_t index, float x, float y, float z, uint32_t colour);
+void SetPointLight(int32_t index, float x, float y, float z, float range, uint32_t colour);
+void EnableLight(int32_t index, uint8_t flag);
+// New managed buffers of width × height pixels (B, G, R, A bytes, rows top-down); null on failure.
+uint32_t* ReadBackBuffer(int32_t limitWidth, int32_t limitHeight, int32_t x, int32_t y, int32_t w, int32_t h);
+uint32_t* ReadSurface(Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+void CopySurfaceRegion(Texture* dst, int32_t dx, int32_t dy, Texture* src, int32_t sx, int32_t sy, int32_t w,
+                       int32_t h);
 } // namespace Graphics
+
+// The device in use (null before creation and after shutdown).
+D3D::Device* Graphics_GetDevice();
+// Makes the device that creation uses: the GL device on the window by default,
+// the null one where there is no GL. Tests install the recording or headless GL one.
+using GraphicsDeviceFactory = D3D::Device* (*)(void* window, const D3D::PresentParameters& pp);
+void Graphics_SetDeviceFactory(GraphicsDeviceFactory factory); // null: the default
+// The size the projection correction uses (the room's, or view 0's port); the game world installs it.
+void Graphics_SetProjectionSizeHook(void (*hook)(int32_t* width, int32_t* height));
+extern int32_t Graphics_GameWidth, Graphics_GameHeight;     // game size; 640, 480
+extern int32_t Graphics_TargetWidth, Graphics_TargetHeight; // drawing target size; 640, 480
+extern uint8_t Graphics_FullscreenInEffect;                 // device in full screen; 0
+extern uint8_t Graphics_KeepAspect;                         // letterbox the screen; 0
+extern uint8_t Graphics_InterpolateScreen;                  // filter the screen copy; 1
+extern int32_t Graphics_FrameDepth;                         // 1 inside a frame; 0
+extern int32_t Graphics_MultisampleSupport;                 // bits 2, 4, 8, 16; 0
+extern Texture* ScreenTexture;                              // render target of the game size; null
+
+int32_t Display_GetFrequency();
+bool Display_TestMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
+void Display_MessageBox(const char* text);
+int32_t Display_GetMouseX();
+int32_t Display_GetMouseY();
+void Display_SetMouse(int32_t x, int32_t y);
+void Timer_Init();
+int64_t Timer_Now();
+void Timer_FrameUpdate();
+
+// ---- Vertex batcher -------------------------------------------------------------------------
+constexpr int32_t kBatchMaxVertices = 32768;
+struct VertexColour
+{
+    float x, y, z;
+    uint32_t colour; // ARGB
+};
+struct VertexTexColour
+{
+    float x, y, z;
+    uint32_t colour; // ARGB
+    float u, v;
+};
+struct VertexNormalTexColour
+{
+    float x, y, z, nx, ny, nz;
+    uint32_t colour; // ARGB
+    float u, v;
+};
+// Room for n vertices in the open batch; null (and a console line) for n above the batch size.
+void* Batch_Alloc(int32_t type, Texture* texture, int32_t vertexSize, int32_t n);
+void Batch_Release(int32_t n);
+void Batch_Flush();
+void Batch_Draw(int32_t type, int32_t vertexCount, const void* vertices, int32_t vertexSize);
+void Batch_EndFrame();
+void Batch_SetCurrentFormat(uint32_t fvf); // the format set on the device outside the batcher
+int32_t Batch_Count();                     // vertices in the open batch
+extern uint8_t GR_TextureRepeat;           // stage 0 wraps (else clamps) batched textures; 0
+
+// ---- Native textures and render targets -------------------------------------------------------
+struct ImageInfo
+{
+    int32_t width = 0, height = 0; // pixels
+    int32_t depth = 0, mipLevels = 0, format = 0, resourceKind = 0, fileFormat = 0;
+};
+struct Texture
+{
+    int32_t formatCode = 0;                  // engine format code
+    uint32_t size = 0;                       // width - 1 in bits 0-12, height - 1 in bits 13-25
+    uint32_t flags = 0;                      // bit 0: dirty render target
+    D3D::Texture* texture = nullptr;         // the device texture; null when it could not be made
+    D3D::Surface* renderSurface = nullptr;   // where drawing into it goes
+    D3D::Surface* depthSurface = nullptr;    // render targets only
+    void* pixelBlock = nullptr;              // managed block behind `pixels`
+    uint8_t* pixels = nullptr;               // last uploaded pixels, 16-byte aligned; null for images
+    Texture* next = nullptr;                 // list of all textures
+    int32_t Width() const { return int32_t(size & 0x1FFF) + 1; }
+    int32_t Height() const { return int32_t((size >> 13) & 0x1FFF) + 1; }
+};
+constexpr int32_t kRenderTargetDepth = 8;
+Texture* Texture_Create(int32_t width, int32_t height, int32_t levels, uint32_t flags, int32_t formatCode);
+Texture* Texture_CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, ImageInfo* info);
+Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, int32_t formatCode);
+bool Texture_Upload(Texture* texture, int32_t level, int32_t width, int32_t height, const void* pixels);
+void Texture_Resolve(Texture* texture);
+void Texture_Free(Texture* texture);
+void Texture_PreLoad(Texture* texture);
+void Texture_SetPriority(Texture* texture, uint32_t priority);
+int32_t Texture_NextPow2(int32_t size);
+Texture* Texture_List(); // head of the list of all textures
+bool RenderTarget_Push();
+bool RenderTarget_Pop();
+void RenderTarget_PopAll();
+bool RenderTarget_Set(Texture* texture);
+int32_t RenderTarget_Depth(); // entries on the stack
+// Drops the entries above `depth`, releasing their references.
+void RenderTarget_CutTo(int32_t depth);
 
 // ---- Drawing state -------------------------------------------------------------
 void GR_Draw_Init();
@@ -195,6 +351,11 @@ void GR_Window_SetPrefSize(int32_t w, int32_t h);
 int32_t GR_Window_GetPrefWidth();
 int32_t GR_Window_GetPrefHeight();
 extern uint8_t GR_ResetRequest; // the next tick resets the device; 0
+// The client size and keep-position request that the next device reset applies.
+void GR_Window_SetWantedSize(int32_t w, int32_t h); // -1, -1: none
+void GR_Window_GetWantedSize(int32_t* w, int32_t* h);
+void GR_Window_SetKeepPosition(bool keep);
+bool GR_Window_TakeKeepPosition(); // the flag, cleared
 
 // ---- Fonts and text ------------------------------------------------------------------
 void Font_DeleteAll();

@@ -1,11 +1,10 @@
-// The device, frames, drawing state, views, the game window's graphics-side
-// state, fonts and particles. The device is a null one for now: it exists once
-// the window does, its frames succeed and nothing is drawn.
-#include "Files/Graphics/Graphics.h"
+// The drawing state's display set-up and frames, views, the game window's
+// graphics-side state, fonts and particles.
+#include "Files/Graphics/Graphics_Local.h"
 
 #include "Files/Base/Base.h"
 #include "Files/Platform/cARRAY.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
@@ -30,14 +29,19 @@ uint8_t GR_ResetRequest = 0;
 
 namespace
 {
+struct SavedStates
+{
+    int32_t cull, depth, lighting, fog;
+};
 struct DeviceState
 {
-    bool ready = false;   // the device exists
-    bool inFrame = false; // between start and finish of a frame
-    double depth = 0;     // depth of 2D vertices drawn next
+    bool ready = false;       // the device exists
+    double depth = 0;         // depth of 2D vertices drawn next
+    bool interpolate = false; // textures filtered linearly
     int32_t circlePrecision = 24;
     int32_t profilerDepth = 0;
-    int32_t targetStack = 0; // saved render targets
+    SavedStates saved = {};                           // kept by the overlay's 2D mode
+    float savedView[16] = {}, savedProjection[16] = {}; // kept by the overlay's 2D mode
 };
 DeviceState s_Dev;
 
@@ -58,6 +62,8 @@ struct WindowGraphics
     int32_t cursorKind = 0;
     bool fullscreen = false;
     int32_t prefW = 640, prefH = 480;
+    int32_t wantedW = -1, wantedH = -1; // client size the next reset applies; -1 none
+    bool keepPosition = false;          // the next reset keeps the window where it is
 };
 WindowGraphics s_Win;
 
@@ -91,7 +97,27 @@ bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t b
 }
 
 // ---- device and frames ----
-bool GR_D3D_Init(void*, int32_t width, int32_t height, uint32_t windowFlags)
+namespace
+{
+// The drawing state's settings replayed onto a new or reset device: defaults,
+// then 2D drawing (no lighting, depth or culling; alpha blending; textures
+// modulated by the vertex colour).
+void ReplaySettings()
+{
+    Graphics::ResetRenderStates();
+    Graphics::SetRenderState(21, 0);
+    Graphics::SetRenderState(1, 0);
+    Graphics::SetRenderState(8, 0);
+    Graphics::SetRenderState(12, 1);
+    Graphics::SetRenderState(6, 5);
+    Graphics::SetRenderState(7, 6);
+    Graphics::SetStageBlending(1);
+    s_Dev.interpolate = !s_Dev.interpolate; // force both sampler kinds to be sent
+    GR_Texture_Set_Interpolation(!s_Dev.interpolate);
+}
+} // namespace
+
+bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t windowFlags)
 {
     int32_t sw = Display_GetWidth(), sh = Display_GetHeight();
     if (width > sw) width = sw;
@@ -104,45 +130,67 @@ bool GR_D3D_Init(void*, int32_t width, int32_t height, uint32_t windowFlags)
             "your display properties and run again.");
         return false;
     }
-    s_Dev.ready = HostWindow_Exists();
-    if (s_Dev.ready && (windowFlags & 0x1))
-    {
-        s_Win.fullscreen = true;
-        HostWindow_SetFullscreen(true);
-    }
-    return s_Dev.ready;
+    if (!HostWindow_Exists()) return false;
+    if (width > 0) Graphics_GameWidth = width;
+    if (height > 0) Graphics_GameHeight = height;
+    if (!Graphics::CreateDevice(window, Graphics_GameWidth, Graphics_GameHeight, windowFlags)) return false;
+    s_Dev.ready = true;
+    s_Win.fullscreen = (windowFlags & 0x1) != 0;
+    ReplaySettings();
+    Graphics::InitState();
+    return true;
 }
 
 bool GR_D3D_Ready()
 {
-    return s_Dev.ready;
+    return s_Dev.ready && Graphics_GetDevice();
+}
+
+bool GR_D3D_Reset()
+{
+    bool ok = Graphics::Reset();
+    ReplaySettings();
+    return ok;
 }
 
 bool GR_D3D_Start_Frame()
 {
-    if (!s_Dev.ready) return false;
-    s_Dev.inFrame = true;
+    if (!GR_D3D_Ready()) return false;
     Overlay_TextureSwaps = 0;
     Overlay_BatchCount = 0;
+    Graphics::BeginFrame();
     return true;
 }
 
-bool GR_D3D_Finish_Frame(bool)
+bool GR_D3D_Finish_Frame(bool present)
 {
-    if (!s_Dev.ready) return false;
-    s_Dev.inFrame = false;
+    if (!GR_D3D_Ready()) return false;
+    Graphics::EndFrame();
+    if (present) Graphics::Present();
     return true;
 }
 
 void GR_D3D_Finalise()
 {
+    Graphics::Shutdown();
     s_Dev = DeviceState();
 }
 
 void GR_D3D_Set_View_Area(double, double, double, double, double) {}
-void GR_D3D_Set_View_Port(int32_t, int32_t, int32_t, int32_t) {}
-void GR_Clear(uint32_t) {}
-void GR_3D_ClearDepth() {}
+void GR_D3D_Set_View_Port(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    Graphics::SetViewport(x, y, w, h);
+}
+
+void GR_Clear(uint32_t argb)
+{
+    Graphics::Clear(argb, 1, 0, 7);
+}
+
+void GR_3D_ClearDepth()
+{
+    Graphics::Clear(0, 1, 0, 2);
+}
 
 void GR_3D_SetDepth(double depth)
 {
@@ -154,27 +202,47 @@ void GR_3D_SetMode(bool on)
 {
     GR_3D_Mode = on ? 1 : 0;
 }
-void Batch_Flush() {}
-void* Batch_Alloc(int32_t, int32_t, int32_t, int32_t)
+
+void GR_Texture_Set_Interpolation(bool on)
 {
-    return nullptr;
-}
-void Batch_Draw(int32_t, int32_t, const void*, int32_t) {}
-void Overlay_Begin2D() {}
-void Overlay_End2D() {}
-void RenderTarget_Push()
-{
-    ++s_Dev.targetStack;
+    if (s_Dev.interpolate == on) return;
+    Batch_Flush();
+    s_Dev.interpolate = on;
+    Graphics::SetSamplerState(0, 0, !on);
+    Graphics::SetSamplerState(0, 1, !on);
 }
 
-bool RenderTarget_Pop()
+bool GR_Texture_Get_Interpolation()
 {
-    if (s_Dev.targetStack == 0) return false;
-    --s_Dev.targetStack;
-    return true;
+    return s_Dev.interpolate;
 }
 
-void RenderTarget_Set(int32_t, TNativeTexture*) {}
+// The overlay's two-dimensional mode: culling, depth, lighting and fog off and
+// the world identity, with the states and the view and projection kept.
+void Overlay_Begin2D()
+{
+    Batch_Flush();
+    s_Dev.saved = {Graphics_CullCode, Graphics_DepthFlag, Graphics_LightingFlag, Graphics_FogFlag};
+    Graphics::GetMatrix(0, s_Dev.savedView);
+    Graphics::GetMatrix(1, s_Dev.savedProjection);
+    Graphics::SetRenderState(8, 0);
+    Graphics::SetRenderState(1, 0);
+    Graphics::SetRenderState(21, 0);
+    Graphics::SetRenderState(13, 0);
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Graphics::SetMatrix(2, kIdentity);
+}
+
+void Overlay_End2D()
+{
+    Batch_Flush();
+    Graphics::SetRenderState(8, s_Dev.saved.cull);
+    Graphics::SetRenderState(1, s_Dev.saved.depth);
+    Graphics::SetRenderState(21, s_Dev.saved.lighting);
+    Graphics::SetRenderState(13, s_Dev.saved.fog);
+    Graphics_RestoreMatrix(0, s_Dev.savedView);
+    Graphics_RestoreMatrix(1, s_Dev.savedProjection);
+}
 
 void Profiler_Begin(uint32_t, const char*)
 {
@@ -190,33 +258,6 @@ int32_t Profiler_Depth()
 {
     return s_Dev.profilerDepth;
 }
-
-namespace Graphics
-{
-void LeaveFullscreen()
-{
-    if (!s_Win.fullscreen) return;
-    bool frame = s_Dev.inFrame;
-    if (frame) GR_D3D_Finish_Frame(false);
-    s_Win.fullscreen = false;
-    HostWindow_SetFullscreen(false);
-    if (frame) GR_D3D_Start_Frame();
-}
-
-void ReleaseScreen() {}
-
-void Reset()
-{
-    HostWindow_SetFullscreen(s_Win.fullscreen);
-}
-
-void SetMatrix(int32_t, const float*) {}
-void SetTexture(int32_t, TNativeTexture*) {}
-uint32_t* ReadBackBuffer(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return nullptr;
-}
-} // namespace Graphics
 
 // ---- drawing state ----
 void GR_Draw_Init()
@@ -436,6 +477,30 @@ int32_t GR_Window_GetPrefWidth()
 int32_t GR_Window_GetPrefHeight()
 {
     return s_Win.prefH;
+}
+
+void GR_Window_SetWantedSize(int32_t w, int32_t h)
+{
+    s_Win.wantedW = w;
+    s_Win.wantedH = h;
+}
+
+void GR_Window_GetWantedSize(int32_t* w, int32_t* h)
+{
+    *w = s_Win.wantedW;
+    *h = s_Win.wantedH;
+}
+
+void GR_Window_SetKeepPosition(bool keep)
+{
+    s_Win.keepPosition = keep;
+}
+
+bool GR_Window_TakeKeepPosition()
+{
+    bool k = s_Win.keepPosition;
+    s_Win.keepPosition = false;
+    return k;
 }
 
 // ---- fonts and text ----

@@ -4,7 +4,7 @@
 #include "Files/Graphics/Graphics_BuiltinImages.h"
 
 #include "Files/Platform/cARRAY.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Host/Image/HostImage.h"
 #include "Platform/MemoryManager.h"
 
@@ -21,6 +21,7 @@ struct TextureEntry
     float invWidth = 0;         // 1 / width
     float invHeight = 0;        // 1 / height
     CBitmap32* image = nullptr; // the pixels the device uploads (owned)
+    Texture* native = nullptr;  // the device's copy; null without a device
 };
 
 cARRAY_CLASS<TextureEntry> s_Textures;
@@ -36,6 +37,7 @@ int32_t AddTexture(CBitmap32* image)
         e->invWidth = 1.0f / static_cast<float>(image->width);
         e->invHeight = 1.0f / static_cast<float>(image->height);
         e->image = image;
+        e->native = Texture_CreateFromPixels(image->pixels, image->width, image->height, nullptr);
     }
     else
         delete image;
@@ -126,11 +128,18 @@ uint32_t BuiltinImages_Size(int32_t image)
     return size;
 }
 
-// Native textures come from the device, which makes them from an image's
-// bytes; until it does, every image gives none.
-TNativeTexture* BuiltinImages_CreateTexture(int32_t)
+TNativeTexture* BuiltinImages_CreateTexture(int32_t image)
 {
-    return nullptr;
+    uint32_t size = 0;
+    const uint8_t* bytes = BuiltinImages_Get(image, &size);
+    if (!bytes) return nullptr;
+    // A "RAW " block is converted in place, so the device gets a copy.
+    void* copy = VL_ALLOC(size, false);
+    std::memcpy(copy, bytes, size);
+    ImageInfo info;
+    Texture* t = Texture_CreateFromImage(copy, static_cast<int32_t>(size), &info, 6);
+    VL_FREE(copy);
+    return t;
 }
 
 // ---- texture table ----
@@ -154,6 +163,7 @@ void GR_Texture_Free(int32_t id)
 {
     if (id < 0 || id >= s_Textures.length || !s_Textures.items[id]) return;
     delete s_Textures.items[id]->image;
+    Texture_Free(s_Textures.items[id]->native);
     delete s_Textures.items[id];
     s_Textures.items[id] = nullptr;
 }
@@ -180,9 +190,10 @@ int32_t GR_Texture_Count()
 {
     return s_Textures.length;
 }
-TNativeTexture* GR_Texture_Get_Native(int32_t)
+TNativeTexture* GR_Texture_Get_Native(int32_t id)
 {
-    return nullptr;
+    TextureEntry* e = s_Textures.Get(id);
+    return e ? e->native : nullptr;
 }
 void GR_Texture_Preload(int32_t) {}
 

@@ -1,6 +1,8 @@
 // The platform bitmap and the image loader over Host/Image's decoders.
 #include "Files/Graphics/TBitmap.h"
 
+#include "Files/Graphics/Graphics.h"
+
 #include "Files/Support/Support_Stream.h"
 #include "Host/Image/HostImage.h"
 #include "Platform/MemoryManager.h"
@@ -11,6 +13,8 @@
 
 namespace
 {
+constexpr int32_t kTextureFormatARGB = 6; // the device's 32-bit ARGB format code
+
 int32_t Get32(const uint8_t* p)
 {
     uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -381,11 +385,20 @@ bool TBitmap::ReadPixels32(uint32_t* out) const
     return true;
 }
 
-// Native textures come from the device; until it makes them from pixels, a
-// platform bitmap gives none.
+// A 32-bit ARGB texture of the bitmap's size (its power-of-two sizing applies),
+// or null when there are no pixels or the device makes none.
 TNativeTexture* TBitmap::CreateTexture()
 {
-    return nullptr;
+    if (width <= 0 || height <= 0 || !RowsFit(width, height, kPixelFormat32)) return nullptr;
+    auto* px = static_cast<uint32_t*>(VL_ALLOC(static_cast<size_t>(width) * height * 4, true));
+    TNativeTexture* t = nullptr;
+    if (ReadPixels32(px))
+    {
+        t = Texture_Create(width, height, 1, 0, kTextureFormatARGB);
+        if (t) Texture_Upload(t, 0, width, height, px);
+    }
+    VL_FREE(px);
+    return t;
 }
 
 TBitmap* TBitmap_Create()

@@ -9,7 +9,8 @@
 class CStream;
 class TBitmap;
 struct HostImage;
-struct TNativeTexture; // a texture of the device; null while there is none
+struct Texture;                 // a native texture of the device
+using TNativeTexture = Texture; // the name the runtime knew it by
 
 // Pixel format codes: bits per pixel 1, 4, 8, 15, 16, 24, 32.
 enum : int32_t

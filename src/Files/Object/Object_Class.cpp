@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <cstdint>
 #include <cstdlib>

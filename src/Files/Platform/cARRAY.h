@@ -1,5 +1,6 @@
 // Growable arrays: a length and a slot array from the memory manager, with no
-// separate capacity. Owners decide when and by how much to grow.
+// separate capacity. Owners decide when and by how much to grow. The owning kinds
+// (CLASS, MEMORY) release what lies in the slots they drop, on Clear and on shrinking.
 #pragma once
 
 #include "Platform/MemoryManager.h"
@@ -35,6 +36,12 @@ template <typename T> struct cARRAY_CLASS
             items = nullptr;
             length = 0;
             return;
+        }
+        // The array owns its items: the ones cut off go with their slots.
+        for (int32_t i = n; i < length; ++i)
+        {
+            delete items[i];
+            items[i] = nullptr;
         }
         items = static_cast<T**>(MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
         length = items ? n : 0;
@@ -143,6 +150,7 @@ template <typename T = char> struct cARRAY_MEMORY
             length = 0;
             return;
         }
+        for (int32_t i = n; i < length; ++i) FreeSlot(i);
         items = static_cast<T**>(MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
         length = items ? n : 0;
     }

@@ -6,7 +6,7 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Local.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cmath>

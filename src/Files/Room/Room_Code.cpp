@@ -5,7 +5,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Local.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <cstdio>
 

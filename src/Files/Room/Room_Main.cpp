@@ -3,7 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Room/Room_Local.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>

@@ -285,7 +285,7 @@ void Run_Frame()
     if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
     KeepPreviousPositions();
 
-    auto stopped = [] { return RoomChangeRequest != -1; };
+    auto stopped = [] { return RoomChangeRequest != ROOM_CHANGE_NONE; };
     Run_StepEvents(1);
     if (stopped()) return;
     Run_TimeLines();

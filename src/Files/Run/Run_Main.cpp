@@ -83,19 +83,19 @@ namespace
 void ActOnRequest()
 {
     int32_t request = RoomChangeRequest;
-    if (request == -1) return;
-    if (request == -100 || request == -400)
+    if (request == ROOM_CHANGE_NONE) return;
+    if (request == ROOM_CHANGE_GAME_END || request == ROOM_CHANGE_ERROR_STOP)
     {
         Run_Running = 0;
         return;
     }
-    if (request == -200)
+    if (request == ROOM_CHANGE_RESTART)
     {
         EndGame();
         StartGame();
         return;
     }
-    if (request == -300)
+    if (request == ROOM_CHANGE_LOAD_GAME)
     {
         Run_LoadRequestedGame();
         return;
@@ -107,7 +107,7 @@ void ActOnRequest()
         return;
     }
     // A code of no meaning is dropped rather than left to repeat every tick.
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
 }
 
 void CountFrame()
@@ -184,7 +184,7 @@ void Run_StepOneFrame()
     if (!Run_Running || !Run_Paused) return;
     PumpMessages();
     Run_Frame();
-    if (RoomChangeRequest == -1 && Run_AutomaticDraw)
+    if (RoomChangeRequest == ROOM_CHANGE_NONE && Run_AutomaticDraw)
     {
         GR_D3D_Finish_Frame(true);
         GR_D3D_Start_Frame();
@@ -203,7 +203,7 @@ void Run_Quit()
 // load one is answered on the console and dropped.
 void Run_LoadRequestedGame()
 {
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     IO_Clear();
     g_pConsole->Output("Loading a saved game is not available: %s\n",
                        Run_SaveFileName ? Run_SaveFileName : "");

@@ -138,7 +138,7 @@ void RunRoomCode(CRoom* room)
 void FatalRequest(const char* text)
 {
     Code_Error_Report(text, true);
-    RoomChangeRequest = -400;
+    RoomChangeRequest = ROOM_CHANGE_ERROR_STOP;
 }
 } // namespace
 
@@ -188,7 +188,7 @@ void StartGame()
     {
         // A game without rooms has nothing to run: it ends instead of idling.
         g_pConsole->Output("The game has no room to start\n");
-        RoomChangeRequest = -100;
+        RoomChangeRequest = ROOM_CHANGE_GAME_END;
         return;
     }
     Room_Start(first, true);
@@ -205,13 +205,13 @@ void EndGame()
 
 void Room_Start(int32_t n, bool gameStart)
 {
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     IO_Clear();
     Effect_Clear();
     if (n < 0)
     {
         // Only a request for an existing room reaches here; this keeps a bad one from indexing the slots.
-        RoomChangeRequest = -100;
+        RoomChangeRequest = ROOM_CHANGE_GAME_END;
         return;
     }
     if (s_Stored.length < n + 1)
@@ -247,7 +247,7 @@ void Room_Start(int32_t n, bool gameStart)
     if (gameStart) Event_PerformAll(EVENT_OTHER, 2);
     if (fresh) RunRoomCode(room);
     Event_PerformAll(EVENT_OTHER, 4);
-    if (RoomChangeRequest == -1 && Run_AutomaticDraw) Room_Draw();
+    if (RoomChangeRequest == ROOM_CHANGE_NONE && Run_AutomaticDraw) Room_Draw();
 }
 
 void Room_End(bool gameEnd)
@@ -256,7 +256,7 @@ void Room_End(bool gameEnd)
     if (!room) return;
     room->RemoveDestroyedInstances();
     int32_t request = RoomChangeRequest;
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     Event_PerformAll(EVENT_OTHER, 5);
     if (gameEnd) Event_PerformAll(EVENT_OTHER, 3);
     RoomChangeRequest = request;
@@ -340,10 +340,10 @@ void Run_RoomRestart()
 
 void Run_GameEnd()
 {
-    RoomChangeRequest = -100;
+    RoomChangeRequest = ROOM_CHANGE_GAME_END;
 }
 
 void Run_GameRestart()
 {
-    RoomChangeRequest = -200;
+    RoomChangeRequest = ROOM_CHANGE_RESTART;
 }

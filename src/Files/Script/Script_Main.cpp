@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Script/Script.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 

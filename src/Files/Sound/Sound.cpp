@@ -2,7 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -6,7 +6,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/ByteReader.h"
 #include "Files/Platform/cARRAY.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <cstdio>
 #include <cstring>

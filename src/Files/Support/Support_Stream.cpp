@@ -344,7 +344,7 @@ CStream* CStream::ReadBlock()
     return block;
 }
 
-int Stream_Inflate(CStream* input, CStream* output)
+int Stream_Inflate(CStream* input, CStream* output, int64_t limit)
 {
     z_stream zs{};
     zs.zalloc = Stream_ZAlloc;
@@ -373,7 +373,8 @@ int Stream_Inflate(CStream* input, CStream* output)
             if (r == Z_NEED_DICT) r = Z_DATA_ERROR;
             if (r == Z_DATA_ERROR || r == Z_MEM_ERROR) break;
             int32_t have = kChunk - static_cast<int32_t>(zs.avail_out);
-            if (output->Write(out, have) != have)
+            // A few bytes of input can name gigabytes of output; stop at the bound.
+            if (output->m_Position + have > limit || output->Write(out, have) != have)
             {
                 r = -1;
                 break;
@@ -394,7 +395,7 @@ int Stream_Inflate(CStream* input, CStream* output)
     return result;
 }
 
-CStream* CStream::ZDecompressStream()
+CStream* CStream::ZDecompressStream(int64_t expected)
 {
     int32_t n = 0;
     if (!TakeLength(&n))
@@ -407,9 +408,14 @@ CStream* CStream::ZDecompressStream()
     slice.InitSlice(this, n, true);
     slice.m_Position = 0;
     g_pConsole->Output("ZDecompressStream %d\n", n);
+    // Growth by doubling keeps the buffer below twice the bound.
+    int64_t limit = expected > 0 ? std::min(expected, Stream_kInflateLimit) : Stream_kInflateLimit;
     auto* out = new CStream();
-    if (Stream_Inflate(&slice, out) != Z_OK)
+    int result = Stream_Inflate(&slice, out, limit);
+    if (result != Z_OK)
     {
+        if (result == -1)
+            g_pConsole->Output("ZDecompressStream: block inflates past %lld bytes\n", static_cast<long long>(limit));
         delete out;
         return nullptr;
     }

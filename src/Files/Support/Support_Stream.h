@@ -8,7 +8,12 @@
 // value and raises m_ReadError, which loaders check once at the end of a record.
 #pragma once
 
+#include "Platform/MemoryManager.h"
+
 #include <cstdint>
+
+// Inflated blocks stay below this many bytes unless the caller bounds them tighter.
+constexpr int64_t Stream_kInflateLimit = static_cast<int64_t>(MemoryManager::kMaxDecodedBlock);
 
 class CStream
 {
@@ -76,7 +81,9 @@ public:
     // int32 length n, then a zlib stream inside those n bytes: a new stream of the
     // inflated bytes at position 0 (its size may exceed them; the rest is zero), or
     // null when the length is bad or inflating fails. The position moves past the block.
-    CStream* ZDecompressStream();
+    // A block that inflates to more than expected bytes (a positive count: the size the
+    // caller's record gives) fails; with none given the bound is the largest decoded block.
+    CStream* ZDecompressStream(int64_t expected = 0);
     // Deflates the whole of other (default level) and writes an int32 length and the
     // compressed block to this stream; other's position is kept. False when zlib fails.
     bool CompressFrom(CStream* other);
@@ -111,5 +118,5 @@ private:
 void Stream_BuildScrambleTable(int32_t seed, uint8_t table[256], uint8_t inverse[256]);
 // Inflates a zlib stream from input's position into output, 16 KB at a time.
 // 0 at the stream end, -3 for damaged or missing data, -4 out of memory, -1 when
-// output refuses bytes.
-int Stream_Inflate(CStream* input, CStream* output);
+// output refuses bytes or they would take its position past limit.
+int Stream_Inflate(CStream* input, CStream* output, int64_t limit = Stream_kInflateLimit);

@@ -4,7 +4,7 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>

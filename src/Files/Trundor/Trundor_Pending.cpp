@@ -1,6 +1,7 @@
 #include "Files/Trundor/Trundor_Pending.h"
 
 #include "Files/Trundor/Trundor_Window.h"
+#include "Files/VM/VM.h"
 
 void IO_Init() {}
 void IO_End() {}
@@ -48,6 +49,8 @@ int32_t Extension_ArgCount(int32_t)
     return -100;
 }
 void Extension_CallExternal(int32_t, int32_t, ScriptValue*, ScriptValue*) {}
+// The machine and the tree interpreter call extension functions through this hook.
+[[maybe_unused]] const bool g_ExtensionHookInstalled = (g_VMExtensionHook = Extension_CallExternal, true);
 bool DebugForm_Exists()
 {
     return false;

@@ -5,7 +5,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Host/Window/HostWindow.h"
 

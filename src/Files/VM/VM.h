@@ -27,6 +27,11 @@ void VM_ClearBreakpoints();
 // Called at a breakpoint; without a debugger a console line says where the run stopped.
 using VMBreakpointHook = void (*)(const char* name, int32_t line);
 extern VMBreakpointHook g_VMBreakpointHook;
+// Runs extension function id (the extension table's index) with argc argument
+// slots, the first at args, into result. The module that loads extension
+// packages installs it; without it every extension call leaves real 0.
+using VMExtensionHook = void (*)(int32_t id, int32_t argc, ScriptValue* args, ScriptValue* result);
+extern VMExtensionHook g_VMExtensionHook;
 void VM_Free();
 // The locals list of the next activation (cleared when taken).
 CVariableList* VM_AcquireLocals();

@@ -8,6 +8,8 @@
 // of the string in the buffer's string table.
 #pragma once
 
+#include "Files/VM/VM_Opcodes.h"
+
 #include <cstdint>
 
 // Types (a nibble).
@@ -21,44 +23,6 @@ enum : uint8_t
     VT_VARIANT = 5,
     VT_STRING = 6,
     VT_IMMEDIATE = 15,
-};
-
-// Opcodes (the whole opcode byte).
-enum : uint8_t
-{
-    OP_CONV = 0x03,
-    OP_MUL = 0x04,
-    OP_DIV = 0x05,
-    OP_REM = 0x06,
-    OP_MOD = 0x07,
-    OP_ADD = 0x08,
-    OP_SUB = 0x09,
-    OP_AND = 0x0A,
-    OP_OR = 0x0B,
-    OP_XOR = 0x0C,
-    OP_NEG = 0x0D,
-    OP_NOT = 0x0E,
-    OP_SHL = 0x0F,
-    OP_SHR = 0x10,
-    OP_SLT = 0x11,
-    OP_SLE = 0x12,
-    OP_SEQ = 0x13,
-    OP_SNE = 0x14,
-    OP_SGE = 0x15,
-    OP_SGT = 0x16,
-    OP_POP = 0x41,
-    OP_DUP = 0x82,
-    OP_RET = 0x9D,
-    OP_EXIT = 0x9E,
-    OP_POPZ = 0x9F,
-    OP_B = 0xB7,
-    OP_BT = 0xB8,
-    OP_BF = 0xB9,
-    OP_PUSHENV = 0xBB,
-    OP_POPENV = 0xBC,
-    OP_PUSH = 0xC0,
-    OP_CALL = 0xDA,
-    OP_BREAK = 0xFF,
 };
 
 constexpr uint8_t OPFLAG_OPERAND = 0x40;

@@ -2,7 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Phase1.h"
-#include "Files/Code/Code_Tree_Local.h"
+#include "Files/Code/Code_CompileError.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 

@@ -56,43 +56,59 @@ struct VMInstr
 
 // Handlers chosen when a buffer is decoded: fast paths for the common forms;
 // each falls back to the general instruction when its conditions do not hold.
+// A fused handler (the sequences with ";") stands for the instructions after
+// its own too (span): compare and branch, x += k, x = x + k for a text x,
+// push x op k, push a[i], a[i] = the top, x = the arithmetic's result. Those
+// stay in place, so a branch into the middle of one runs them one by one.
+// X(NAME, label): the handler id H_NAME and the run loop's label h_label that
+// runs it (ids whose code is the same share a label).
+// clang-format off
+#define VM_HANDLERS(X)                                                                               \
+    X(GENERIC, generic)                     /* any instruction, by its opcode */                     \
+    X(PUSH_INT, push_int)                   /* push.i, push.b */                                     \
+    X(PUSH_E, push_e)                       /* push.e */                                             \
+    X(PUSH_D, push_d)                       /* push.d */                                             \
+    X(PUSHV_LOCAL, pushv_scalar)            /* push.v local.x (no index) */                          \
+    X(PUSHV_SELF, pushv_scalar)             /* push.v self.x (a script variable, no index) */        \
+    X(POPV_LOCAL, popv_scalar)              /* pop.v.(d|i|v) local.x (no index) */                   \
+    X(POPV_SELF, popv_scalar)               /* pop.v.(d|i|v) self.x (a script variable, no index) */ \
+    X(PUSHV_BUILTIN, pushv_builtin)         /* push.v self.x or other.x, x built in (no index) */    \
+    X(ARITH, arith)                         /* add, sub, mul over d, i and real variants */          \
+    X(CMP, cmp)                             /* the comparisons over d, i and real variants */        \
+    X(CONV, conv)                           /* conv between i, d, b and real variants */             \
+    X(B, b)                                 /* b */                                                  \
+    X(BT, bt)                               /* bt */                                                 \
+    X(BF, bt)                               /* bf */                                                 \
+    X(POPZ_V, popz_v)                       /* popz.v */                                             \
+    X(CMPBR, cmpbr)                         /* push.v x; push.(i|e) k; slt.i.v; b(t|f) */            \
+    X(INC, inc)                             /* push.v x; push.(i|e) k; add.i.v; pop.v.v x (; b) */   \
+    X(PUSHV_LOCAL_INDEX, pushv_local_index) /* push.v local.x[] (the index on the stack) */          \
+    X(POPV_LOCAL_INDEX, popv_local_index)   /* pop.v.(d|i|v) local.x[] (the index on the stack) */   \
+    X(APPEND, append)                       /* push.v x; push.s k; add.s.v; pop.v.v x */             \
+    X(PUSH_OPK, push_opk)                   /* push.v x; push.(i|e) k; (add|sub|mul).i.v */          \
+    X(CALL_SCRIPT, call_script)             /* call.i of a script */                                 \
+    X(RET, ret)                             /* ret */                                                \
+    X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
+    X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
+    X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \
+    X(CMPBR_LE, cmpbr_le)                   /* as CMPBR with sle.i.v */                              \
+    X(CMPBR_EQ, cmpbr_eq)                   /* as CMPBR with seq.i.v */                              \
+    X(CMPBR_NE, cmpbr_ne)                   /* as CMPBR with sne.i.v */                              \
+    X(CMPBR_GE, cmpbr_ge)                   /* as CMPBR with sge.i.v */                              \
+    X(CMPBR_GT, cmpbr_gt)                   /* as CMPBR with sgt.i.v */                              \
+    X(END, end)                             /* the sentinel after the last instruction */
+// clang-format on
+
 enum VMHandler : uint8_t
 {
-    H_GENERIC,
-    H_PUSH_INT,      // push.i, push.b
-    H_PUSH_E,        // push.e
-    H_PUSH_D,        // push.d
-    H_PUSHV_LOCAL,   // push.v local.x (no index)
-    H_PUSHV_SELF,    // push.v self.x (a script variable, no index)
-    H_POPV_LOCAL,    // pop.v.(d|i|v) local.x (no index)
-    H_POPV_SELF,     // pop.v.(d|i|v) self.x (a script variable, no index)
-    H_PUSHV_BUILTIN, // push.v self.x or other.x of a built-in variable (no index)
-    H_ARITH,         // add, sub, mul over d, i and real variants
-    H_CMP,           // the comparisons over d, i and real variants
-    H_CONV,          // conv between i, d, b and real variants
-    H_B,
-    H_BT,
-    H_BF,
-    H_POPZ_V,
-    H_CMPBR, // push.v x; push.(i|e) k; slt.i.v; b(t|f): compare and branch (one handler a comparison)
-    H_INC,   // push.v x; push.(i|e) k; add.i.v; pop.v.v x: x += k (and a b after it)
-    H_PUSHV_LOCAL_INDEX, // push.v local.x[] (the index on the stack)
-    H_POPV_LOCAL_INDEX,  // pop.v.(d|i|v) local.x[] (the index on the stack)
-    H_APPEND,            // push.v x; push.s k; add.s.v; pop.v.v x: x = x + k for a string x
-    H_PUSH_OPK,          // push.v x; push.(i|e) k; (add|sub|mul).i.v: push x op k
-    H_CALL_SCRIPT,       // call.i of a script
-    H_RET,               // ret
-    H_PUSH_ELEM,         // push.v local.i; conv.v.i; push.v local.a[]: push a[i]
-    H_POP_ELEM,          // push.v local.i; conv.v.i; pop.v.v local.a[]: a[i] = the top
-    H_ARITH_POP,         // (add|sub|mul) with a variant operand; pop.v.v x: x = the result
-    H_CMPBR_LE,          // the same with sle.i.v
-    H_CMPBR_EQ,          // seq.i.v
-    H_CMPBR_NE,          // sne.i.v
-    H_CMPBR_GE,          // sge.i.v
-    H_CMPBR_GT,          // sgt.i.v
-    H_END,               // the sentinel after the last instruction
+#define VM_HANDLER_ENUM(name, label) H_##name,
+    VM_HANDLERS(VM_HANDLER_ENUM)
+#undef VM_HANDLER_ENUM
     H_COUNT
 };
+
+// Argument slots a script call sets aside (argument0 ... argument15).
+constexpr int32_t kArgumentSlotsSaved = 16;
 
 struct VMProgram
 {
@@ -101,7 +117,14 @@ struct VMProgram
     int32_t codeSize = 0;
 };
 
+VMProgram* VM_Decode(const VMBuffer* code);
 void VM_ReleaseProgram(VMProgram* p);
+// The decoded form of a buffer, made on first use.
+inline const VMProgram* VM_ProgramOf(VMBuffer* code)
+{
+    if (code->m_pProgram == nullptr) code->m_pProgram = VM_Decode(code);
+    return code->m_pProgram;
+}
 
 // Stack slots are ScriptValue-shaped whatever their type: a slot's string is
 // null or owned, so a slot read with the wrong type can never free or follow
@@ -139,7 +162,48 @@ struct VMContext : VMResume
 
 void VMError(VMContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Spec sizes of the slot types.
+// The comparisons of the machine, on diff = left - right: numbers closer than
+// the tolerance are equal, so a difference of exactly the tolerance is neither
+// equal nor unequal; NaN makes every one of them false. The order of two texts
+// (-1, 0 or 1) goes through the same test.
+constexpr double kVMCompareTolerance = 0.00001;
+template <uint8_t Op> inline bool VM_CompareOp(double diff)
+{
+    constexpr double e = kVMCompareTolerance;
+    if constexpr (Op == OP_SLT)
+        return diff < -e;
+    else if constexpr (Op == OP_SLE)
+        return diff <= e;
+    else if constexpr (Op == OP_SEQ)
+        return diff > -e && diff < e;
+    else if constexpr (Op == OP_SNE)
+        return diff < -e || diff > e;
+    else if constexpr (Op == OP_SGE)
+        return diff >= -e;
+    else
+        return diff > e;
+}
+// Any other opcode tests as sgt.
+inline bool VM_Compare(uint8_t op, double diff)
+{
+    switch (op)
+    {
+        case OP_SLT:
+            return VM_CompareOp<OP_SLT>(diff);
+        case OP_SLE:
+            return VM_CompareOp<OP_SLE>(diff);
+        case OP_SEQ:
+            return VM_CompareOp<OP_SEQ>(diff);
+        case OP_SNE:
+            return VM_CompareOp<OP_SNE>(diff);
+        case OP_SGE:
+            return VM_CompareOp<OP_SGE>(diff);
+        default:
+            return VM_CompareOp<OP_SGT>(diff);
+    }
+}
+
+// Format sizes of the slot types.
 inline int32_t VM_SlotBytes(uint8_t type)
 {
     switch (type)
@@ -232,6 +296,22 @@ inline ScriptValue Pop_Slot(VMContext* c, uint8_t type)
     c->spec -= VM_SlotBytes(type);
     return *c->sp++;
 }
+
+inline int32_t VM_PopInt(VMContext* c)
+{
+    ScriptValue* s = c->sp++;
+    c->spec -= 4;
+    if (s->string != nullptr) ScriptValue_FreeString(s);
+    return Slot_I(s);
+}
+
+// The general variable instructions: push.v and pop.
+void VM_PushVariable(VMContext* c, const VMInstr& in);
+void VM_PopVariable(VMContext* c, const VMInstr& in);
+// The message of a variable read that failed.
+void VM_ReportReadFailure(VMContext* c, int32_t id);
+// The line of pc for the breakpoints, and a stop at each that names it.
+void VM_CheckBreakpoints(VMContext* c, int32_t pc);
 
 // The value instructions.
 void DoConv(VMContext* c, uint8_t types);

@@ -32,8 +32,6 @@ struct Rules
     const char* malformed; // the message for a variant of another kind
 };
 
-constexpr double kEpsilon = 0.00001;
-
 // A bool slot's truth is its low byte; the rest of the word is not part of it.
 inline bool BoolOf(int32_t word)
 {
@@ -390,44 +388,6 @@ void DoShr(VMContext* c, uint8_t types)
 
 namespace
 {
-bool Compare(uint8_t op, double diff)
-{
-    switch (op)
-    {
-        case OP_SLT:
-            return diff < -kEpsilon;
-        case OP_SLE:
-            return diff <= kEpsilon;
-        case OP_SEQ:
-            return diff > -kEpsilon && diff < kEpsilon;
-        case OP_SNE:
-            return diff < -kEpsilon || diff > kEpsilon;
-        case OP_SGE:
-            return diff >= -kEpsilon;
-        default:
-            return diff > kEpsilon;
-    }
-}
-
-bool CompareOrder(uint8_t op, int c)
-{
-    switch (op)
-    {
-        case OP_SLT:
-            return c < 0;
-        case OP_SLE:
-            return c <= 0;
-        case OP_SEQ:
-            return c == 0;
-        case OP_SNE:
-            return c != 0;
-        case OP_SGE:
-            return c >= 0;
-        default:
-            return c > 0;
-    }
-}
-
 // A null string equals the empty string; against any other text the
 // comparison gives 1 whichever side the null is on.
 int CompareStrings(const char* a, const char* b)
@@ -453,7 +413,7 @@ void DoSet(VMContext* c, uint8_t op, uint8_t types)
         int order = CompareStrings(l.s, r.s);
         Release(l);
         Release(r);
-        return Push_Bool(c, CompareOrder(op, order));
+        return Push_Bool(c, VM_Compare(op, double(order)));
     }
     double diff;
     auto word = [](const Operand& o) { return int64_t(o.i); };
@@ -473,7 +433,7 @@ void DoSet(VMContext* c, uint8_t op, uint8_t types)
         VMError(c, "DoSet :: Invalid comparison type");
         return Push_Bool(c, false);
     }
-    Push_Bool(c, Compare(op, diff));
+    Push_Bool(c, VM_Compare(op, diff));
 }
 
 void DoNeg(VMContext* c, uint8_t types)

@@ -18,7 +18,7 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"

@@ -370,7 +370,12 @@ void CVariableList::Load(CStream* s)
 {
     g_pConsole->Output("%s\n", "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
     int32_t version = s->ReadInteger();
-    if (version != 440 && version != 441 && version != 442) return;
+    if (version != 440 && version != 441 && version != 442)
+    {
+        // The record's length is unknown, so nothing after it can be read in step.
+        s->m_ReadError = 1;
+        return;
+    }
     int32_t count = s->ReadInteger();
     // Every variable takes at least 24 bytes; a larger count is a damaged record.
     if (count < 0 || count > s->Remaining() / 24)
@@ -488,7 +493,11 @@ void Variable_Save(CStream* s)
 
 void Variable_Load(CStream* s)
 {
-    if (s->ReadInteger() != kGlobalsVersion) return;
+    if (s->ReadInteger() != kGlobalsVersion)
+    {
+        s->m_ReadError = 1;
+        return;
+    }
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->Load(s);
     int32_t count = s->ReadInteger();

@@ -487,6 +487,64 @@ bool HostWindow_SetDisplayMode(int32_t, int32_t, int32_t, int32_t)
     return false;
 }
 
+bool HostWindow_TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel)
+{
+    HostDisplayMode modes[256];
+    int32_t n = HostWindow_GetDisplayModes(modes, 256);
+    for (int32_t i = 0; i < n; ++i)
+        if ((width <= 0 || modes[i].width == width) && (height <= 0 || modes[i].height == height) &&
+            (frequency <= 0 || modes[i].refreshRate == frequency) &&
+            (bitsPerPixel <= 0 || modes[i].bitsPerPixel == bitsPerPixel))
+            return true;
+    return false;
+}
+
+int32_t HostWindow_GetDesktopRefreshRate()
+{
+    if (s_W.backend != HOSTWINDOW_SDL) return 60;
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return -1;
+    return m.refresh_rate > 0 ? m.refresh_rate : 60;
+}
+
+int32_t HostWindow_GetDisplayModes(HostDisplayMode* out, int32_t max)
+{
+    int32_t n = 0;
+    if (s_W.backend == HOSTWINDOW_SDL)
+    {
+        int32_t count = SDL_GetNumDisplayModes(0);
+        for (int32_t i = 0; i < count && n < max; ++i)
+        {
+            SDL_DisplayMode m;
+            if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+            int32_t bpp = static_cast<int32_t>(SDL_BITSPERPIXEL(m.format));
+            out[n++] = HostDisplayMode{m.w, m.h, bpp == 24 ? 32 : bpp, m.refresh_rate > 0 ? m.refresh_rate : 60};
+        }
+    }
+    if (n == 0 && max > 0)
+    {
+        // The null display (or one that lists nothing) has its desktop mode only.
+        int32_t w = 0, h = 0;
+        HostWindow_GetScreenSize(&w, &h);
+        int32_t bpp = HostWindow_GetDesktopBitsPerPixel();
+        out[n++] = HostDisplayMode{w, h, bpp == 24 || bpp < 0 ? 32 : bpp, 60};
+    }
+    return n;
+}
+
+void HostWindow_GetGlobalMouse(int32_t* x, int32_t* y)
+{
+    int gx = 0, gy = 0;
+    if (s_W.backend == HOSTWINDOW_SDL) SDL_GetGlobalMouseState(&gx, &gy);
+    if (x) *x = gx;
+    if (y) *y = gy;
+}
+
+void HostWindow_SetGlobalMouse(int32_t x, int32_t y)
+{
+    if (s_W.backend == HOSTWINDOW_SDL) SDL_WarpMouseGlobal(x, y);
+}
+
 bool HostWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style)
 {
     if (s_W.exists) return true;
@@ -502,7 +560,10 @@ bool HostWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint
         uint32_t flags = SDL_WINDOW_HIDDEN;
         if (style & HOSTWINDOW_STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS;
         if (style & HOSTWINDOW_STYLE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
-        // The graphics device draws through OpenGL; without it the window is still useful.
+        // The graphics device draws through OpenGL 3.3 core; without it the window is still useful.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_Window* w = SDL_CreateWindow(s_W.title.c_str(), x, y, width, height, flags | SDL_WINDOW_OPENGL);
         if (!w) w = SDL_CreateWindow(s_W.title.c_str(), x, y, width, height, flags);
         if (!w)
@@ -583,6 +644,18 @@ void HostWindow_SetFullscreen(bool on)
 {
     s_W.fullscreen = on;
     if (s_W.sdlWindow) SDL_SetWindowFullscreen(s_W.sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void HostWindow_SetPosition(int32_t x, int32_t y)
+{
+    if (s_W.sdlWindow) SDL_SetWindowPosition(s_W.sdlWindow, x, y);
+}
+
+bool HostWindow_HasFocus()
+{
+    if (!s_W.exists) return false;
+    if (!s_W.sdlWindow) return true; // the null window is always the active one
+    return SDL_GetKeyboardFocus() == s_W.sdlWindow;
 }
 
 void* HostWindow_NativeHandle()

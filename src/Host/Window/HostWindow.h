@@ -110,6 +110,20 @@ bool HostWindow_IsHeadless();
 void HostWindow_GetScreenSize(int32_t* width, int32_t* height);
 int32_t HostWindow_GetDesktopBitsPerPixel(); // -1 when it cannot be read
 bool HostWindow_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
+// True when the display lists such a mode (each value counts only when above 0); nothing changes.
+bool HostWindow_TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
+int32_t HostWindow_GetDesktopRefreshRate(); // Hz; -1 when it cannot be read
+struct HostDisplayMode
+{
+    int32_t width = 0, height = 0; // pixels
+    int32_t bitsPerPixel = 32;     // a 24-bit mode counts as 32
+    int32_t refreshRate = 60;      // Hz
+};
+// The display's modes, at most `max` of them; the number written.
+int32_t HostWindow_GetDisplayModes(HostDisplayMode* out, int32_t max);
+// The cursor on the desktop.
+void HostWindow_GetGlobalMouse(int32_t* x, int32_t* y);
+void HostWindow_SetGlobalMouse(int32_t x, int32_t y);
 
 // The one game window. Create places the client area at (x, y) with the given
 // size; false when the window cannot be made.
@@ -124,6 +138,9 @@ void HostWindow_GetClientSize(int32_t* width, int32_t* height);
 // Size of the frame around the client area (0 each where there is none or it is unknown).
 void HostWindow_GetFrameSize(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 void HostWindow_SetFullscreen(bool on);
+// Moves the window so its outer top-left corner is at (x, y) on the desktop.
+void HostWindow_SetPosition(int32_t x, int32_t y);
+bool HostWindow_HasFocus(); // the window has the keyboard focus
 // The native window for the graphics layer (SDL_Window*), null without one.
 void* HostWindow_NativeHandle();
 

@@ -4,7 +4,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Path/Path_Main.h"

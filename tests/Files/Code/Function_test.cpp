@@ -34,7 +34,7 @@ protected:
         g_GameOptions.displayErrors = 0;
         g_GameOptions.abortOnAllErrors = 0;
         CurrentEvent = CurrentEventRecord{};
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
     }
     void TearDown() override
     {
@@ -128,7 +128,7 @@ TEST_F(FunctionTest, NonFatalErrorWithoutDialog)
     EXPECT_EQ(std::string(v.string), expected);
     ScriptValue_FreeString(&v);
     EXPECT_EQ(ReadVar("error_occurred").real, 1);
-    EXPECT_EQ(RoomChangeRequest, -1);
+    EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_NONE);
     ScriptValue quarter{VALUE_REAL, nullptr, 0.25};
     Variable_SetValue(nullptr, Variable_BuiltIn_Find("error_occurred"), 0, &quarter);
     EXPECT_EQ(Code_Error_Occurred, 0);
@@ -144,7 +144,7 @@ TEST_F(FunctionTest, FatalErrorsStopTheGameAndSilenceTheRest)
     // The option makes it fatal, but the text keeps the caller's wording.
     EXPECT_TRUE(cap.Has(
         "ERROR!!! :: ERROR in\naction number 1\nat time step42\nof time line <undefined>:\n\n\nfirst"));
-    EXPECT_EQ(RoomChangeRequest, -400);
+    EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_ERROR_STOP);
     cap.Clear();
     Code_Error_Raise("second", false);
     EXPECT_EQ(cap.Text(), "");

@@ -6,7 +6,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Window.h"
 #include "Platform/MemoryManager.h"
 #include "support/ConsoleCapture.h"
@@ -186,11 +186,11 @@ TEST(GameFunctions, RequestsForTheFrameToActOn)
     } cases[] = {
         {F_RoomGoto, 0.5, 0}, // rounded to even
         {F_RoomGoto, 1.4, 1}, {F_RoomGotoNext, 0, 0},   {F_RoomRestart, 0, 1},
-        {F_GameEnd, 0, -100}, {F_GameRestart, 0, -200},
+        {F_GameEnd, 0, ROOM_CHANGE_GAME_END}, {F_GameRestart, 0, ROOM_CHANGE_RESTART},
     };
     for (const Case& k : cases)
     {
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
         Run_TransitionKind = 5;
         ScriptValue a = Real(k.argument);
         k.f(&result, nullptr, nullptr, 1, &a);
@@ -200,7 +200,7 @@ TEST(GameFunctions, RequestsForTheFrameToActOn)
         EXPECT_EQ(Run_TransitionKind, k.request >= 0 ? 0 : 5);
     }
     CurrentRoomIndex = 0;
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     F_RoomGotoPrevious(&result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(RoomChangeRequest, 1);
     EXPECT_EQ(Code_Error_Occurred, 0);

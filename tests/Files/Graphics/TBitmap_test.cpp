@@ -3,6 +3,7 @@
 #include "Files/Graphics/TBitmap.h"
 #include "Files/Support/Support_Stream.h"
 #include "Host/Image/HostImage.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 #include "support/GifWriter.h"
 
@@ -240,5 +241,57 @@ TEST(BitmapLoader, APngFileIsOneFrame)
     ASSERT_TRUE(back.valid);
     EXPECT_EQ(std::vector<uint32_t>(back.pixels, back.pixels + 6),
               std::vector<uint32_t>(b.pixels, b.pixels + 6));
+}
+// Textures are made on a device; the headless window gives one without GL.
+class BitmapTextures : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HostWindow_ForceBackend(HOSTWINDOW_NULL);
+        HostWindow_Init();
+        ASSERT_TRUE(HostWindow_Create(0, 0, 64, 64, 0));
+        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 64, 0x2));
+    }
+    void TearDown() override
+    {
+        GR_D3D_Finalise();
+        HostWindow_Quit();
+        HostWindow_ForceBackend(HOSTWINDOW_NONE);
+    }
+};
+
+TEST_F(BitmapTextures, APlatformBitmapUploadsItsPixelsAsThirtyTwoBits)
+{
+    std::unique_ptr<TBitmap> b(TBitmap_Create());
+    b->SetPixelFormat(kPixelFormat24);
+    b->SetWidth(3);
+    b->SetHeight(1);
+    const uint8_t row[9] = {0x30, 0x20, 0x10, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(b->pixels, row, 9);
+    Texture* t = b->CreateTexture();
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(t->Width(), 3);
+    ASSERT_NE(t->pixels, nullptr);
+    uint32_t uploaded[3];
+    std::memcpy(uploaded, t->pixels, sizeof uploaded);
+    EXPECT_EQ(uploaded[0], 0xFF102030u);
+    EXPECT_EQ(uploaded[1], 0xFFFF0000u);
+    EXPECT_EQ(uploaded[2], 0xFFFFFFFFu);
+    Texture_Free(t);
+
+    TBitmap empty;
+    EXPECT_EQ(empty.CreateTexture(), nullptr);
+    uint32_t size = 0;
+    const uint8_t* table = BuiltinImages_Table(&size);
+    BuiltinImages_Set(table, size);
+    for (int32_t image : {1, 15, 16})
+    {
+        Texture* builtin = BuiltinImages_CreateTexture(image);
+        ASSERT_NE(builtin, nullptr) << image;
+        EXPECT_EQ(builtin->Width(), image == 1 ? 64 : image == 15 ? 256 : 512) << image;
+        Texture_Free(builtin);
+    }
+    BuiltinImages_Set(nullptr, 0);
 }
 } // namespace

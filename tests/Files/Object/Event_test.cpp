@@ -100,7 +100,7 @@ protected:
         Variable_Prepare();
         g_Log.clear();
         g_Names.clear();
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
         CurrentEvent = CurrentEventRecord{};
     }
     void TearDown() override

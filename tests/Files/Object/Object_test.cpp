@@ -5,7 +5,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "support/ConsoleCapture.h"
 #include "support/GameFileBuilder.h"
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 namespace
@@ -169,5 +171,23 @@ TEST_F(RoomInstances, TheSavedRecordComesBackAndDamagedOnesAreRefused)
         CRoom r;
         EXPECT_FALSE(r.LoadFromSaveStream(&part)) << cut;
     }
+
+    // An instance whose variable list carries an unknown version stops the record
+    // there instead of reading the rest of it out of step.
+    CStream patched;
+    patched.Write(s.m_pBuffer, static_cast<int32_t>(written));
+    int32_t version = 0;
+    int64_t at = 0;
+    for (; at + 4 <= written; ++at)
+    {
+        std::memcpy(&version, patched.m_pBuffer + at, 4);
+        if (version == 442) break;
+    }
+    ASSERT_LT(at + 4, written) << "the instance's variable list is in the record";
+    version = 443;
+    std::memcpy(patched.m_pBuffer + at, &version, 4);
+    patched.SetPosition(0);
+    CRoom r;
+    EXPECT_FALSE(r.LoadFromSaveStream(&patched));
 }
 } // namespace

@@ -302,16 +302,16 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
         ASSERT_TRUE(Load(bytes)) << c.Text();
         Run(5, c);
         EXPECT_EQ(Run_Running, 0) << k.call;
-        EXPECT_EQ(RoomChangeRequest, -400) << k.call;
+        EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_ERROR_STOP) << k.call;
         EXPECT_TRUE(c.Has(k.message)) << c.Text();
         NextGame();
     }
     // A room that does not exist.
     Room_Free();
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     ConsoleCapture c;
     Run_RoomGoto(7);
-    EXPECT_EQ(RoomChangeRequest, -400);
+    EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_ERROR_STOP);
     EXPECT_TRUE(c.Has("Unexisting room number: 7")) << c.Text();
     // A room outside the order has no neighbours: the request names room -1.
     Code_Error_Reset();
@@ -323,9 +323,9 @@ TEST_F(RunLoop, BadRoomRequestsStopTheGameWithAFatalError)
     {
         Code_Error_Reset();
         ConsoleCapture each;
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
         move();
-        EXPECT_EQ(RoomChangeRequest, -400);
+        EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_ERROR_STOP);
         EXPECT_TRUE(each.Has("Unexisting room number: -1")) << each.Text();
     }
     Room_Order.Clear();

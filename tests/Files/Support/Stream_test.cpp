@@ -535,6 +535,49 @@ TEST(StreamZlib, DamagedBlocksFailCleanly)
     }
 }
 
+TEST(StreamZlib, ABlockInflatesNoFurtherThanItsBound)
+{
+    // A tiny block of zeros that inflates to a megabyte.
+    CStream zeros(1 << 20);
+    zeros.SetPosition(0);
+    CStream packed;
+    ASSERT_TRUE(packed.CompressFrom(&zeros));
+    ASSERT_LT(packed.GetSize(), 8192);
+
+    struct Case
+    {
+        int64_t expected;
+        bool inflates;
+    };
+    const Case cases[] = {{1 << 20, true}, {(1 << 20) + 1, true}, {(1 << 20) - 1, false}, {65536, false}, {1, false}};
+    for (const Case& c : cases)
+    {
+        packed.SetPosition(0);
+        ConsoleCapture log;
+        CStream* out = packed.ZDecompressStream(c.expected);
+        EXPECT_EQ(out != nullptr, c.inflates) << c.expected;
+        if (out)
+        {
+            EXPECT_LE(out->GetSize(), 2 * c.expected) << c.expected;
+        }
+        else
+        {
+            EXPECT_NE(log.text.find("ZDecompressStream: block inflates past " + std::to_string(c.expected)),
+                      std::string::npos)
+                << c.expected;
+        }
+        EXPECT_EQ(packed.GetPosition(), packed.GetSize()) << "the block is skipped either way";
+        CStream::Delete(out);
+    }
+
+    // Inflating into a stream stops at the limit and keeps what came before it.
+    packed.SetPosition(4);
+    CStream out;
+    EXPECT_EQ(Stream_Inflate(&packed, &out, 100000), -1);
+    EXPECT_LE(out.GetPosition(), 100000);
+    EXPECT_LE(out.GetSize(), 200000);
+}
+
 TEST(StreamFiles, SaveAndLoad)
 {
     auto dir = TempFolder("files");

@@ -8,7 +8,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Files/TimeLine/TimeLine.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "support/GameFileBuilder.h"
 
@@ -72,7 +72,7 @@ protected:
     {
         World_Reset();
         World_SetRoom(true);
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
         TimeLine_Init();
         TimeLine_SetMomentRunner(Record);
         g_Ran.clear();
@@ -395,7 +395,7 @@ TEST(TimeLineGame, MomentsRunTheirCodeForTheInstance)
     Variable_Init();
     Variable_Prepare();
     TimeLine_Init();
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     Run_Score = 0;
 
     TimeLineDesc d;

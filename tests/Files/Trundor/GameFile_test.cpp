@@ -433,20 +433,4 @@ TEST_F(GameFilePasses, TextureChunkMakesTexturesAndRenumbersThePageEntries)
     EXPECT_EQ(e.texture, 0);
     EXPECT_FALSE(TPAG_Get(0, &e));
 }
-
-TEST_F(GameFilePasses, ChunkTableHelperChecksEveryEntry)
-{
-    GameFileBuilder b;
-    b.Chunk("SPRT", [](ChunkWriter& w) { w.Table({[](ChunkWriter& e) { e.U32(7); }, nullptr}); });
-    const ByteReader& f = Load(b.Build());
-    ChunkTable t;
-    ASSERT_TRUE(Chunk_RelocateTable(f, 16, 4 + 8 + 4, &t));
-    EXPECT_EQ(t.count, 2u);
-    EXPECT_EQ(ChunkTable_Entry(f, t, 0), 16u + 12u);
-    EXPECT_EQ(ChunkTable_Entry(f, t, 1), 0u);
-    EXPECT_EQ(ChunkTable_Entry(f, t, 2), 0u) << "outside the table";
-    EXPECT_FALSE(Chunk_RelocateTable(f, 16, 8, &t)) << "two entries do not fit in 8 bytes";
-    EXPECT_EQ(t.count, 0u);
-    EXPECT_FALSE(Chunk_RelocateTable(f, 16, 3, &t));
-}
 } // namespace

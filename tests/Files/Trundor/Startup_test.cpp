@@ -8,7 +8,7 @@
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
 #include "Host/Window/HostWindow.h"

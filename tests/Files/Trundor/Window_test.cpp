@@ -1,7 +1,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Trundor/Trundor.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
 #include "Host/Window/HostWindow.h"

@@ -2,6 +2,8 @@
 
 #include "Files/Run/Instance.h"
 
+#include <cstring>
+
 using vl_test::VMTest;
 
 TEST(Bytecode, NamesSizesAndBuffers)
@@ -58,4 +60,46 @@ TEST_F(VMTest, ImmediateInstanceIdsAndBranchOffsets)
     // Offset 1 goes to the next word, -1 to the word before.
     EXPECT_EQ(Run("push.e 1\nword 0xB7000001\nb done\npush.e 2\ndone:\nconv.i.v").real, 1);
     EXPECT_EQ(Run("b start\nback:\npush.e 6\nconv.i.v\nret.v\nstart:\nword 0xB7FFFFFD").real, 6);
+}
+
+// Every opcode of the format by its byte: its name in listings, the byte its
+// mnemonic assembles to, and whether it takes a slot an empty stack lacks.
+TEST_F(VMTest, EveryOpcodeByItsByte)
+{
+    const struct
+    {
+        uint8_t op;
+        const char* source; // the instruction alone, on an empty stack
+        bool pops;
+    } opcodes[] = {
+        {0x03, "conv.i.d", true},  {0x04, "mul.i.i", true},       {0x05, "div.i.i", true},
+        {0x06, "rem.i.i", true},   {0x07, "mod.i.i", true},       {0x08, "add.i.i", true},
+        {0x09, "sub.i.i", true},   {0x0A, "and.i.i", true},       {0x0B, "or.i.i", true},
+        {0x0C, "xor.i.i", true},   {0x0D, "neg.i", true},         {0x0E, "not.i", true},
+        {0x0F, "shl.i.i", true},   {0x10, "shr.i.i", true},       {0x11, "slt.i.i", true},
+        {0x12, "sle.i.i", true},   {0x13, "seq.i.i", true},       {0x14, "sne.i.i", true},
+        {0x15, "sge.i.i", true},   {0x16, "sgt.i.i", true},       {0x41, "pop.v.i local.x", true},
+        {0x82, "dup.i", true},     {0x9D, "ret.v", true},         {0x9E, "exit.i", false},
+        {0x9F, "popz.v", true},    {0xB7, "b end", false},        {0xB8, "bt end", true},
+        {0xB9, "bf end", true},    {0xBB, "pushenv end", true},   {0xBC, "popenv end", false},
+        {0xC0, "push.i 1", false}, {0xDA, "call.i callee 1", true},  {0xFF, "break.i 7", false},
+    };
+    AddScript("callee", "exit.i");
+    bool listed[256] = {};
+    for (const auto& o : opcodes)
+    {
+        listed[o.op] = true;
+        std::string source = std::string(o.source) + "\nend:\n";
+        std::string mnemonic(o.source, std::strcspn(o.source, ". "));
+        EXPECT_STREQ(VM_OpcodeName(o.op), mnemonic.c_str());
+        vl_test::AsmBlock block = vl_test::Assemble(source);
+        ASSERT_TRUE(block.error.empty()) << block.error;
+        EXPECT_EQ(block.bytes[3], o.op) << o.source;
+        EXPECT_EQ(RunError(source), o.pops ? "Stack underflow in " + mnemonic : "") << o.source;
+    }
+    for (int op = 0; op < 256; ++op)
+    {
+        if (listed[op]) continue;
+        EXPECT_STREQ(VM_OpcodeName(uint8_t(op)), "unknown") << op;
+    }
 }

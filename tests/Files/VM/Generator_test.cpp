@@ -6,7 +6,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Phase2.h"
-#include "Files/Code/Code_Tree_Local.h"
+#include "Files/Code/Code_CompileError.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/Instance.h"

@@ -10,7 +10,6 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Script/Script.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Files/VM/VM.h"
 #include "Files/VM/VM_Buffer.h"
 #include "Files/Variable/Variable.h"

@@ -7,7 +7,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -35,7 +35,7 @@ protected:
         Variable_Init();
         Variable_Prepare();
         World_Reset();
-        RoomChangeRequest = -1;
+        RoomChangeRequest = ROOM_CHANGE_NONE;
         CurrentRoom = &m_Room;
         Run_Score = 0;
         Run_Lives = -1;
@@ -215,10 +215,10 @@ TEST_F(GameVars, FixedAndRefusedValues)
     {
         vl_test::ConsoleCapture cap;
         EXPECT_TRUE(Set("room", 3.6)); // rounded to a room that does not exist
-        EXPECT_EQ(RoomChangeRequest, -400);
+        EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_ERROR_STOP);
         EXPECT_TRUE(cap.Has("Unexisting room number: 4")) << cap.Text();
     }
-    RoomChangeRequest = -1;
+    RoomChangeRequest = ROOM_CHANGE_NONE;
     Room_Free();
 }
 

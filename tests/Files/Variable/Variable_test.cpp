@@ -254,6 +254,7 @@ TEST_F(VariableTest, LoadOldLayoutAndRefuseDamage)
     w.Load(&v);
     EXPECT_EQ(v.GetPosition(), 4);
     EXPECT_EQ(w.m_Count, 0);
+    EXPECT_TRUE(v.m_ReadError) << "the rest of the record cannot be read in step";
     for (int32_t bad : {0x7fffffff, -1})
     {
         CStream h;
@@ -320,6 +321,15 @@ TEST_F(VariableTest, GlobalsAndGlobalVar)
     ScriptValue out;
     EXPECT_TRUE(Variable_Global_Get(100005, 0, &out));
     EXPECT_EQ(out.real, 7);
+    EXPECT_EQ(g_pGlobalVariables->m_Count, 2);
+
+    // A record of another version reads nothing more and is reported as damaged.
+    CStream other;
+    other.WriteInteger(701);
+    other.SetPosition(0);
+    Variable_Load(&other);
+    EXPECT_EQ(other.GetPosition(), 4);
+    EXPECT_TRUE(other.m_ReadError);
     EXPECT_EQ(g_pGlobalVariables->m_Count, 2);
     Variable_FreeGlobals();
 }

@@ -1,0 +1,77 @@
+// Internals of the script-function library: argument readers that never read
+// past the argument array, and the registration pieces that one registrar
+// calls from another file. Only Files/Function includes this.
+#pragma once
+
+#include "Files/Function/Function_Value.h"
+
+#include <cmath>
+#include <cstdint>
+
+// The argument at position i, or real 0 when the call passed fewer (bytecode
+// calls are not checked against the registered count).
+inline const ScriptValue* Function_Arg(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    static const ScriptValue kMissing{VALUE_REAL, nullptr, 0};
+    return i < argc ? &args[i] : &kMissing;
+}
+inline double Function_ArgReal(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Function_Arg(argc, args, i)->real;
+}
+inline int32_t Function_ArgInt(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return ScriptValue_RoundToInt(Function_ArgReal(argc, args, i));
+}
+// The argument's text: null for a real, a missing argument or a string without text.
+inline const char* Function_ArgText(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    const ScriptValue* v = Function_Arg(argc, args, i);
+    return v->kind == VALUE_STRING ? v->string : nullptr;
+}
+inline bool Function_ArgIsString(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Function_Arg(argc, args, i)->kind == VALUE_STRING;
+}
+
+// A real truncated toward zero; outside int32 (and NaN) -2,147,483,648, as the
+// rounding rule gives for such reals.
+inline int32_t Function_TruncToInt(double v)
+{
+    const double t = std::trunc(v);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return INT32_MIN;
+    return static_cast<int32_t>(t);
+}
+
+// A real answer; the result's text (if any) is freed.
+inline void Function_SetReal(ScriptValue* result, double v)
+{
+    ScriptValue_FreeString(result);
+    result->kind = VALUE_REAL;
+    result->string = nullptr;
+    result->real = v;
+}
+// The result becomes a copy of value (kind, real and text).
+void Function_SetCopy(ScriptValue* result, const ScriptValue* value);
+// The result takes over a managed text block (null gives the empty string).
+void Function_SetOwnedString(ScriptValue* result, char* block);
+
+// The longest text a string function builds, in bytes.
+constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
+
+// The string functions, registered by Function_Math_Init between lerp and point_distance.
+void Function_String_Register();
+// The date functions, registered by Function_Misc_Init after the clipboard functions.
+void Function_Date_Register();
+// The functions bound to the platform (Linux/Function_MiscM.cpp).
+void F_WindowHandle(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
+void F_SetProgramPriority(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                          ScriptValue* args);
+void F_SetApplicationTitle(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                           ScriptValue* args);
+void F_ClipboardHasText(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                        ScriptValue* args);
+void F_ClipboardSetText(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                        ScriptValue* args);
+void F_ClipboardGetText(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                        ScriptValue* args);
