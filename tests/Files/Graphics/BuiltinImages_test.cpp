@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -150,5 +155,30 @@ TEST_F(BuiltinImages, ADamagedTableGivesNoImage)
     EXPECT_EQ(BuiltinImages_Size(1), 0u);
     BuiltinImages_Set(nullptr, 123);
     EXPECT_EQ(BuiltinImages_Get(0), nullptr);
+}
+std::string ReadText(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The committed images are what the tool draws now: changing the tool without
+// writing its output again is caught here.
+TEST(BuiltinImagesTool, TheCommittedTableIsTheToolsOutput)
+{
+    std::filesystem::path tool =
+        std::filesystem::path(VL_BINARY_PATH).parent_path() / "tools" / "vl_builtin_images";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "the tool is not built";
+    std::filesystem::path out = std::filesystem::temp_directory_path() / "vl_builtin_images_test.cpp";
+    std::string command = "'" + tool.string() + "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string fresh = ReadText(out);
+    std::filesystem::remove(out);
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_TRUE(fresh == ReadText(std::filesystem::path(VL_SOURCE_DIR) /
+                                  "src/Files/Graphics/Graphics_BuiltinImages.cpp"))
+        << "run " << tool << " src/Files/Graphics/Graphics_BuiltinImages.cpp";
 }
 } // namespace
