@@ -1,6 +1,6 @@
 #include "Files/Background/Background_Main.h"
 
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/Support/Support_File.h"
 
 namespace

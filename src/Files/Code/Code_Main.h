@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_Tree.h"
 #include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 

@@ -3,23 +3,11 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
-#include "Files/Trundor/Trundor_Window.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 #include <cstdio>
-
-DSHandleTable<CDS_Stack> g_DSStacks;
-DSHandleTable<CDS_Queue> g_DSQueues;
-DSHandleTable<CDS_List> g_DSLists;
-DSHandleTable<CDS_Map> g_DSMaps;
-DSHandleTable<CDS_Priority> g_DSPriorities;
-DSHandleTable<CDS_Grid> g_DSGrids;
-
-int32_t DS_Map_NewIndex()
-{
-    return g_DSMaps.NewIndex();
-}
 
 namespace
 {

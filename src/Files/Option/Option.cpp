@@ -2,7 +2,6 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Graphics/Graphics.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 CGameOptions g_GameOptions;
+uint8_t InAWindow = 0;
 
 namespace
 {

@@ -38,6 +38,7 @@ struct CGameOptions
     int32_t versionMinor = 0;       // "VersionMinor"; 0
 };
 extern CGameOptions g_GameOptions;
+extern uint8_t InAWindow; // the full-screen option is forced off (the command line's option); 0
 
 int32_t Option_PairCount();
 // Restores the defaults; the audio option, the create-event option and the loading image keep their values.

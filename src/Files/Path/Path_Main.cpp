@@ -1,7 +1,7 @@
 #include "Files/Path/Path_Main.h"
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 
 namespace
 {

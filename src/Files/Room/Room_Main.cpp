@@ -2,7 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Room/Room_Local.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -110,8 +110,7 @@ bool Room_Assign(int32_t index, int32_t source)
     CRoom* room = new CRoom();
     room->Assign(s_Table.Data(source), false);
     room->SetName(s_Table.Name(index));
-    delete s_Table.items.items[index];
-    s_Table.items.items[index] = room;
+    s_Table.Replace(index, room);
     return true;
 }
 

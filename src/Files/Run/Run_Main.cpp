@@ -6,12 +6,28 @@
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_Pending.h"
-#include "Files/Trundor/Trundor_Window.h"
 #include "Platform/MemoryManager.h"
+
+GameWindowState g_Window;
+
+namespace
+{
+RunMessagePump s_MessagePump = nullptr; // the entry's, installed at start-up
+} // namespace
+
+void Run_SetMessagePump(RunMessagePump pump)
+{
+    s_MessagePump = pump;
+}
+
+void Run_PumpMessages()
+{
+    if (s_MessagePump) s_MessagePump();
+}
 
 uint8_t Run_Running = 0;
 uint8_t Run_Paused = 0;
@@ -165,7 +181,7 @@ void Run_EnterMainLoop()
     Run_FrameRateStart = Run_FrameReference;
     Run_FrameRate = 0;
     Run_FrameCount = 0;
-    PumpMessages();
+    Run_PumpMessages();
     g_pConsole->Output("**********************************.\n");
     g_pConsole->Output("Entering main loop.\n");
     g_pConsole->Output("**********************************.\n");
@@ -182,7 +198,7 @@ void Run_Pause()
 void Run_StepOneFrame()
 {
     if (!Run_Running || !Run_Paused) return;
-    PumpMessages();
+    Run_PumpMessages();
     Run_Frame();
     if (RoomChangeRequest == ROOM_CHANGE_NONE && Run_AutomaticDraw)
     {
@@ -190,7 +206,7 @@ void Run_StepOneFrame()
         GR_D3D_Start_Frame();
     }
     ActOnRequest();
-    PumpMessages();
+    Run_PumpMessages();
 }
 
 void Run_Quit()

@@ -1,7 +1,6 @@
 #include "Files/Sound/Sound.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <AL/al.h>
@@ -9,6 +8,7 @@
 
 #include <cstring>
 
+uint8_t NoAudio = 0;
 cARRAY_CLASS<CAudioPlaying> g_AudioPlaying;
 cARRAY_CLASS<CAudioEmitter> g_AudioEmitters;
 cARRAY_CLASS<CAudioSound> g_AudioSounds;

@@ -38,6 +38,7 @@ public:
 };
 
 // Audio engine state.
+extern uint8_t NoAudio; // no audio device is opened (the command line's option); 0
 extern cARRAY_CLASS<CAudioPlaying> g_AudioPlaying;  // playing-sound records; empty
 extern cARRAY_CLASS<CAudioEmitter> g_AudioEmitters; // emitters; empty
 extern cARRAY_CLASS<CAudioSound> g_AudioSounds;     // sounds by resource id, null = empty slot; empty

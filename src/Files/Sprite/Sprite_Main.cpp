@@ -1,6 +1,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/Support/Support_File.h"
 
 namespace
@@ -31,17 +31,6 @@ bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool preci
         { return s->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, keepAlpha); });
 }
 } // namespace
-
-bool Resource_ResolveFile(const char* name, char* path, int32_t size)
-{
-    path[0] = 0;
-    if (!name || !*name) return false;
-    if (LoadSave_SaveAreaFileExists(name))
-        LoadSave_ResolveWritePath(path, size, name);
-    else if (LoadSave_BundleFileExists(name))
-        LoadSave_ResolveReadPath(path, size, name);
-    return path[0] != 0;
-}
 
 bool Sprite_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {

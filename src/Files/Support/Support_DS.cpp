@@ -6,6 +6,23 @@
 #include <cmath>
 #include <cstring>
 
+DSHandleTable<CDS_Stack> g_DSStacks;
+DSHandleTable<CDS_Queue> g_DSQueues;
+DSHandleTable<CDS_List> g_DSLists;
+DSHandleTable<CDS_Map> g_DSMaps;
+DSHandleTable<CDS_Priority> g_DSPriorities;
+DSHandleTable<CDS_Grid> g_DSGrids;
+
+int32_t DS_Map_NewIndex()
+{
+    return g_DSMaps.NewIndex();
+}
+
+int32_t DS_List_NewIndex()
+{
+    return g_DSLists.NewIndex();
+}
+
 namespace
 {
 // Shared by every container and never reset while the program runs.

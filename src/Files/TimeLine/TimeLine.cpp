@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <vector>
@@ -219,9 +219,7 @@ bool TimeLine_Delete(int32_t index)
 {
     if (!s_Table.Exists(index)) return false;
     if (s_WalkDepth == 0) return s_Table.Delete(index);
-    s_DeadTimeLines.push_back(s_Table.items.items[index]);
-    s_Table.items.items[index] = nullptr;
-    s_Table.names.FreeSlot(index);
+    s_DeadTimeLines.push_back(s_Table.Take(index));
     return true;
 }
 

@@ -37,8 +37,6 @@
 uint8_t DebugMode = 0;
 uint8_t TraceMode = 0;
 uint8_t ExternalCallsOff = 0;
-uint8_t NoAudio = 0;
-uint8_t InAWindow = 0;
 uint8_t InputRecording = 0;
 uint8_t InputPlayback = 0;
 char* RecordFileName = nullptr;
@@ -251,6 +249,7 @@ void ShutdownWindowsLibraries()
 
 bool InitSubsystems()
 {
+    Run_SetMessagePump(PumpMessages); // the run loop empties the queue through the window
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);
     BuiltinImages_Set(images, size);
@@ -633,7 +632,7 @@ void Trundor_Reset()
 int Vantaloom_Main(const char* programPath, const char* commandLine)
 {
     String_CopyBounded(s_CommandLine, kCommandLineSize, commandLine ? commandLine : "");
-    Trundor_SetProgramFileName(programPath);
+    ProgramFile_Set(programPath);
     // A game file beside the program wins, and the command line is then ignored.
     std::string beside(GetProgramDirectory());
     beside += "/data.win";

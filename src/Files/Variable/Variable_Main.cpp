@@ -152,45 +152,6 @@ bool ReadNode(CStream* s, int32_t version, VariableNode* n)
 }
 } // namespace
 
-void ScriptValue_FreeString(ScriptValue* v)
-{
-    if (v->kind == VALUE_STRING && v->string != nullptr)
-    {
-        VL_FREE(v->string);
-        v->string = nullptr;
-    }
-}
-
-void ScriptValue_Copy(ScriptValue* dest, const ScriptValue* source)
-{
-    dest->kind = source->kind;
-    dest->real = source->real;
-    dest->string =
-        (source->kind == VALUE_STRING && source->string != nullptr) ? VL_STRDUP(source->string) : nullptr;
-}
-
-void ScriptValue_Save(const ScriptValue* v, CStream* s)
-{
-    s->WriteInteger(v->kind);
-    s->WriteReal(v->real);
-    s->WriteString(v->kind == VALUE_STRING ? v->string : nullptr);
-}
-
-void ScriptValue_Load(ScriptValue* v, CStream* s)
-{
-    ScriptValue_FreeString(v);
-    v->kind = s->ReadInteger();
-    v->real = s->ReadReal();
-    v->string = s->ReadString();
-    // Only the two kinds exist; anything else from a file becomes a real.
-    if (v->kind != VALUE_STRING)
-    {
-        VL_FREE(v->string);
-        v->string = nullptr;
-        v->kind = VALUE_REAL;
-    }
-}
-
 namespace
 {
 uint32_t g_Epochs = 0;
