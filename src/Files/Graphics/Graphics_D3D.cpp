@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Local.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Base/Base_Colour.h"
 #include "Files/Base/Base_Exit.h"
 #include "Files/Base/Console.h"
 #include "Files/Support/Support_File.h"
@@ -435,13 +436,7 @@ void BlitScreen()
     view[14] = 16000;
     SetMatrix(0, view);
     D3D::Matrix proj;
-    float w = float(g_Gfx.backBufferW), h = -float(g_Gfx.backBufferH), n = 1, f = 32000;
-    std::memset(proj.m, 0, sizeof proj.m);
-    proj.m[0] = 2 / w;
-    proj.m[5] = 2 / h;
-    proj.m[10] = 1 / (f - n);
-    proj.m[14] = n / (n - f);
-    proj.m[15] = 1;
+    Matrix_Ortho(proj.m, float(g_Gfx.backBufferW), -float(g_Gfx.backBufferH), 1, 32000);
     // Half a pixel of the back buffer the quad lands on (half a pixel of the game would move a
     // stretched picture by a whole pixel or more).
     proj.m[12] -= 1.0f / float(g_Gfx.backBufferW > 0 ? g_Gfx.backBufferW : 1);
