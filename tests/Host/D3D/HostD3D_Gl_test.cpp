@@ -2,6 +2,7 @@
 // graphics layer relies on. Point-sampled, unblended pixels are exact;
 // blended, lit or fogged ones within 2 per channel.
 #include "Host/D3D/HostD3D.h"
+#include "Host/Window/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -437,5 +438,34 @@ TEST_F(GlDeviceTest, ResetHookFailsResetsAndALostDeviceReportsUntilAResetSucceed
     EXPECT_EQ(bb->width, 32);
     bb->Release();
     EXPECT_EQ(dev->GetRenderState(RS_LIGHTING), 1u); // states are back to their defaults
+}
+} // namespace
+
+namespace
+{
+// The device on an SDL window (the offscreen video driver): it presents to the window and keeps its
+// own back buffer for reads.
+TEST(GlWindowDevice, PresentsToTheWindowAndKeepsTheFrame)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_EQ(HostWindow_Init(), HOSTWINDOW_SDL) << "no offscreen video driver";
+    ASSERT_TRUE(HostWindow_Create(0, 0, 80, 60, 0));
+    PresentParameters pp;
+    pp.backBufferWidth = 40;
+    pp.backBufferHeight = 30;
+    std::unique_ptr<Device> dev(CreateGlWindowDevice(HostWindow_NativeHandle(), pp));
+    ASSERT_TRUE(dev);
+    EXPECT_STREQ(dev->Name(), "gl");
+    dev->Clear(CLEAR_TARGET, 0xFF204060u, 1, 0);
+    EXPECT_EQ(dev->Present(), OK);
+    EXPECT_EQ(dev->Present(), OK);
+    Surface* bb = dev->GetBackBuffer();
+    uint32_t p = 0;
+    ASSERT_TRUE(bb->ReadPixels(39, 29, 1, 1, &p));
+    EXPECT_EQ(p, 0xFF204060u);
+    EXPECT_EQ(bb->width, 40);
+    bb->Release();
+    dev.reset();
+    HostWindow_Quit();
 }
 } // namespace
