@@ -118,7 +118,9 @@ std::tm BrokenDown(int64_t year, int64_t month, int64_t day, int64_t hour, int64
                    bool* ok)
 {
     std::tm tm = {};
-    tm.tm_isdst = 0;
+    // The library decides whether summer time applies: a time built as standard
+    // time in summer would read back an hour late.
+    tm.tm_isdst = -1;
     *ok = AddToField(&tm.tm_year, year - 1900) && AddToField(&tm.tm_mon, month - 1) &&
           AddToField(&tm.tm_mday, day) && AddToField(&tm.tm_hour, hour) && AddToField(&tm.tm_min, minute) &&
           AddToField(&tm.tm_sec, second);
@@ -390,12 +392,7 @@ constexpr double kDay = 60.0 * 60 * 24;
 
 void Function_Date_Register()
 {
-    static const struct
-    {
-        const char* name;
-        ScriptFunction function;
-        int32_t count;
-    } kFunctions[] = {
+    static const FunctionEntry kFunctions[] = {
         {"date_current_datetime", F_DateCurrent, 0},
         {"date_current_date", F_DateCurrent, 0},
         {"date_current_time", F_DateCurrent, 0},
@@ -444,5 +441,5 @@ void Function_Date_Register()
         {"date_leap_year", F_DateLeapYear, 1},
         {"date_is_today", F_DateIsToday, 1},
     };
-    for (const auto& f : kFunctions) Code_Function_Add(f.name, f.function, f.count);
+    Function_AddAll(kFunctions);
 }

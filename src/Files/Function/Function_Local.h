@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Files/Base/Base_Math.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Value.h"
 
 #include <cmath>
@@ -54,6 +55,18 @@ inline void Function_SetReal(ScriptValue* result, double v)
 void Function_SetCopy(ScriptValue* result, const ScriptValue* value);
 // The result takes over a managed text block (null gives the empty string).
 void Function_SetOwnedString(ScriptValue* result, char* block);
+
+// One row of a registrar's table: name, implementation, argument count (-1 any).
+struct FunctionEntry
+{
+    const char* name;
+    ScriptFunction function;
+    int32_t count;
+};
+template <size_t N> void Function_AddAll(const FunctionEntry (&entries)[N])
+{
+    for (const FunctionEntry& e : entries) Code_Function_Add(e.name, e.function, e.count);
+}
 
 // The longest text a string function builds, in bytes.
 constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;

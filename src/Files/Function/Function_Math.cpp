@@ -33,7 +33,6 @@ float Single(double v)
     return static_cast<float>(v);
 }
 
-using Fn = void (*)(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*);
 #define MATH_FN(name) void name(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
 
 // ---- Kind tests and random numbers ----
@@ -425,12 +424,7 @@ MATH_FN(F_DotProduct3DNormalised)
 
 void Function_Math_Init()
 {
-    static const struct
-    {
-        const char* name;
-        Fn function;
-        int32_t count;
-    } kBefore[] =
+    static const FunctionEntry kBefore[] =
         {
             {"is_real", F_IsReal, 1},
             {"is_string", F_IsString, 1},
@@ -474,18 +468,18 @@ void Function_Math_Init()
             {"clamp", F_Clamp, 3},
             {"lerp", F_Lerp, 3},
         },
-      kAfter[] = {
-          {"point_distance", F_PointDistance, 4},
-          {"point_direction", F_PointDirection, 4},
-          {"lengthdir_x", F_LengthDirX, 2},
-          {"lengthdir_y", F_LengthDirY, 2},
-          {"point_distance_3d", F_PointDistance3D, 6},
-          {"dot_product", F_DotProduct, 4},
-          {"dot_product_normalised", F_DotProductNormalised, 4},
-          {"dot_product_3d", F_DotProduct3D, 6},
-          {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
-      };
-    for (const auto& f : kBefore) Code_Function_Add(f.name, f.function, f.count);
+                               kAfter[] = {
+                                   {"point_distance", F_PointDistance, 4},
+                                   {"point_direction", F_PointDirection, 4},
+                                   {"lengthdir_x", F_LengthDirX, 2},
+                                   {"lengthdir_y", F_LengthDirY, 2},
+                                   {"point_distance_3d", F_PointDistance3D, 6},
+                                   {"dot_product", F_DotProduct, 4},
+                                   {"dot_product_normalised", F_DotProductNormalised, 4},
+                                   {"dot_product_3d", F_DotProduct3D, 6},
+                                   {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+                               };
+    Function_AddAll(kBefore);
     Function_String_Register();
-    for (const auto& f : kAfter) Code_Function_Add(f.name, f.function, f.count);
+    Function_AddAll(kAfter);
 }

@@ -313,22 +313,15 @@ template <bool Global, int32_t Dimensions> MISC_FN(F_VariableSet)
 }
 #undef MISC_FN
 
-struct Entry
-{
-    const char* name;
-    ScriptFunction function;
-    int32_t count;
-};
-
 template <bool Global> void AddVariables(const char* scope)
 {
-    const Entry kRows[] = {
+    const FunctionEntry kRows[] = {
         {"exists", F_VariableExists<Global>, 1},     {"get", F_VariableGet<Global, 0>, 1},
         {"array_get", F_VariableGet<Global, 1>, 2},  {"array2_get", F_VariableGet<Global, 2>, 3},
         {"set", F_VariableSet<Global, 0>, 2},        {"array_set", F_VariableSet<Global, 1>, 3},
         {"array2_set", F_VariableSet<Global, 2>, 4},
     };
-    for (const Entry& e : kRows)
+    for (const FunctionEntry& e : kRows)
     {
         char name[64];
         std::snprintf(name, sizeof name, "variable_%s_%s", scope, e.name);
@@ -346,7 +339,7 @@ void F_ShowDebugMessage(ScriptValue*, CInstance*, CInstance*, int32_t argc, Scri
 
 void Function_Misc_Init()
 {
-    static const Entry kFirst[] = {
+    static const FunctionEntry kFirst[] = {
         {"event_inherited", F_EventInherited, 0},
         {"event_perform", F_EventPerform, 2},
         {"event_user", F_EventUser, 1},
@@ -379,7 +372,7 @@ void Function_Misc_Init()
         {"set_program_priority", F_SetProgramPriority, 1},
         {"set_application_title", F_SetApplicationTitle, 1},
     };
-    for (const Entry& e : kFirst) Code_Function_Add(e.name, e.function, e.count);
+    for (const FunctionEntry& e : kFirst) Code_Function_Add(e.name, e.function, e.count);
     AddVariables<true>("global");
     AddVariables<false>("local");
     Code_Function_Add("clipboard_has_text", F_ClipboardHasText, 0);

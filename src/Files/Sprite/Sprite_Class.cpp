@@ -188,8 +188,9 @@ namespace
 bool FillFromLoader(CSprite* s, BitmapLoader* loader, int32_t frames, bool precise, bool transparent,
                     bool smooth, bool preload, int32_t xo, int32_t yo, bool keepAlpha)
 {
-    if (!loader || loader->FrameCount() < 1) return false;
-    TBitmap* first = loader->CreateFrame(0);
+    if (!loader) return false;
+    bool animated = loader->IsAnimated(); // counts the frames
+    TBitmap* first = loader->GetFrame(0);
     if (!first || first->width < 1 || first->height < 1)
     {
         delete first;
@@ -198,16 +199,16 @@ bool FillFromLoader(CSprite* s, BitmapLoader* loader, int32_t frames, bool preci
     s->Clear();
     s->transparent = transparent;
     s->smooth = smooth;
-    if (loader->HasOwnFrames())
+    if (animated)
     {
-        int32_t n = loader->FrameCount();
+        int32_t n = loader->GetFrameCount();
         s->frameCount = n;
         s->width = first->width;
         s->height = first->height;
         s->frameBitmaps.SetLength(n);
         for (int32_t i = 0; i < n; ++i)
         {
-            TBitmap* b = i == 0 ? first : loader->CreateFrame(i);
+            TBitmap* b = i == 0 ? first : loader->GetFrame(i);
             s->frameBitmaps.items[i] = new CBitmap32(b, transparent, smooth);
             if (b != first) delete b;
         }

@@ -20,6 +20,11 @@ int32_t DS_Map_NewIndex()
     return g_DSMaps.NewIndex();
 }
 
+int32_t DS_List_NewIndex()
+{
+    return g_DSLists.NewIndex();
+}
+
 namespace
 {
 template <typename T> void FreeHandles(DSHandleTable<T>& table)

@@ -177,6 +177,10 @@ extern DSHandleTable<CDS_Map> g_DSMaps;
 extern DSHandleTable<CDS_Priority> g_DSPriorities;
 extern DSHandleTable<CDS_Grid> g_DSGrids;
 
+// A handle for a map or list made outside the ds functions (decoded texts,
+// request results), by the tables' rule; the caller fills its slot.
 int32_t DS_Map_NewIndex();
+int32_t DS_List_NewIndex();
+
 // Program start: every container of every kind deleted, no handle in use.
 void DS_Reset();

@@ -82,6 +82,20 @@ TEST_F(Dates, ADateBuiltFromPartsGivesThePartsBack)
     EXPECT_EQ(Str("date_datetime_string", {Make(2012, 12, 17, 13, 45, 30)}), "17/12/2012 13:45:30");
 }
 
+TEST_F(Dates, PartsReadBackInSummerTimeToo)
+{
+    // Central European time, with summer time from the last Sunday of March.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const double summer = Make(2012, 7, 1, 12, 0, 0), winter = Make(2012, 1, 1, 12, 0, 0);
+    EXPECT_EQ(Parts(summer), "2012-7-1 12:0:0");
+    EXPECT_EQ(Parts(winter), "2012-1-1 12:0:0");
+    EXPECT_EQ(DateTime_ToUnix(summer), 1341136800); // 10:00 UTC
+    EXPECT_EQ(DateTime_ToUnix(winter), 1325415600); // 11:00 UTC
+    const double t = Real("date_create_time", {9, 15, 0});
+    EXPECT_EQ(Str("date_time_string", {t}), "09:15:00");
+}
+
 TEST_F(Dates, DatesBefore1970AndBareTimes)
 {
     // A date the conversion cannot represent is built from -1 seconds.
