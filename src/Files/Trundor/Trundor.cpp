@@ -33,6 +33,7 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Host/Image/HostImage.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
@@ -40,6 +41,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+// Pictures and inflated zlib blocks share one bound for what a file may make them allocate.
+static_assert(kHostImageMaxBlock == MemoryManager::kMaxDecodedBlock);
 
 uint8_t DebugMode = 0;
 uint8_t TraceMode = 0;
