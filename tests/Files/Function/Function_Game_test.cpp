@@ -186,8 +186,11 @@ TEST(GameFunctions, RequestsForTheFrameToActOn)
         int32_t request;
     } cases[] = {
         {F_RoomGoto, 0.5, 0}, // rounded to even
-        {F_RoomGoto, 1.4, 1}, {F_RoomGotoNext, 0, 0},   {F_RoomRestart, 0, 1},
-        {F_GameEnd, 0, ROOM_CHANGE_GAME_END}, {F_GameRestart, 0, ROOM_CHANGE_RESTART},
+        {F_RoomGoto, 1.4, 1},
+        {F_RoomGotoNext, 0, 0},
+        {F_RoomRestart, 0, 1},
+        {F_GameEnd, 0, ROOM_CHANGE_GAME_END},
+        {F_GameRestart, 0, ROOM_CHANGE_RESTART},
     };
     for (const Case& k : cases)
     {
