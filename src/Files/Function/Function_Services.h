@@ -15,6 +15,10 @@ void FileSlots_Clear();
 void FileBin_CloseAll();
 int32_t FileSlots_OpenCount(); // binary and text files open
 
+// Program start for the function library: every script file closed, no
+// registry names, no pause pending.
+void Function_Reset();
+
 // The action layer's particle state, reset before its functions are registered.
 void Function_Action_ResetParticles();
 

@@ -30,6 +30,18 @@ int32_t Option_PairCount()
     return g_GameOptions.pairNames.length;
 }
 
+void Option_Reset()
+{
+    Option_Init();
+    const CGameOptions d;
+    CGameOptions& o = g_GameOptions;
+    o.newAudio = d.newAudio;
+    o.createEventFirst = d.createEventFirst;
+    o.loadingImage = d.loadingImage;
+    o.versionMajor = d.versionMajor;
+    o.versionMinor = d.versionMinor;
+}
+
 void Option_Init()
 {
     CGameOptions& o = g_GameOptions;

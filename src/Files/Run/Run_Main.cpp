@@ -5,7 +5,9 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
@@ -82,6 +84,24 @@ void Run_FreeGlobals()
         VL_FREE(*text);
         *text = nullptr;
     }
+}
+
+void Run_Reset()
+{
+    s_Run.stored.Clear();
+    Run_DeleteKept();
+    s_Run.kept.Clear();
+    CurrentRoom = nullptr;
+    CurrentRoomIndex = 0;
+    World_Reset();
+    Run_InitGlobals();
+    // The captions and the save name are made when a game is prepared, not at program start.
+    Run_FreeGlobals();
+    RoomChangeRequest = 0;
+    Run_FrameReference = Run_FrameRateStart = Run_PreviousFrameTime = Run_DeltaTime = 0;
+    Run_FrameCount = Run_FrameRate = 0;
+    Instance_LastId = Tile_LastId = 0;
+    Run_DispatchCounter = 0;
 }
 
 int64_t Run_FrameDelay(int32_t speed, int64_t now, int64_t reference)

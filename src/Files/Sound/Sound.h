@@ -63,6 +63,8 @@ void Audio_CreateBuffers();
 void Sound_Tick();
 void Sound_Quit();
 void Sound_FreeAll();
+// Program start: the device closed, no sounds, no playing records, play ids from the start.
+void Sound_Reset();
 
 // Static rows: start values and the exit actions that empty the arrays.
 void Audio_InitNextPlayId();

@@ -1,7 +1,9 @@
 #include "Files/Support/Support_DS.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Support/Support_DS_Grid.h"
 #include "Files/Support/Support_DS_Local.h"
+#include "Files/Support/Support_DS_Map.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,25 @@ int32_t DS_Map_NewIndex()
 int32_t DS_List_NewIndex()
 {
     return g_DSLists.NewIndex();
+}
+
+namespace
+{
+template <typename T> void FreeHandles(DSHandleTable<T>& table)
+{
+    for (int32_t i = 0; i < table.count; ++i) delete table.items[i];
+    table.Release();
+}
+} // namespace
+
+void DS_Reset()
+{
+    FreeHandles(g_DSStacks);
+    FreeHandles(g_DSQueues);
+    FreeHandles(g_DSLists);
+    FreeHandles(g_DSMaps);
+    FreeHandles(g_DSPriorities);
+    FreeHandles(g_DSGrids);
 }
 
 namespace

@@ -181,3 +181,6 @@ extern DSHandleTable<CDS_Grid> g_DSGrids;
 // request results), by the tables' rule; the caller fills its slot.
 int32_t DS_Map_NewIndex();
 int32_t DS_List_NewIndex();
+
+// Program start: every container of every kind deleted, no handle in use.
+void DS_Reset();

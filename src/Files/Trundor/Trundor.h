@@ -57,6 +57,9 @@ const char* GetGameDirectory();     // folder of the game file
 const char* GetUserDataDirectory(); // per-user save folder, made on first use; null when unknown
 // Forgets the cached folders and the option state (for tests that start over).
 void Trundor_Reset();
+// The whole program back to its start: every module's Reset, the entry's last.
+// Loading a game afterwards behaves as in a fresh process.
+void Game_Reset();
 
 // The options document ("options.ini"), kept for the whole run; null without one.
 IniFile* Trundor_OptionsIni();

@@ -17,6 +17,14 @@
 #include <cstddef>
 #include <cstring>
 
+// Every handler keeps its own fetch and jump to the next: merged into one
+// shared tail they would cost a jump each and predict worse.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VM_DISPATCH_TAILS __attribute__((optimize("no-crossjumping")))
+#else
+#define VM_DISPATCH_TAILS
+#endif
+
 int32_t VM_ArgumentCount = 0;
 uint8_t VM_Trace = 0;
 VMRunState g_VM;
@@ -319,6 +327,7 @@ bool ExecGeneric(VMContext* c, const VMInstr& in)
 }
 } // namespace
 
+VM_DISPATCH_TAILS
 ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* code, ScriptValue* out,
                         VMBuffer* lineTable, const char* source)
 {

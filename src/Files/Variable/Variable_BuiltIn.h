@@ -50,3 +50,5 @@ void Variable_ResetWorkingDirectory(); // forgets it (tests that start over)
 void Variable_Init();
 // Frees every slot's name, then the global variables.
 void Variable_Free();
+// Program start: no built-in variables, no globals, no index error.
+void Variable_Reset();

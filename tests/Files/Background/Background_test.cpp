@@ -21,12 +21,7 @@ namespace
 class BackgroundTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Background_Free();
-        TPAG_Clear();
-        GR_Texture_Finalise();
-    }
+    void TearDown() override { Game_Reset(); }
     bool Load(GameFileBuilder& b)
     {
         m_Bytes = b.Build();
@@ -212,8 +207,7 @@ class BackgroundFiles : public vl_test::FileFixture
 protected:
     void TearDown() override
     {
-        Background_Free();
-        GR_Texture_Finalise();
+        Game_Reset();
         FileFixture::TearDown();
     }
     void WritePicture(const std::string& path, int32_t w, int32_t h)

@@ -39,12 +39,7 @@ std::string MaskText(const CSprite& s, int32_t m)
 class SpriteTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Sprite_Free();
-        TPAG_Clear();
-        GR_Texture_Finalise();
-    }
+    void TearDown() override { Game_Reset(); }
 };
 
 // ---- masks ----
@@ -507,8 +502,7 @@ class SpriteFiles : public vl_test::FileFixture
 protected:
     void TearDown() override
     {
-        Sprite_Free();
-        GR_Texture_Finalise();
+        Game_Reset();
         FileFixture::TearDown();
     }
     // A 24-bit picture: black background, white pixels where the rows say '#'.
