@@ -3,6 +3,11 @@
 //   vl_fuzz_seeds <corpus folder>     (writes <folder>/<target>/<name>)
 #include "support/Assembler.h"
 #include "support/GameFileBuilder.h"
+#include "support/GifWriter.h"
+
+#include "Files/Graphics/CBitmap32.h"
+#include "Files/Graphics/Graphics.h"
+#include "Files/Support/Support_Stream.h"
 
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Grid.h"
@@ -414,6 +419,58 @@ void DSTexts()
     PutText("stack_empty", 0, empty);
 }
 
+// Pictures for the image target: its first byte picks the reader.
+void Images()
+{
+    auto with = [](uint8_t reader, Bytes bytes)
+    {
+        bytes.insert(bytes.begin(), reader);
+        return bytes;
+    };
+    Put("image", "png", with(0, TinyPng()));
+    GifFrame a, b, c;
+    a.width = a.height = 3;
+    a.indices.assign(9, 1);
+    b.left = b.top = 1;
+    b.width = b.height = 2;
+    b.indices = {2, 0, 2, 2};
+    b.disposal = 2;
+    b.transparent = 0;
+    c.width = c.height = 1;
+    c.indices = {3};
+    c.disposal = 3;
+    Put("image", "gif_three_frames",
+        with(0, Gif_Encode(3, 3, {0x000000, 0xFF00FF, 0x00FF00, 0x0000FF}, {a, b, c})));
+    Bytes dds(128, 0);
+    const uint32_t header[] = {0x20534444u, 124, 0x1007, 4, 4};
+    std::memcpy(dds.data(), header, sizeof header);
+    dds[76] = 32;
+    dds[80] = 4;
+    std::memcpy(dds.data() + 84, "DXT5", 4);
+    dds.insert(dds.end(),
+               {255, 0, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4});
+    Put("image", "dds_dxt5", with(0, dds));
+    const uint32_t pixels[6] = {0xFFFF00FFu, 0xFF102030u, 0xFFFF00FFu, 0xFFFFFFFFu, 0xFFFF00FFu, 0xFFFF00FFu};
+    int32_t size = 0;
+    uint8_t* bmp = GR_Encode_BMP(pixels, 3, 2, &size);
+    Bytes bmpBytes(bmp, bmp + size);
+    VL_FREE(bmp);
+    Put("image", "bmp", with(0, bmpBytes));
+    Put("image", "bmp_platform", with(2, bmpBytes));
+    CBitmap32 bitmap(3, 2, 0x00FF00);
+    std::memcpy(bitmap.pixels, pixels, sizeof pixels);
+    CStream saved;
+    bitmap.Save(&saved);
+    Put("image", "stream_540", with(1, Bytes(saved.GetBuffer(), saved.GetBuffer() + saved.GetPosition())));
+    CStream raw;
+    raw.WriteInteger(800);
+    raw.WriteInteger(3);
+    raw.WriteInteger(2);
+    raw.WriteInteger(static_cast<int32_t>(sizeof pixels));
+    raw.Write(pixels, static_cast<int32_t>(sizeof pixels));
+    Put("image", "stream_800", with(1, Bytes(raw.GetBuffer(), raw.GetBuffer() + raw.GetPosition())));
+}
+
 void IniFiles()
 {
     auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
@@ -441,5 +498,6 @@ int main(int argc, char** argv)
     Streams();
     IniFiles();
     DSTexts();
+    Images();
     return s_Ok ? 0 : 1;
 }

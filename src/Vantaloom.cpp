@@ -1,5 +1,5 @@
 // The program's entry point: everything else lives in the core library.
-#include "Files/Base/Base_Statics.h"
+#include "Files/Trundor/Trundor_Statics.h"
 #include "Files/Trundor/Trundor.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Platform/MemoryManager.h"
 
-#include "Files/Base/Console.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -187,9 +187,20 @@ int32_t GetSize(const void* p)
     return HeaderOf(p)->size & 0x7fffffff;
 }
 
+ReportSink g_OnReport = nullptr;
+
 void DumpMemory()
 {
-    g_pConsole->Output("Total memory used = %d(0x%08x) bytes\n", g_BytesInUse, static_cast<uint32_t>(g_BytesInUse));
+    char line[80];
+    std::snprintf(line, sizeof line, "Total memory used = %d(0x%08x) bytes\n", g_BytesInUse,
+                  static_cast<uint32_t>(g_BytesInUse));
+    if (g_OnReport)
+        g_OnReport(line);
+    else
+    {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
 }
 
 void OnMainLoop() {}

@@ -37,6 +37,11 @@ extern int32_t g_Frames;      // frames counted by OnFrame
 // Tests replace it to observe the stop.
 using ForeignResizeHandler = void (*)(void* p);
 extern ForeignResizeHandler g_OnForeignResize;
+
+// Where the memory report lines go; the console installs itself here at
+// start-up. Null writes them to standard output.
+using ReportSink = void (*)(const char* line);
+extern ReportSink g_OnReport;
 } // namespace MemoryManager
 
 #define VL_ALLOC(size, zero) MemoryManager::Alloc((size), __FILE__, __LINE__, (zero))

@@ -1,18 +1,11 @@
 #include "Files/Background/Background_Class.h"
 
+#include "Files/Base/Base_Math.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
-
-namespace
-{
-float Radians(float degrees)
-{
-    return static_cast<float>(degrees * 3.1415927410125732 / 180);
-}
-} // namespace
 
 CBackground::~CBackground()
 {
@@ -165,7 +158,7 @@ void CBackground::Draw(float x, float y) const
 void CBackground::DrawExt(float x, float y, float xs, float ys, float angle, uint32_t colour,
                           float alpha) const
 {
-    float a = Radians(angle);
+    float a = Math_DegreesToRadians(angle);
     if (pageEntry)
         GR_TPAG_Draw_Ext(pageEntry, 0, 0, x, y, xs, ys, a, colour, alpha);
     else
@@ -195,7 +188,7 @@ void CBackground::DrawGeneral(float left, float top, float w, float h, float x, 
                               float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                               float alpha) const
 {
-    float a = Radians(angle);
+    float a = Math_DegreesToRadians(angle);
     if (pageEntry)
         GR_TPAG_Draw_General(pageEntry, left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
     else

@@ -9,6 +9,8 @@
 
 bool Background_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "BGND"
 void Background_Free();
+// Program start: no backgrounds.
+void Background_Reset();
 void Background_InitTextures();
 void Background_Shutdown();
 int32_t Background_Count(); // slots in the table

@@ -2,7 +2,7 @@
 
 #include "Files/Base/Base_Random.h"
 #include "Files/Base/Console.h"
-#include "Files/Function/Function_UTF8.h"
+#include "Files/Base/Base_UTF8.h"
 #include "Platform/MemoryManager.h"
 
 #include <cmath>

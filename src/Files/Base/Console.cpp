@@ -1,5 +1,7 @@
 #include "Files/Base/Console.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <cstdio>
 #include <string>
 
@@ -56,3 +58,8 @@ void TConsole::OutputV(const char* fmt, va_list args)
 }
 
 void Base_Shutdown() {}
+
+void Console_Init()
+{
+    MemoryManager::g_OnReport = [](const char* line) { g_pConsole->Output("%s", line); };
+}

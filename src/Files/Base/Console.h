@@ -35,4 +35,6 @@ extern TConsole g_Console;
 extern tagIConsole* g_pConsole;      // diagnostics console
 extern tagIConsole* g_pDebugConsole; // show_debug_message output
 
+// Routes the lower layers' reports (the memory manager's) through the console.
+void Console_Init();
 void Base_Shutdown();

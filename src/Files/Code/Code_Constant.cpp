@@ -6,15 +6,16 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>

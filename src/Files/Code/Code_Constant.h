@@ -2,7 +2,7 @@
 // resource or constant name into a value while code is compiled.
 #pragma once
 
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 

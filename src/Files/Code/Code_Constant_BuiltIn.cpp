@@ -1,6 +1,8 @@
 // The constants built into the engine.
 #include "Files/Code/Code_Constant.h"
 
+#include "Files/Base/Base_Math.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -11,9 +13,6 @@ struct BuiltInConstant
     const char* name;
     double value;
 };
-
-// Pi as the engine has always stored it: rounded to single precision.
-constexpr double kPi = double(3.14159265358979323846f);
 
 // In registration order; colours are 0x00BBGGRR.
 const BuiltInConstant kBuiltIn[] = {

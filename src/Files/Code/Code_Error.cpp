@@ -7,7 +7,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
-#include "Files/Trundor/Trundor_Window.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -111,7 +111,7 @@ void Code_Error_Raise(const char* text, bool fatal)
     {
         Code_Error_FatalFlag = 1;
         RoomChangeRequest = ROOM_CHANGE_ERROR_STOP;
-        PostQuitToWindow();
+        HostWindow_PostQuit(0); // the main loop ends through the normal shutdown
     }
 }
 

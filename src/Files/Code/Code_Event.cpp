@@ -11,7 +11,6 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/GameFile/GameFile.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 

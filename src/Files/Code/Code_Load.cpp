@@ -397,6 +397,16 @@ bool ProcessDebugChunks(const ByteReader& side)
     return true;
 }
 
+void Code_ForgetDebugChunks()
+{
+    g_Side = SideFile();
+}
+
+bool Code_HasDebugInfo()
+{
+    return g_Side.hasSources || g_Side.hasLines;
+}
+
 bool Code_GetEntry(int32_t index, PrecompiledEntry* out)
 {
     *out = PrecompiledEntry();

@@ -24,6 +24,10 @@ bool Chunk_LoadCode(const ByteReader& file, uint32_t offset, uint32_t length); /
 bool Function_Load(const ByteReader& file, uint32_t offset, uint32_t length);  // "FUNC"
 // The debug side file, read whole before the game file; it stays loaded.
 bool ProcessDebugChunks(const ByteReader& sideFile);
+// Drops the view of the side file; its owner calls it before releasing the bytes.
+void Code_ForgetDebugChunks();
+// True while a side file's sources or line tables are in use.
+bool Code_HasDebugInfo();
 
 // What a code object takes from code entry i.
 struct PrecompiledEntry

@@ -1,7 +1,13 @@
 #include "Files/Code/Code_Main.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Tree_Local.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/VM/VM_Generate.h"
 #include "Platform/MemoryManager.h"
 
@@ -42,4 +48,16 @@ bool CCode::Compile(const char* codeName)
         return false;
     }
     return true;
+}
+
+void Code_Reset()
+{
+    Code_LoadFree();
+    Code_Function_Free();
+    Code_Argument_Free();
+    Code_Constant_Free();
+    Code_Variable_FreeNames();
+    Library_FreeInitCode();
+    Code_Error_Reset();
+    CodeTree_ClearError();
 }

@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_Tree.h"
 #include "Files/Code/Code_TreeOperators.h" // the value operators of folding and the tree interpreter
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 
@@ -50,3 +50,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* o
 bool Code_Execute_Report(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
 // As Code_Execute; on failure out becomes the string "ERROR".
 bool Code_Execute_Value(CInstance* self, CInstance* other, CCode* code, ScriptValue* out);
+
+// Program start for the code module: no code entries, strings or side file, no
+// built-in functions, arguments, constants or variable names, no library code,
+// no error pending.
+void Code_Reset();

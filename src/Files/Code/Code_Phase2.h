@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Files/Code/Code_Phase1.h"
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Tree_Local.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

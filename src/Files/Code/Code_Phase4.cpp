@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_TreeOperators.h"
 #include "Files/Code/Code_Tree_Local.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 namespace

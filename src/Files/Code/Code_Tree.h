@@ -2,7 +2,7 @@
 // input of the bytecode generator and of the tree interpreter.
 #pragma once
 
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 

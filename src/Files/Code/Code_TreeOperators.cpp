@@ -1,5 +1,6 @@
 #include "Files/Code/Code_TreeOperators.h"
 
+#include "Files/Base/Base_Math.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Tree_Local.h"
 #include "Files/Variable/Variable.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr int32_t kIndefinite = INT32_MIN;
-
 // Longest string the operators build; a longer one cannot be held.
 constexpr int64_t kMaxStringLength = 0x3FFFFFFF;
 
@@ -116,16 +115,12 @@ bool Repeat(CCode* code, int32_t position, ScriptValue* left, const ScriptValue*
 
 int32_t Code_RoundToInt(double v)
 {
-    const double r = std::nearbyint(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return kIndefinite;
-    return static_cast<int32_t>(r);
+    return Math_RoundToInt(v);
 }
 
 int32_t Code_TruncToInt(double v)
 {
-    const double r = std::trunc(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return kIndefinite;
-    return static_cast<int32_t>(r);
+    return Math_TruncToInt(v);
 }
 
 bool Code_UnaryOp(CCode* code, int32_t position, int32_t op, ScriptValue* value)

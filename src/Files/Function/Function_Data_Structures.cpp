@@ -426,15 +426,8 @@ DS_FN(F_GridShuffle)
 }
 #undef DS_FN
 
-struct Entry
-{
-    const char* name;
-    ScriptFunction function;
-    int32_t count;
-};
-
 // The functions every kind but the grid has, in their registration order.
-template <auto& Table> void AddCommon(const char* kind, const Entry* extra, int32_t extraCount)
+template <auto& Table, size_t N> void AddCommon(const char* kind, const FunctionEntry (&extra)[N])
 {
     char name[64];
     auto add = [&](const char* verb, ScriptFunction f, int32_t count)
@@ -448,8 +441,7 @@ template <auto& Table> void AddCommon(const char* kind, const Entry* extra, int3
     add("copy", Copy<Table>, 2);
     add("size", Size<Table>, 1);
     add("empty", Empty<Table>, 1);
-    for (int32_t i = 0; i < extraCount; ++i)
-        Code_Function_Add(extra[i].name, extra[i].function, extra[i].count);
+    Function_AddAll(extra);
 }
 } // namespace
 
@@ -457,21 +449,21 @@ void Function_Data_Structures_Init()
 {
     Code_Function_Add("ds_set_precision", F_SetPrecision, 1);
 
-    static const Entry kStack[] = {
+    static const FunctionEntry kStack[] = {
         {"ds_stack_push", F_StackPush, 2},      {"ds_stack_pop", F_StackPop, 1},
         {"ds_stack_top", F_StackTop, 1},        {"ds_stack_write", Write<g_DSStacks>, 1},
         {"ds_stack_read", Read<g_DSStacks>, 2},
     };
-    AddCommon<g_DSStacks>("stack", kStack, 5);
+    AddCommon<g_DSStacks>("stack", kStack);
 
-    static const Entry kQueue[] = {
+    static const FunctionEntry kQueue[] = {
         {"ds_queue_enqueue", F_QueueEnqueue, 2},  {"ds_queue_dequeue", F_QueueDequeue, 1},
         {"ds_queue_head", F_QueueHead, 1},        {"ds_queue_tail", F_QueueTail, 1},
         {"ds_queue_write", Write<g_DSQueues>, 1}, {"ds_queue_read", Read<g_DSQueues>, 2},
     };
-    AddCommon<g_DSQueues>("queue", kQueue, 6);
+    AddCommon<g_DSQueues>("queue", kQueue);
 
-    static const Entry kList[] = {
+    static const FunctionEntry kList[] = {
         {"ds_list_add", F_ListAdd, 2},
         {"ds_list_insert", F_ListInsert, 3},
         {"ds_list_replace", F_ListReplace, 3},
@@ -483,9 +475,9 @@ void Function_Data_Structures_Init()
         {"ds_list_write", Write<g_DSLists>, 1},
         {"ds_list_read", Read<g_DSLists>, 2},
     };
-    AddCommon<g_DSLists>("list", kList, 10);
+    AddCommon<g_DSLists>("list", kList);
 
-    static const Entry kMap[] = {
+    static const FunctionEntry kMap[] = {
         {"ds_map_add", F_MapAdd, 3},
         {"ds_map_replace", F_MapReplace, 3},
         {"ds_map_delete", F_MapDelete, 2},
@@ -498,9 +490,9 @@ void Function_Data_Structures_Init()
         {"ds_map_write", Write<g_DSMaps>, 1},
         {"ds_map_read", F_MapRead, 2},
     };
-    AddCommon<g_DSMaps>("map", kMap, 11);
+    AddCommon<g_DSMaps>("map", kMap);
 
-    static const Entry kPriority[] = {
+    static const FunctionEntry kPriority[] = {
         {"ds_priority_add", F_PriorityAdd, 3},
         {"ds_priority_change_priority", F_PriorityChangePriority, 3},
         {"ds_priority_find_priority", F_PriorityFindPriority, 2},
@@ -512,9 +504,9 @@ void Function_Data_Structures_Init()
         {"ds_priority_write", Write<g_DSPriorities>, 1},
         {"ds_priority_read", Read<g_DSPriorities>, 2},
     };
-    AddCommon<g_DSPriorities>("priority", kPriority, 10);
+    AddCommon<g_DSPriorities>("priority", kPriority);
 
-    static const Entry kGrid[] = {
+    static const FunctionEntry kGrid[] = {
         {"ds_grid_create", F_GridCreate, 2},
         {"ds_grid_destroy", Destroy<g_DSGrids>, 1},
         {"ds_grid_copy", Copy<g_DSGrids>, 2},
@@ -553,5 +545,5 @@ void Function_Data_Structures_Init()
         {"ds_grid_write", Write<g_DSGrids>, 1},
         {"ds_grid_read", Read<g_DSGrids>, 2},
     };
-    for (const Entry& e : kGrid) Code_Function_Add(e.name, e.function, e.count);
+    for (const FunctionEntry& e : kGrid) Code_Function_Add(e.name, e.function, e.count);
 }

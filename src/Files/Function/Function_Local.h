@@ -3,6 +3,8 @@
 // calls from another file. Only Files/Function includes this.
 #pragma once
 
+#include "Files/Base/Base_Math.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Value.h"
 
 #include <cmath>
@@ -38,9 +40,7 @@ inline bool Function_ArgIsString(int32_t argc, const ScriptValue* args, int32_t 
 // rounding rule gives for such reals.
 inline int32_t Function_TruncToInt(double v)
 {
-    const double t = std::trunc(v);
-    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return INT32_MIN;
-    return static_cast<int32_t>(t);
+    return Math_TruncToInt(v);
 }
 
 // A real answer; the result's text (if any) is freed.
@@ -55,6 +55,18 @@ inline void Function_SetReal(ScriptValue* result, double v)
 void Function_SetCopy(ScriptValue* result, const ScriptValue* value);
 // The result takes over a managed text block (null gives the empty string).
 void Function_SetOwnedString(ScriptValue* result, char* block);
+
+// One row of a registrar's table: name, implementation, argument count (-1 any).
+struct FunctionEntry
+{
+    const char* name;
+    ScriptFunction function;
+    int32_t count;
+};
+template <size_t N> void Function_AddAll(const FunctionEntry (&entries)[N])
+{
+    for (const FunctionEntry& e : entries) Code_Function_Add(e.name, e.function, e.count);
+}
 
 // The longest text a string function builds, in bytes.
 constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
@@ -75,3 +87,6 @@ void F_ClipboardSetText(ScriptValue* result, CInstance* self, CInstance* other, 
                         ScriptValue* args);
 void F_ClipboardGetText(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
                         ScriptValue* args);
+// The nice value set_program_priority gives the game thread for a level:
+// below normal for -3 to -1, normal for every other level.
+int32_t Function_PriorityNice(int32_t level);

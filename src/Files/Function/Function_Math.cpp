@@ -3,6 +3,7 @@
 // 3D geometry of the game's degrees (y pointing down). The registrar also
 // enters the string functions.
 #include "Files/Base/Base.h"
+#include "Files/Base/Base_Math.h"
 #include "Files/Base/Base_Random.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-// pi rounded to single precision, as degree conversion uses it.
-constexpr double kPi = 3.1415927410125732;
 // Trigonometric answers smaller than this become exactly 0.
 constexpr float kTrigSnap = 0.00001f;
 // lengthdir answers this close to an integer become that integer.
@@ -34,7 +33,6 @@ float Single(double v)
     return static_cast<float>(v);
 }
 
-using Fn = void (*)(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*);
 #define MATH_FN(name) void name(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
 
 // ---- Kind tests and random numbers ----
@@ -426,12 +424,7 @@ MATH_FN(F_DotProduct3DNormalised)
 
 void Function_Math_Init()
 {
-    static const struct
-    {
-        const char* name;
-        Fn function;
-        int32_t count;
-    } kBefore[] =
+    static const FunctionEntry kBefore[] =
         {
             {"is_real", F_IsReal, 1},
             {"is_string", F_IsString, 1},
@@ -475,18 +468,18 @@ void Function_Math_Init()
             {"clamp", F_Clamp, 3},
             {"lerp", F_Lerp, 3},
         },
-      kAfter[] = {
-          {"point_distance", F_PointDistance, 4},
-          {"point_direction", F_PointDirection, 4},
-          {"lengthdir_x", F_LengthDirX, 2},
-          {"lengthdir_y", F_LengthDirY, 2},
-          {"point_distance_3d", F_PointDistance3D, 6},
-          {"dot_product", F_DotProduct, 4},
-          {"dot_product_normalised", F_DotProductNormalised, 4},
-          {"dot_product_3d", F_DotProduct3D, 6},
-          {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
-      };
-    for (const auto& f : kBefore) Code_Function_Add(f.name, f.function, f.count);
+                               kAfter[] = {
+                                   {"point_distance", F_PointDistance, 4},
+                                   {"point_direction", F_PointDirection, 4},
+                                   {"lengthdir_x", F_LengthDirX, 2},
+                                   {"lengthdir_y", F_LengthDirY, 2},
+                                   {"point_distance_3d", F_PointDistance3D, 6},
+                                   {"dot_product", F_DotProduct, 4},
+                                   {"dot_product_normalised", F_DotProductNormalised, 4},
+                                   {"dot_product_3d", F_DotProduct3D, 6},
+                                   {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+                               };
+    Function_AddAll(kBefore);
     Function_String_Register();
-    for (const auto& f : kAfter) Code_Function_Add(f.name, f.function, f.count);
+    Function_AddAll(kAfter);
 }

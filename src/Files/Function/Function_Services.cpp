@@ -3,23 +3,11 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
-#include "Files/Trundor/Trundor_Window.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 #include <cstdio>
-
-DSHandleTable<CDS_Stack> g_DSStacks;
-DSHandleTable<CDS_Queue> g_DSQueues;
-DSHandleTable<CDS_List> g_DSLists;
-DSHandleTable<CDS_Map> g_DSMaps;
-DSHandleTable<CDS_Priority> g_DSPriorities;
-DSHandleTable<CDS_Grid> g_DSGrids;
-
-int32_t DS_Map_NewIndex()
-{
-    return g_DSMaps.NewIndex();
-}
 
 namespace
 {
@@ -29,19 +17,23 @@ struct FileSlots
     char* binName[kFileBinSlots];    // their names (memory manager)
     std::FILE* text[kFileTextSlots]; // open text files
 };
-FileSlots s_Files = {};
-
-bool s_PausePending = false; // raised by the window, latched at the next frame
-bool s_PauseLatched = false; // what os_is_paused reads for one frame
-
 struct RegistryNode
 {
     RegistryNode* next;
     char* name;
     char* value;
 };
-RegistryNode* s_Registry = nullptr;
-int32_t s_RegistryCount = 0;
+
+// The function library's own state; Function_Reset returns it to program start.
+struct FunctionState
+{
+    FileSlots files = {};             // the scripts' open files; all closed
+    bool pausePending = false;        // raised by the window, latched at the next frame; false
+    bool pauseLatched = false;        // what os_is_paused reads for one frame; false
+    RegistryNode* registry = nullptr; // the registry name list, newest first (owned); null
+    int32_t registryCount = 0;        // its length; 0
+};
+FunctionState s_Function;
 
 const OSConstant kOSConstants[] = {
     {"os_win32", 0},
@@ -74,10 +66,18 @@ const OSConstant kOSConstants[] = {
 };
 } // namespace
 
+void Function_Reset()
+{
+    FileSlots_Clear();
+    RegistryList::Clear();
+    s_Function.pausePending = s_Function.pauseLatched = false;
+    Function_Action_ResetParticles();
+}
+
 void FileSlots_Clear()
 {
     FileBin_CloseAll();
-    for (std::FILE*& f : s_Files.text)
+    for (std::FILE*& f : s_Function.files.text)
     {
         if (f) std::fclose(f);
         f = nullptr;
@@ -88,18 +88,18 @@ void FileBin_CloseAll()
 {
     for (int32_t i = 0; i < kFileBinSlots; ++i)
     {
-        if (s_Files.bin[i]) std::fclose(s_Files.bin[i]);
-        s_Files.bin[i] = nullptr;
-        VL_FREE(s_Files.binName[i]);
-        s_Files.binName[i] = nullptr;
+        if (s_Function.files.bin[i]) std::fclose(s_Function.files.bin[i]);
+        s_Function.files.bin[i] = nullptr;
+        VL_FREE(s_Function.files.binName[i]);
+        s_Function.files.binName[i] = nullptr;
     }
 }
 
 int32_t FileSlots_OpenCount()
 {
     int32_t n = 0;
-    for (std::FILE* f : s_Files.bin) n += f != nullptr;
-    for (std::FILE* f : s_Files.text) n += f != nullptr;
+    for (std::FILE* f : s_Function.files.bin) n += f != nullptr;
+    for (std::FILE* f : s_Function.files.text) n += f != nullptr;
     return n;
 }
 
@@ -107,15 +107,15 @@ void Function_Action_ResetParticles() {}
 
 void Kibo_FrameUpdate()
 {
-    if (s_PausePending)
+    if (s_Function.pausePending)
     {
-        s_PausePending = false;
-        s_PauseLatched = true;
+        s_Function.pausePending = false;
+        s_Function.pauseLatched = true;
         g_pConsole->Output("Pause event has been registered for this frame\n");
     }
-    else if (s_PauseLatched)
+    else if (s_Function.pauseLatched)
     {
-        s_PauseLatched = false;
+        s_Function.pauseLatched = false;
         g_pConsole->Output("Pause event has been unregistered\n");
     }
 }
@@ -127,13 +127,13 @@ void Kibo_Shutdown() {}
 
 bool Kibo_IsPaused()
 {
-    return s_PauseLatched;
+    return s_Function.pauseLatched;
 }
 
 void OS_RaisePauseEvent()
 {
     g_pConsole->Output("OS has raised a pause event\n");
-    s_PausePending = true;
+    s_Function.pausePending = true;
 }
 
 const OSConstant* OS_ConstantTable(int32_t* count)
@@ -183,26 +183,26 @@ namespace RegistryList
 {
 void Add(const char* name, const char* value)
 {
-    auto* n = new RegistryNode{s_Registry, VL_STRDUP(name ? name : ""), VL_STRDUP(value ? value : "")};
-    s_Registry = n;
-    ++s_RegistryCount;
+    auto* n = new RegistryNode{s_Function.registry, VL_STRDUP(name ? name : ""), VL_STRDUP(value ? value : "")};
+    s_Function.registry = n;
+    ++s_Function.registryCount;
 }
 
 int32_t Count()
 {
-    return s_RegistryCount;
+    return s_Function.registryCount;
 }
 
 void Clear()
 {
-    while (s_Registry)
+    while (s_Function.registry)
     {
-        RegistryNode* n = s_Registry;
-        s_Registry = n->next;
+        RegistryNode* n = s_Function.registry;
+        s_Function.registry = n->next;
         VL_FREE(n->name);
         VL_FREE(n->value);
         delete n;
     }
-    s_RegistryCount = 0;
+    s_Function.registryCount = 0;
 }
 } // namespace RegistryList

@@ -4,7 +4,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Local.h"
-#include "Files/Function/Function_UTF8.h"
+#include "Files/Base/Base_UTF8.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -400,12 +400,7 @@ void F_String(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptV
 
 void Function_String_Register()
 {
-    static const struct
-    {
-        const char* name;
-        ScriptFunction function;
-        int32_t count;
-    } kFunctions[] = {
+    static const FunctionEntry kFunctions[] = {
         {"real", F_Real, 1},
         {"string", F_String, 1},
         {"string_format", F_StringFormat, 3},
@@ -430,5 +425,5 @@ void Function_String_Register()
         {"string_replace_all", F_StringReplaceAll, 3},
         {"string_count", F_StringCount, 2},
     };
-    for (const auto& f : kFunctions) Code_Function_Add(f.name, f.function, f.count);
+    Function_AddAll(kFunctions);
 }

@@ -1,9 +1,11 @@
 // How script functions read their arguments and set their results.
 #pragma once
 
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
+
+class CInstance;
 
 // A real standing for an integer: to nearest, ties to even; outside int32 -2,147,483,648.
 int32_t ScriptValue_RoundToInt(double v);

@@ -14,28 +14,23 @@ class TBitmap;
 
 // ---- Built-in images ----------------------------------------------------------
 // The program's table of encoded images: u32 count, then per image {u32 byte
-// length, u32 offset of the image from the table's start}.
+// length, u32 offset of the image from the table's start}. Image 0 is unused,
+// 1 to 14 are the particle shapes (DDS 64 x 64), 15 the glyph sheet of the
+// built-in font and the overlay (DDS 256 x 128), 16 the splash picture (PNG 512 x 384).
 void BuiltinImages_Set(const uint8_t* table, uint32_t size);
-// Image 16 is the splash picture, 1 to 14 the particle shapes.
 struct Texture;                // a native texture of the device; null while there is none
 using TNativeTexture = Texture; // the name the runtime knew it by
 TNativeTexture* BuiltinImages_CreateTexture(int32_t image);
 // The program's own table of 17 images.
 const uint8_t* BuiltinImages_Table(uint32_t* size);
 // The encoded bytes of one image of the installed table; null (size 0) outside it.
-const uint8_t* BuiltinImages_Get(int32_t image, uint32_t* size);
+const uint8_t* BuiltinImages_Get(int32_t image, uint32_t* size = nullptr);
+uint32_t BuiltinImages_Size(int32_t image); // 0 outside the table
+// The built-in font's glyphs on image 15, characters 32 to 136: x, y, width, height.
+extern const uint8_t kBuiltinGlyphTable[(136 - 32 + 1) * 4];
 
 // ---- Image decoding ---------------------------------------------------------
-class BitmapLoader
-{
-public:
-    virtual ~BitmapLoader();
-    virtual bool HasOwnFrames() const;             // true for an animated image
-    virtual int32_t FrameCount() const;            // 0 when the image could not be decoded
-    virtual TBitmap* CreateFrame(int32_t i) const; // a new bitmap the caller deletes; null outside
-};
-BitmapLoader* BitmapLoader_CreateFromFile(const char* fileName);
-BitmapLoader* BitmapLoader_CreateFromMemory(const void* bytes, int32_t length);
+// TBitmap, BitmapLoader and their factories: Files/Graphics/TBitmap.h.
 
 // ---- Display -----------------------------------------------------------------
 int32_t Display_GetColourDepth(); // bits per pixel (a 24-bit desktop counts as 32); -1 unknown

@@ -1,6 +1,7 @@
 // The texture table, texture-page entries, built-in images and image decoding.
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/Graphics_BuiltinImages.h"
 
 #include "Files/Platform/cARRAY.h"
 #include "Files/GameFile/GameFile.h"
@@ -57,10 +58,8 @@ CBitmap32* DecodeToBitmap(const void* bytes, int32_t length)
 {
     HostImage* img = HostImage_Load(bytes, length);
     if (!img) return nullptr;
-    TBitmap tb(HostImage_Width(img), HostImage_Height(img));
-    if (tb.pixels) std::memcpy(tb.pixels, HostImage_Frame(img, 0), size_t(tb.width) * tb.height * 4);
-    HostImage_Free(img);
-    return new CBitmap32(&tb, false, false, 1);
+    TBitmap decoded(img);
+    return new CBitmap32(&decoded, false, false, 1);
 }
 
 // ---- texture-page entries ----
@@ -98,13 +97,10 @@ const uint8_t* s_BuiltinTable = nullptr;
 uint32_t s_BuiltinSize = 0;
 } // namespace
 
-// The program's 17 built-in images; each is empty until the pictures are drawn.
-static const uint32_t kProgramBuiltinTable[1 + 17 * 2] = {17};
-
 const uint8_t* BuiltinImages_Table(uint32_t* size)
 {
-    *size = sizeof kProgramBuiltinTable;
-    return reinterpret_cast<const uint8_t*>(kProgramBuiltinTable);
+    *size = kBuiltinImageTableSize;
+    return kBuiltinImageTable;
 }
 
 void BuiltinImages_Set(const uint8_t* table, uint32_t size)
@@ -115,14 +111,21 @@ void BuiltinImages_Set(const uint8_t* table, uint32_t size)
 
 const uint8_t* BuiltinImages_Get(int32_t image, uint32_t* size)
 {
-    *size = 0;
+    if (size) *size = 0;
     ByteReader r(s_BuiltinTable, s_BuiltinSize);
     uint32_t count = 0, len = 0, off = 0;
     if (image < 0 || !r.U32(0, count) || static_cast<uint32_t>(image) >= count) return nullptr;
     uint32_t rec = 4 + static_cast<uint32_t>(image) * 8;
     if (!r.U32(rec, len) || !r.U32(rec + 4, off) || len == 0 || !r.Has(off, len)) return nullptr;
-    *size = len;
+    if (size) *size = len;
     return r.At(off, len);
+}
+
+uint32_t BuiltinImages_Size(int32_t image)
+{
+    uint32_t size = 0;
+    BuiltinImages_Get(image, &size);
+    return size;
 }
 
 TNativeTexture* BuiltinImages_CreateTexture(int32_t image)
@@ -137,55 +140,6 @@ TNativeTexture* BuiltinImages_CreateTexture(int32_t image)
     Texture* t = Texture_CreateFromImage(copy, static_cast<int32_t>(size), &info, 6);
     VL_FREE(copy);
     return t;
-}
-
-// ---- image loaders ----
-BitmapLoader::~BitmapLoader() = default;
-bool BitmapLoader::HasOwnFrames() const
-{
-    return false;
-}
-int32_t BitmapLoader::FrameCount() const
-{
-    return 0;
-}
-TBitmap* BitmapLoader::CreateFrame(int32_t) const
-{
-    return nullptr;
-}
-
-namespace
-{
-class HostBitmapLoader : public BitmapLoader
-{
-public:
-    explicit HostBitmapLoader(HostImage* img) : m_Image(img) {}
-    ~HostBitmapLoader() override { HostImage_Free(m_Image); }
-    bool HasOwnFrames() const override { return HostImage_IsAnimated(m_Image); }
-    int32_t FrameCount() const override { return HostImage_FrameCount(m_Image); }
-    TBitmap* CreateFrame(int32_t i) const override
-    {
-        const uint32_t* px = HostImage_Frame(m_Image, i);
-        if (!px) return nullptr;
-        TBitmap* b = new TBitmap(HostImage_Width(m_Image), HostImage_Height(m_Image));
-        b->hasAlpha = HostImage_HasAlpha(m_Image);
-        if (b->pixels) std::memcpy(b->pixels, px, size_t(b->width) * b->height * 4);
-        return b;
-    }
-
-private:
-    HostImage* m_Image; // may be null: an image that did not decode has no frames
-};
-} // namespace
-
-BitmapLoader* BitmapLoader_CreateFromFile(const char* fileName)
-{
-    return new HostBitmapLoader(HostImage_LoadFile(fileName));
-}
-
-BitmapLoader* BitmapLoader_CreateFromMemory(const void* bytes, int32_t length)
-{
-    return new HostBitmapLoader(HostImage_Load(bytes, length));
 }
 
 // ---- texture table ----

@@ -14,18 +14,20 @@ int32_t Object_Count = 0;
 
 namespace
 {
-Hash<CObjectClass> s_Objects(512);
-// Objects still held at exit are deleted with the table.
-struct ObjectTableExit
-{
-    ~ObjectTableExit() { s_Objects.Clear(HASH_DELETE); }
-} s_ObjectTableExit;
-
 // Subtypes of the per-event object lists: the highest subtype built for each type, -1 none.
 constexpr int32_t kListedUpTo[kObjectEventTypes] = {0, 0, 12, 16, -1, 128, 128, 128, 0, 128, 128, -1};
 constexpr int32_t kListSubtypes = 256;
-std::vector<int32_t> s_EventLists[kObjectEventTypes][kListSubtypes];
-std::vector<CollisionPair> s_Pairs;
+
+// The object module's state; Object_Reset empties it.
+struct ObjectState
+{
+    Hash<CObjectClass> objects{512};                                 // the records by index (owned); empty
+    std::vector<int32_t> eventLists[kObjectEventTypes][kListSubtypes]; // objects per (type, subtype); empty
+    std::vector<CollisionPair> pairs;                                // collision pairs to test; empty
+    // Objects still held at exit are deleted with the table.
+    ~ObjectState() { objects.Clear(HASH_DELETE); }
+};
+ObjectState s_Object;
 const std::vector<int32_t> s_NoObjects;
 
 // Every instance of the object's subtree out of the lists it entered, so that
@@ -68,7 +70,7 @@ void Object_InitTable()
 {
     // Instances outliving their objects keep their index but drop the record.
     Instance_DropObject(nullptr);
-    s_Objects.Clear(HASH_DELETE);
+    s_Object.objects.Clear(HASH_DELETE);
     Object_Count = 0;
 }
 
@@ -98,9 +100,9 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
             return false;
         }
         o->SetName(name);
-        s_Objects.Insert(o->index, o);
+        s_Object.objects.Insert(o->index, o);
     }
-    HashIterator<CObjectClass> it(&s_Objects);
+    HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
         if (ChainLoops(o))
         {
@@ -115,7 +117,7 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 bool Object_Prepare()
 {
     g_pConsole->Output("Preparing %d objects:\n", Object_Count);
-    HashIterator<CObjectClass> it(&s_Objects);
+    HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
     {
         g_pConsole->Output("\tObjects %d: %s\n", o->index, o->name ? o->name : "");
@@ -128,7 +130,7 @@ bool Object_Prepare()
 
 void Object_LinkParents()
 {
-    HashIterator<CObjectClass> it(&s_Objects);
+    HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
         if (o->parent_index >= 0 && o->parent_index < 100000)
             if (CObjectClass* p = Object_Lookup(o->parent_index)) o->parent = p;
@@ -136,12 +138,12 @@ void Object_LinkParents()
 
 bool Object_Exists(int32_t index)
 {
-    return s_Objects.Find(index) != nullptr;
+    return s_Object.objects.Find(index) != nullptr;
 }
 
 CObjectClass* Object_Lookup(int32_t index)
 {
-    return s_Objects.Find(index);
+    return s_Object.objects.Find(index);
 }
 
 const char* Object_Name(int32_t index)
@@ -154,7 +156,7 @@ const char* Object_Name(int32_t index)
 int32_t Object_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    HashIterator<CObjectClass> it(&s_Objects);
+    HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
         if (o->name != nullptr && std::strcmp(o->name, name) == 0) return o->index;
     return -1;
@@ -167,7 +169,7 @@ int32_t Object_Add()
     char name[32];
     std::snprintf(name, sizeof name, "__newobject%d", index);
     o->SetName(name);
-    s_Objects.Insert(index, o);
+    s_Object.objects.Insert(index, o);
     ++Object_Count;
     return index;
 }
@@ -177,7 +179,7 @@ CObjectClass* Object_Define(int32_t index)
     if (CObjectClass* o = Object_Lookup(index)) return o;
     if (index < 0) return nullptr;
     auto* o = new CObjectClass(index);
-    s_Objects.Insert(index, o);
+    s_Object.objects.Insert(index, o);
     if (index >= Object_Count) Object_Count = index + 1;
     return o;
 }
@@ -191,10 +193,10 @@ bool Object_Delete(int32_t index)
     // (their instances rejoin the lists of their shortened chains).
     std::vector<CInstance*> moved = LeaveSubtree(o);
     Instance_DropObject(o);
-    HashIterator<CObjectClass> it(&s_Objects);
+    HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* other = it.First(); other != nullptr; other = it.Next())
         if (other->parent == o) other->parent = nullptr;
-    s_Objects.Delete(index, HASH_KEEP);
+    s_Object.objects.Delete(index, HASH_KEEP);
     delete o;
     Rejoin(moved);
     return true;
@@ -218,15 +220,15 @@ bool Object_SetParent(int32_t index, int32_t parent)
 void Object_BuildEventLists()
 {
     for (int32_t t = 0; t < kObjectEventTypes; ++t)
-        for (int32_t s = 0; s < kListSubtypes; ++s) s_EventLists[t][s].clear();
+        for (int32_t s = 0; s < kListSubtypes; ++s) s_Object.eventLists[t][s].clear();
     for (int32_t t = 0; t < kObjectEventTypes; ++t)
         for (int32_t s = 0; s <= kListedUpTo[t]; ++s)
             for (int32_t i = 0; i < Object_Count; ++i)
             {
                 CObjectClass* o = Object_Lookup(i);
-                if (o != nullptr && o->FindEvent(t, s) != nullptr) s_EventLists[t][s].push_back(i);
+                if (o != nullptr && o->FindEvent(t, s) != nullptr) s_Object.eventLists[t][s].push_back(i);
             }
-    s_Pairs.clear();
+    s_Object.pairs.clear();
     for (int32_t i = 0; i < Object_Count; ++i)
     {
         CObjectClass* o = Object_Lookup(i);
@@ -236,8 +238,8 @@ void Object_BuildEventLists()
             if (o->FindEvent(EVENT_COLLISION, j) == nullptr) continue;
             CollisionPair p{i < j ? i : j, i < j ? j : i};
             bool known = false;
-            for (const CollisionPair& q : s_Pairs) known = known || (q.a == p.a && q.b == p.b);
-            if (!known) s_Pairs.push_back(p);
+            for (const CollisionPair& q : s_Object.pairs) known = known || (q.a == p.a && q.b == p.b);
+            if (!known) s_Object.pairs.push_back(p);
         }
     }
 }
@@ -245,12 +247,12 @@ void Object_BuildEventLists()
 const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype)
 {
     if (type < 0 || type >= kObjectEventTypes || subtype < 0 || subtype >= kListSubtypes) return s_NoObjects;
-    return s_EventLists[type][subtype];
+    return s_Object.eventLists[type][subtype];
 }
 
 const std::vector<CollisionPair>& Object_CollisionPairs()
 {
-    return s_Pairs;
+    return s_Object.pairs;
 }
 
 void Object_Free()
@@ -261,6 +263,12 @@ void Object_Free()
 void Object_FreeEventLists()
 {
     for (int32_t t = 0; t < kObjectEventTypes; ++t)
-        for (int32_t s = 0; s < kListSubtypes; ++s) std::vector<int32_t>().swap(s_EventLists[t][s]);
-    std::vector<CollisionPair>().swap(s_Pairs);
+        for (int32_t s = 0; s < kListSubtypes; ++s) std::vector<int32_t>().swap(s_Object.eventLists[t][s]);
+    std::vector<CollisionPair>().swap(s_Object.pairs);
+}
+
+void Object_Reset()
+{
+    Object_FreeEventLists();
+    Object_Free();
 }

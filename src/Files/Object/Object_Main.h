@@ -35,6 +35,8 @@ bool Object_SetParent(int32_t index, int32_t parent);
 void Object_BuildEventLists();
 void Object_Free();
 void Object_FreeEventLists();
+// Program start: no objects, no event lists, no collision pairs.
+void Object_Reset();
 
 // The objects listed for (type, subtype), ascending; empty outside the built ranges.
 const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype);

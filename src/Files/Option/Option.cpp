@@ -2,7 +2,6 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Graphics/Graphics.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 CGameOptions g_GameOptions;
+uint8_t InAWindow = 0;
 
 namespace
 {
@@ -28,6 +28,18 @@ int32_t DecimalValue(const char* s)
 int32_t Option_PairCount()
 {
     return g_GameOptions.pairNames.length;
+}
+
+void Option_Reset()
+{
+    Option_Init();
+    const CGameOptions d;
+    CGameOptions& o = g_GameOptions;
+    o.newAudio = d.newAudio;
+    o.createEventFirst = d.createEventFirst;
+    o.loadingImage = d.loadingImage;
+    o.versionMajor = d.versionMajor;
+    o.versionMinor = d.versionMinor;
 }
 
 void Option_Init()

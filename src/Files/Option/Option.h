@@ -38,8 +38,11 @@ struct CGameOptions
     int32_t versionMinor = 0;       // "VersionMinor"; 0
 };
 extern CGameOptions g_GameOptions;
+extern uint8_t InAWindow; // the full-screen option is forced off (the command line's option); 0
 
 int32_t Option_PairCount();
 // Restores the defaults; the audio option, the create-event option and the loading image keep their values.
 void Option_Init();
+// Program start: every option at its default, the kept ones too.
+void Option_Reset();
 bool Option_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "OPTN"

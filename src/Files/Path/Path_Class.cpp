@@ -1,5 +1,6 @@
 #include "Files/Path/Path_Class.h"
 
+#include "Files/Base/Base_Math.h"
 #include "Files/Graphics/Graphics.h"
 #include "Platform/MemoryManager.h"
 
@@ -15,8 +16,6 @@ constexpr int32_t kMaxSmoothDepth = 8;
 constexpr int32_t kMaxComputedPoints = 1 << 22;
 // A drawing of a path uses at most this many line pieces.
 constexpr int32_t kMaxDrawPieces = 1 << 16;
-
-constexpr double kPi = 3.1415927410125732;
 
 float Mid(float a, float b)
 {
@@ -373,7 +372,7 @@ void CPath::Rotate(float angle)
     float cx, cy;
     GetCentre(&cx, &cy);
     Shift(-cx, -cy);
-    float r = static_cast<float>(angle * kPi / 180);
+    float r = Math_DegreesToRadians(angle);
     double c = std::cos(static_cast<double>(r)), s = std::sin(static_cast<double>(r));
     for (int32_t i = 0; i < count; ++i)
     {

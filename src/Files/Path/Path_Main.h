@@ -10,6 +10,8 @@
 void Path_Init();
 bool Path_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "PATH"
 void Path_Free();
+// Program start: no paths.
+void Path_Reset();
 int32_t Path_Count(); // slots in the table
 bool Path_Exists(int32_t index);
 CPath* Path_Data(int32_t index);

@@ -6,9 +6,14 @@ SLinkedList<CPhysicsJoint> g_PhysicsJoints;
 
 namespace
 {
-int32_t s_NextFixtureId = 0;
-bool s_AssertHook = false;
-char s_AssertContext[256] = "";
+// The physics module's own state; Physics_Reset returns it to program start.
+struct PhysicsState
+{
+    int32_t nextFixtureId = 0;     // id of the next fixture made; 0
+    bool assertHook = false;       // refused calls are reported (debug mode); false
+    char assertContext[256] = {};  // what the last refused call was doing; ""
+};
+PhysicsState s_Physics;
 } // namespace
 
 void CPhysicsFixture::SetCircleShape(double r)
@@ -136,7 +141,7 @@ bool CPhysicsWorld::GetContactNormal(CInstance*, int32_t, double*, double*)
 CPhysicsFixture* PhysicsFixture_Create()
 {
     CPhysicsFixture* f = new CPhysicsFixture();
-    f->id = s_NextFixtureId++;
+    f->id = s_Physics.nextFixtureId++;
     g_PhysicsFixtures.Add(f);
     return f;
 }
@@ -155,17 +160,17 @@ void PhysicsJoint_ClearAll()
 
 void InstallPhysicsAssertHook()
 {
-    s_AssertHook = true;
-    s_AssertContext[0] = 0;
+    s_Physics.assertHook = true;
+    s_Physics.assertContext[0] = 0;
 }
 
 bool Physics_AssertHookInstalled()
 {
-    return s_AssertHook;
+    return s_Physics.assertHook;
 }
 const char* Physics_AssertContext()
 {
-    return s_AssertContext;
+    return s_Physics.assertContext;
 }
 
 void Physics_TableInit()
@@ -175,4 +180,13 @@ void Physics_TableInit()
 void Physics_TableExit()
 {
     Physics_Table.Release(HASH_DELETE);
+}
+
+void Physics_Reset()
+{
+    PhysicsFixture_ClearAll();
+    PhysicsJoint_ClearAll();
+    Physics_TableExit();
+    Physics_TableInit();
+    s_Physics = PhysicsState();
 }

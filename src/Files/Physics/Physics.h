@@ -105,3 +105,5 @@ const char* Physics_AssertContext(); // the context text, "" after installing
 // Static rows.
 void Physics_TableInit();
 void Physics_TableExit();
+// Program start: no physics objects, fixtures or joints; fixture ids from 0; no assert hook.
+void Physics_Reset();

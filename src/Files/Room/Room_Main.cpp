@@ -2,7 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Room/Room_Local.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -11,8 +11,13 @@
 
 namespace
 {
-TResourceTable<CRoom> s_Table("__newroom");
-cARRAY_CLASS<RoomDefinition> s_Definitions; // every definition made, freed with the rooms
+// The room module's state; Room_Reset empties it.
+struct RoomState
+{
+    TResourceTable<CRoom> table{"__newroom"}; // the rooms by index, with their names; empty
+    cARRAY_CLASS<RoomDefinition> definitions; // every definition made, freed with the rooms; empty
+};
+RoomState s_Room;
 
 int32_t OrderPosition(int32_t room)
 {
@@ -24,17 +29,17 @@ int32_t OrderPosition(int32_t room)
 // The rooms and their definitions; the order belongs to the header and stays.
 void FreeRooms()
 {
-    s_Table.Free();
-    s_Definitions.Clear();
+    s_Room.table.Free();
+    s_Room.definitions.Clear();
 }
 } // namespace
 
 RoomDefinition* Room_NewDefinition()
 {
-    int32_t n = s_Definitions.length;
-    s_Definitions.SetLength(n + 1);
-    s_Definitions.items[n] = new RoomDefinition();
-    return s_Definitions.items[n];
+    int32_t n = s_Room.definitions.length;
+    s_Room.definitions.SetLength(n + 1);
+    s_Room.definitions.items[n] = new RoomDefinition();
+    return s_Room.definitions.items[n];
 }
 
 void Room_Init()
@@ -45,7 +50,7 @@ void Room_Init()
 bool Room_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     FreeRooms();
-    return s_Table.LoadChunk(file, offset, length,
+    return s_Room.table.LoadChunk(file, offset, length,
                              [](CRoom* r, const ByteReader& f, uint32_t entry)
                              { return r->LoadFromChunk(f, entry); });
 }
@@ -56,47 +61,52 @@ void Room_Free()
     Room_Order.Clear();
 }
 
+void Room_Reset()
+{
+    Room_Free();
+}
+
 int32_t Room_Count()
 {
-    return s_Table.Count();
+    return s_Room.table.Count();
 }
 
 bool Room_Exists(int32_t index)
 {
-    return s_Table.Exists(index);
+    return s_Room.table.Exists(index);
 }
 
 CRoom* Room_Data(int32_t index)
 {
-    return s_Table.Data(index);
+    return s_Room.table.Data(index);
 }
 
 const char* Room_Name(int32_t index)
 {
-    return s_Table.Name(index);
+    return s_Room.table.Name(index);
 }
 
 int32_t Room_Find(const char* name)
 {
-    return s_Table.Find(name);
+    return s_Room.table.Find(name);
 }
 
 int32_t Room_Add()
 {
-    int32_t index = s_Table.Append();
-    CRoom* room = s_Table.Data(index);
+    int32_t index = s_Room.table.Append();
+    CRoom* room = s_Room.table.Data(index);
     room->SetNewDefaults();
-    room->SetName(s_Table.Name(index));
+    room->SetName(s_Room.table.Name(index));
     return index;
 }
 
 int32_t Room_Duplicate(int32_t index)
 {
-    if (!s_Table.Exists(index)) return -1;
-    int32_t copy = s_Table.Append();
-    CRoom* room = s_Table.Data(copy);
-    room->Assign(s_Table.Data(index), false);
-    room->SetName(s_Table.Name(copy));
+    if (!s_Room.table.Exists(index)) return -1;
+    int32_t copy = s_Room.table.Append();
+    CRoom* room = s_Room.table.Data(copy);
+    room->Assign(s_Room.table.Data(index), false);
+    room->SetName(s_Room.table.Name(copy));
     return copy;
 }
 
@@ -105,13 +115,12 @@ int32_t Room_Duplicate(int32_t index)
 // running room. They are made when the room starts.
 bool Room_Assign(int32_t index, int32_t source)
 {
-    if (!s_Table.Exists(index) || !s_Table.Exists(source)) return false;
+    if (!s_Room.table.Exists(index) || !s_Room.table.Exists(source)) return false;
     if (index == source) return true;
     CRoom* room = new CRoom();
-    room->Assign(s_Table.Data(source), false);
-    room->SetName(s_Table.Name(index));
-    delete s_Table.items.items[index];
-    s_Table.items.items[index] = room;
+    room->Assign(s_Room.table.Data(source), false);
+    room->SetName(s_Room.table.Name(index));
+    s_Room.table.Replace(index, room);
     return true;
 }
 

@@ -13,6 +13,8 @@ bool Room_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "RO
 // Compiles the creation code of the rooms and their placed instances.
 bool Room_Prepare();
 void Room_Free();
+// Program start: no rooms, no definitions, no room order.
+void Room_Reset();
 int32_t Room_Count();
 bool Room_Exists(int32_t index);
 CRoom* Room_Data(int32_t index);      // null out of range

@@ -1,5 +1,6 @@
 #include "Files/Run/Instance.h"
 
+#include "Files/Base/Base_Math.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -19,33 +20,11 @@
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
-
-// To nearest, ties to even; outside the int32 range the integer-indefinite value.
-int32_t RoundInt(double v)
-{
-    double r = std::nearbyint(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-int32_t TruncInt(double v)
-{
-    double r = std::trunc(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
 // A value within 0.0001 of an integer becomes that integer.
 float Snap(double v)
 {
     double r = std::nearbyint(v);
     return static_cast<float>(std::fabs(v - r) < 0.0001 ? r : v);
-}
-
-float Radians(float degrees)
-{
-    return static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
 }
 
 // Every constructed instance, so that a deleted object can be forgotten by all of them.
@@ -124,7 +103,7 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool enterLists)
     visible = (object->flags & 2) != 0;
     persistent = (object->flags & 4) != 0;
     sprite_index = object->sprite_index;
-    if (TruncInt(image_index) >= FrameCount(sprite_index)) image_index = 0;
+    if (Math_TruncToInt(image_index) >= FrameCount(sprite_index)) image_index = 0;
     bbox_dirty = true;
 }
 
@@ -204,7 +183,7 @@ void CInstance::SetPosition(float px, float py)
 void CInstance::SetSpriteIndex(int32_t sprite)
 {
     sprite_index = sprite;
-    if (TruncInt(image_index) >= FrameCount(sprite)) image_index = 0;
+    if (Math_TruncToInt(image_index) >= FrameCount(sprite)) image_index = 0;
     bbox_dirty = true;
 }
 
@@ -322,8 +301,8 @@ void CInstance::ComputeBoundingBox()
     {
         auto along = [](double lo, double hi, double origin, float scale, float at, int32_t* a, int32_t* b)
         {
-            *a = RoundInt(static_cast<double>(static_cast<float>(lo - origin)) * scale + at);
-            *b = RoundInt(static_cast<double>(static_cast<float>(hi - origin + 1)) * scale + at - 1);
+            *a = Math_RoundToInt(static_cast<double>(static_cast<float>(lo - origin)) * scale + at);
+            *b = Math_RoundToInt(static_cast<double>(static_cast<float>(hi - origin + 1)) * scale + at - 1);
             if (*a > *b) std::swap(*a, *b);
         };
         along(L, R, xo, image_xscale, x, &bbox_left, &bbox_right);
@@ -333,12 +312,12 @@ void CInstance::ComputeBoundingBox()
     {
         double x0 = (std::min(L, R) - xo) * image_xscale, x1 = (std::max(L, R) - xo + 1) * image_xscale - 1;
         double y0 = (std::min(T, B) - yo) * image_yscale, y1 = (std::max(T, B) - yo + 1) * image_yscale - 1;
-        float a = Radians(image_angle);
+        float a = Math_DegreesToRadians(image_angle);
         double c = std::cos(a), sn = std::sin(a);
-        bbox_left = TruncInt(x + std::min(c * x0, c * x1) + std::min(sn * y0, sn * y1));
-        bbox_right = TruncInt(x + std::max(c * x0, c * x1) + std::max(sn * y0, sn * y1));
-        bbox_top = TruncInt(y + std::min(c * y0, c * y1) - std::max(sn * x0, sn * x1));
-        bbox_bottom = TruncInt(y + std::max(c * y0, c * y1) - std::min(sn * x0, sn * x1));
+        bbox_left = Math_TruncToInt(x + std::min(c * x0, c * x1) + std::min(sn * y0, sn * y1));
+        bbox_right = Math_TruncToInt(x + std::max(c * x0, c * x1) + std::max(sn * y0, sn * y1));
+        bbox_top = Math_TruncToInt(y + std::min(c * y0, c * y1) - std::max(sn * x0, sn * x1));
+        bbox_bottom = Math_TruncToInt(y + std::max(c * y0, c * y1) - std::min(sn * x0, sn * x1));
     }
     precise = s->precise != 0;
 }
@@ -361,7 +340,7 @@ void CInstance::UpdatePolarSpeed()
 
 void CInstance::UpdateComponentSpeed()
 {
-    float a = Radians(direction);
+    float a = Math_DegreesToRadians(direction);
     hspeed = Snap(std::cos(a) * static_cast<double>(speed));
     vspeed = Snap(-(std::sin(a) * static_cast<double>(speed)));
     bbox_dirty = true;
@@ -369,7 +348,7 @@ void CInstance::UpdateComponentSpeed()
 
 void CInstance::AddMotion(float d, float s)
 {
-    float a = Radians(d);
+    float a = Math_DegreesToRadians(d);
     hspeed = static_cast<float>(hspeed + std::cos(a) * s);
     vspeed = static_cast<float>(vspeed - std::sin(a) * s);
     UpdatePolarSpeed();
@@ -428,7 +407,7 @@ bool CInstance::AdvancePath()
     const CPath* p = Path_Data(path_index);
     if (p == nullptr || !(p->GetLength() > 0)) return false;
     float len = p->GetLength();
-    float o = Radians(path_orientation);
+    float o = Math_DegreesToRadians(path_orientation);
     double c = std::cos(o), s = std::sin(o);
     double ps = p->GetSpeed(path_position);
     // A scale of 0 leaves the quotient undefined: the instance stays where it is on the path.
@@ -512,10 +491,10 @@ const CSprite* MaskSprite(CInstance* i, SpritePlacement* place)
     if (i->bbox_dirty) i->ComputeBoundingBox();
     const CSprite* s = Sprite_Data(i->mask_index >= 0 ? i->mask_index : i->sprite_index);
     if (s == nullptr || s->frameCount <= 0) return nullptr;
-    *place = SpritePlacement{TruncInt(i->image_index),
+    *place = SpritePlacement{Math_TruncToInt(i->image_index),
                              {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom},
-                             RoundInt(i->x),
-                             RoundInt(i->y),
+                             Math_RoundToInt(i->x),
+                             Math_RoundToInt(i->y),
                              i->image_xscale,
                              i->image_yscale,
                              i->image_angle};
@@ -542,7 +521,7 @@ bool CInstance::CollisionPoint(float px, float py, bool wantPrecise)
     if (s == nullptr) return false;
     if (!(bbox_left <= px && px < bbox_right + 1.0 && bbox_top <= py && py < bbox_bottom + 1.0)) return false;
     if (wantPrecise && s->precise)
-        return s->CollisionPoint(place, static_cast<float>(RoundInt(px)), static_cast<float>(RoundInt(py)));
+        return s->CollisionPoint(place, static_cast<float>(Math_RoundToInt(px)), static_cast<float>(Math_RoundToInt(py)));
     return true;
 }
 
@@ -556,7 +535,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     Order(&y1, &y2);
     if (!BoxMeets(this, x1, y1, x2, y2)) return false;
     if (!wantPrecise || !precise) return true;
-    return s->CollisionRectangle(place, SpriteRect{RoundInt(x1), RoundInt(y1), RoundInt(x2), RoundInt(y2)});
+    return s->CollisionRectangle(place, SpriteRect{Math_RoundToInt(x1), Math_RoundToInt(y1), Math_RoundToInt(x2), Math_RoundToInt(y2)});
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool wantPrecise)
@@ -568,7 +547,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool wa
     Order(&x1, &x2);
     Order(&y1, &y2);
     if (!BoxMeets(this, x1, y1, x2, y2)) return false;
-    SpriteRect r{RoundInt(x1), RoundInt(y1), RoundInt(x2), RoundInt(y2)};
+    SpriteRect r{Math_RoundToInt(x1), Math_RoundToInt(y1), Math_RoundToInt(x2), Math_RoundToInt(y2)};
     if (r.left == r.right || r.top == r.bottom) return CollisionRectangle(x1, y1, x2, y2, wantPrecise);
     int64_t cx = (static_cast<int64_t>(r.left) + r.right) / 2,
             cy = (static_cast<int64_t>(r.top) + r.bottom) / 2;
@@ -617,7 +596,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool wantP
     if ((ay < bbox_top && by < bbox_top) || (ay >= bbox_bottom + 1.0 && by >= bbox_bottom + 1.0))
         return false;
     if (!wantPrecise || !precise) return true;
-    return s->CollisionLine(place, RoundInt(ax), RoundInt(ay), RoundInt(bx), RoundInt(by));
+    return s->CollisionLine(place, Math_RoundToInt(ax), Math_RoundToInt(ay), Math_RoundToInt(bx), Math_RoundToInt(by));
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool wantPrecise)

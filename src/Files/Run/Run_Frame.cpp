@@ -8,11 +8,11 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_Window.h"
 
 #include <cmath>
 #include <vector>

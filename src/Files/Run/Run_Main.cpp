@@ -5,13 +5,31 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_Pending.h"
-#include "Files/Trundor/Trundor_Window.h"
 #include "Platform/MemoryManager.h"
+
+GameWindowState g_Window;
+
+namespace
+{
+RunMessagePump s_MessagePump = nullptr; // the entry's, installed at start-up
+} // namespace
+
+void Run_SetMessagePump(RunMessagePump pump)
+{
+    s_MessagePump = pump;
+}
+
+void Run_PumpMessages()
+{
+    if (s_MessagePump) s_MessagePump();
+}
 
 uint8_t Run_Running = 0;
 uint8_t Run_Paused = 0;
@@ -66,6 +84,24 @@ void Run_FreeGlobals()
         VL_FREE(*text);
         *text = nullptr;
     }
+}
+
+void Run_Reset()
+{
+    s_Run.stored.Clear();
+    Run_DeleteKept();
+    s_Run.kept.Clear();
+    CurrentRoom = nullptr;
+    CurrentRoomIndex = 0;
+    World_Reset();
+    Run_InitGlobals();
+    // The captions and the save name are made when a game is prepared, not at program start.
+    Run_FreeGlobals();
+    RoomChangeRequest = 0;
+    Run_FrameReference = Run_FrameRateStart = Run_PreviousFrameTime = Run_DeltaTime = 0;
+    Run_FrameCount = Run_FrameRate = 0;
+    Instance_LastId = Tile_LastId = 0;
+    Run_DispatchCounter = 0;
 }
 
 int64_t Run_FrameDelay(int32_t speed, int64_t now, int64_t reference)
@@ -165,7 +201,7 @@ void Run_EnterMainLoop()
     Run_FrameRateStart = Run_FrameReference;
     Run_FrameRate = 0;
     Run_FrameCount = 0;
-    PumpMessages();
+    Run_PumpMessages();
     g_pConsole->Output("**********************************.\n");
     g_pConsole->Output("Entering main loop.\n");
     g_pConsole->Output("**********************************.\n");
@@ -182,7 +218,7 @@ void Run_Pause()
 void Run_StepOneFrame()
 {
     if (!Run_Running || !Run_Paused) return;
-    PumpMessages();
+    Run_PumpMessages();
     Run_Frame();
     if (RoomChangeRequest == ROOM_CHANGE_NONE && Run_AutomaticDraw)
     {
@@ -190,7 +226,7 @@ void Run_StepOneFrame()
         GR_D3D_Start_Frame();
     }
     ActOnRequest();
-    PumpMessages();
+    Run_PumpMessages();
 }
 
 void Run_Quit()

@@ -46,6 +46,9 @@ extern int32_t Run_CurrentView;    // 0
 
 void Run_InitGlobals();
 void Run_FreeGlobals();
+// Program start for the whole module: the stored rooms and kept instances are
+// deleted, the minimal room forgotten, every run global back to its start value.
+void Run_Reset();
 
 // ---- The loop ----
 void Run_Tick();

@@ -11,6 +11,7 @@
 #include "Files/Platform/cARRAY.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
@@ -23,26 +24,25 @@
 CRoom* CurrentRoom = nullptr;
 int32_t CurrentRoomIndex = 0;
 
+RunState s_Run;
+
+void Run_DeleteKept()
+{
+    for (int32_t i = 0; i < s_Run.keptCount; ++i)
+    {
+        delete s_Run.kept.items[i];
+        s_Run.kept.items[i] = nullptr;
+    }
+    s_Run.keptCount = 0;
+}
+
 namespace
 {
-cARRAY_CLASS<CRoom> s_Stored;             // a slot per room index: the running room, or a persistent one kept
-cARRAY_CLASS_NO_DELETE<CInstance> s_Kept; // persistent instances on their way to the next room
-int32_t s_KeptCount = 0;
-
-void DeleteKept()
-{
-    for (int32_t i = 0; i < s_KeptCount; ++i)
-    {
-        delete s_Kept.items[i];
-        s_Kept.items[i] = nullptr;
-    }
-    s_KeptCount = 0;
-}
 
 void Keep(CInstance* copy)
 {
-    if (s_KeptCount >= s_Kept.length) s_Kept.SetLength(s_KeptCount + 5);
-    s_Kept.items[s_KeptCount++] = copy;
+    if (s_Run.keptCount >= s_Run.kept.length) s_Run.kept.SetLength(s_Run.keptCount + 5);
+    s_Run.kept.items[s_Run.keptCount++] = copy;
 }
 
 void EnterObjectLists(CInstance* i)
@@ -70,9 +70,9 @@ CInstance* FindActive(CRoom* room, int32_t id)
 // the same id takes the kept one's state; otherwise a new one is made for it.
 void TakeOverKept(CRoom* room)
 {
-    for (int32_t k = 0; k < s_KeptCount; ++k)
+    for (int32_t k = 0; k < s_Run.keptCount; ++k)
     {
-        CInstance* kept = s_Kept.items[k];
+        CInstance* kept = s_Run.kept.items[k];
         CInstance* i = FindActive(room, kept->id);
         if (i)
             i->Assign(kept, true);
@@ -86,9 +86,9 @@ void TakeOverKept(CRoom* room)
         room->ChangeDepth(i, i->depth); // its own depth came with the state
         i->carried_over = true;
         delete kept;
-        s_Kept.items[k] = nullptr;
+        s_Run.kept.items[k] = nullptr;
     }
-    s_KeptCount = 0;
+    s_Run.keptCount = 0;
 }
 
 void RunCreation(CRoom* room)
@@ -154,18 +154,18 @@ CRoom* Run_CurrentRoom()
 
 CRoom* Run_StoredRoom(int32_t index)
 {
-    return s_Stored.Get(index);
+    return s_Run.stored.Get(index);
 }
 
 int32_t Run_KeptInstanceCount()
 {
-    return s_KeptCount;
+    return s_Run.keptCount;
 }
 
 void Run_FreeKeptInstances()
 {
-    DeleteKept();
-    s_Kept.Clear();
+    Run_DeleteKept();
+    s_Run.kept.Clear();
 }
 
 void StartGame()
@@ -179,10 +179,10 @@ void StartGame()
     Run_StepCounter = 0;
     Run_TransitionKind = 0;
     Library_RunInitCode();
-    s_Stored.Clear();
-    s_Stored.SetLength(Room_Count());
-    for (int32_t i = 0; i < s_Stored.length; ++i) s_Stored.items[i] = nullptr;
-    DeleteKept();
+    s_Run.stored.Clear();
+    s_Run.stored.SetLength(Room_Count());
+    for (int32_t i = 0; i < s_Run.stored.length; ++i) s_Run.stored.items[i] = nullptr;
+    Run_DeleteKept();
     int32_t first = Room_First();
     if (first < 0)
     {
@@ -199,7 +199,7 @@ void StartGame()
 void EndGame()
 {
     Room_End(true);
-    s_Stored.Clear();
+    s_Run.stored.Clear();
     CurrentRoom = nullptr;
 }
 
@@ -214,19 +214,19 @@ void Room_Start(int32_t n, bool gameStart)
         RoomChangeRequest = ROOM_CHANGE_GAME_END;
         return;
     }
-    if (s_Stored.length < n + 1)
+    if (s_Run.stored.length < n + 1)
     {
-        int32_t old = s_Stored.length;
-        s_Stored.SetLength(n + 1);
-        for (int32_t i = old; i < s_Stored.length; ++i) s_Stored.items[i] = nullptr;
+        int32_t old = s_Run.stored.length;
+        s_Run.stored.SetLength(n + 1);
+        for (int32_t i = old; i < s_Run.stored.length; ++i) s_Run.stored.items[i] = nullptr;
     }
     CurrentRoomIndex = n;
-    CRoom* room = s_Stored.items[n];
+    CRoom* room = s_Run.stored.items[n];
     bool fresh = room == nullptr;
     if (fresh)
     {
         room = new CRoom();
-        s_Stored.items[n] = room;
+        s_Run.stored.items[n] = room;
         CurrentRoom = room;
         room->Assign(Room_Data(n), true);
         if (const CRoom* source = Room_Data(n)) room->SetName(source->name);
@@ -262,8 +262,8 @@ void Room_End(bool gameEnd)
     RoomChangeRequest = request;
 
     // Instances kept earlier and never taken over are not lost in memory.
-    DeleteKept();
-    if (s_Kept.length < 10) s_Kept.SetLength(10);
+    Run_DeleteKept();
+    if (s_Run.kept.length < 10) s_Run.kept.SetLength(10);
     for (CInstance* i = room->active.first; i;)
     {
         CInstance* next = i->next;
@@ -295,7 +295,7 @@ void Room_End(bool gameEnd)
     else
     {
         int32_t index = CurrentRoomIndex;
-        if (s_Stored.Get(index) == room) s_Stored.items[index] = nullptr;
+        if (s_Run.stored.Get(index) == room) s_Run.stored.items[index] = nullptr;
         delete room;
     }
     CurrentRoom = nullptr;

@@ -4,6 +4,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Room.h"
 #include "Platform/Hash.h"
 
@@ -16,31 +17,28 @@ uint64_t Run_DispatchCounter = 0;
 
 namespace
 {
-Hash<CInstance> s_Ids(512);
-std::vector<CInstance*> s_Active; // the minimal room's active list, ascending depth
-bool s_RoomCurrent = false;
 
 void RoomUnlink(CInstance* instance)
 {
-    auto it = std::find(s_Active.begin(), s_Active.end(), instance);
-    if (it != s_Active.end()) s_Active.erase(it);
+    auto it = std::find(s_Run.active.begin(), s_Run.active.end(), instance);
+    if (it != s_Run.active.end()) s_Run.active.erase(it);
 }
 } // namespace
 
 // ---- id table ----
 CInstance* Instance_Find(int32_t id)
 {
-    return s_Ids.Find(id);
+    return s_Run.ids.Find(id);
 }
 
 void Instance_Add(CInstance* instance)
 {
-    if (instance != nullptr) s_Ids.Insert(instance->id, instance);
+    if (instance != nullptr) s_Run.ids.Insert(instance->id, instance);
 }
 
 void Instance_Remove(int32_t id)
 {
-    s_Ids.Delete(id, HASH_KEEP);
+    s_Run.ids.Delete(id, HASH_KEEP);
 }
 
 void Instance_DeleteAll()
@@ -48,11 +46,11 @@ void Instance_DeleteAll()
     // Rooms own their instances and delete them themselves; deleting those
     // here too would free them twice at exit.
     std::vector<CInstance*> orphans;
-    HashIterator<CInstance> it(&s_Ids);
+    HashIterator<CInstance> it(&s_Run.ids);
     for (CInstance* i = it.First(); i != nullptr; i = it.Next())
         if (!i->in_room && std::find(orphans.begin(), orphans.end(), i) == orphans.end())
             orphans.push_back(i);
-    s_Ids.Clear(HASH_KEEP);
+    s_Run.ids.Clear(HASH_KEEP);
     for (CInstance* i : orphans) delete i;
 }
 
@@ -111,7 +109,7 @@ bool Room_WalkActive(CInstanceWalk* walk)
     }
     walk->node = nullptr;
     walk->index = 0;
-    return s_RoomCurrent;
+    return s_Run.roomCurrent;
 }
 
 bool Object_WalkInstances(int32_t objectIndex, CInstanceWalk* walk)
@@ -132,8 +130,8 @@ CInstance* InstanceWalk_Next(CInstanceWalk* walk)
     }
     if (walk->index >= 0)
     {
-        if (walk->index >= static_cast<int32_t>(s_Active.size())) return nullptr;
-        return s_Active[static_cast<size_t>(walk->index++)];
+        if (walk->index >= static_cast<int32_t>(s_Run.active.size())) return nullptr;
+        return s_Run.active[static_cast<size_t>(walk->index++)];
     }
     auto* n = static_cast<const SLinkedListNode<CInstance>*>(walk->node);
     if (n == nullptr) return nullptr;
@@ -156,22 +154,22 @@ void Room_ForEachActive(const std::function<void(CInstance*)>& visit)
 // ---- the minimal room ----
 void World_Reset()
 {
-    s_Ids.Clear(HASH_KEEP);
-    for (CInstance* i : s_Active) i->in_room = false;
-    s_Active.clear();
-    s_RoomCurrent = false;
+    s_Run.ids.Clear(HASH_KEEP);
+    for (CInstance* i : s_Run.active) i->in_room = false;
+    s_Run.active.clear();
+    s_Run.roomCurrent = false;
     Object_Free();
 }
 
 void World_SetRoom(bool current)
 {
-    s_RoomCurrent = current;
+    s_Run.roomCurrent = current;
 }
 
 void World_AddActive(CInstance* instance)
 {
-    s_RoomCurrent = true;
-    s_Active.push_back(instance);
+    s_Run.roomCurrent = true;
+    s_Run.active.push_back(instance);
     Instance_Add(instance);
 }
 
@@ -189,11 +187,11 @@ void World_DefineObject(int32_t objectIndex)
 CInstance* World_CreateInstance(float x, float y, int32_t objectIndex)
 {
     auto* i = new CInstance(x, y, Instance_NextId(), objectIndex, true);
-    auto at = std::find_if(s_Active.begin(), s_Active.end(),
+    auto at = std::find_if(s_Run.active.begin(), s_Run.active.end(),
                            [&](const CInstance* o) { return o->depth > i->depth; });
-    s_Active.insert(at, i);
+    s_Run.active.insert(at, i);
     i->in_room = true;
-    s_RoomCurrent = true;
+    s_Run.roomCurrent = true;
     Instance_Add(i);
     return i;
 }
@@ -201,7 +199,7 @@ CInstance* World_CreateInstance(float x, float y, int32_t objectIndex)
 void World_RemoveDestroyed()
 {
     std::vector<CInstance*> gone;
-    for (CInstance* i : s_Active)
+    for (CInstance* i : s_Run.active)
         if (i->destroyed && i->in_room) gone.push_back(i);
     for (CInstance* i : gone) delete i; // leaves the list by itself
 }
@@ -214,7 +212,7 @@ void World_Forget(CInstance* instance)
 void World_Clear()
 {
     std::vector<CInstance*> all;
-    all.swap(s_Active);
+    all.swap(s_Run.active);
     for (CInstance* i : all)
         if (i->in_room) delete i;
 }

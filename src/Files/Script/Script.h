@@ -35,6 +35,8 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length);
 int32_t Script_Add(const char* name, CCode* code);
 bool Script_Prepare();
 void Script_Free();
+// Program start: no scripts (the generation still moves on).
+void Script_Reset();
 void Script_Shutdown();
 bool Script_Exists(int32_t index);
 const char* Script_Name(int32_t index);

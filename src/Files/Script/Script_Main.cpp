@@ -15,7 +15,12 @@
 
 namespace
 {
-std::vector<CScript*> g_Scripts;
+// The script module's state; Script_Reset empties it.
+struct ScriptState
+{
+    std::vector<CScript*> scripts; // the scripts by index (owned), null for an empty slot; empty
+};
+ScriptState s_Script;
 
 void ScriptsChanged()
 {
@@ -54,7 +59,7 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     Script_Free();
     ChunkTable table;
     if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
-    g_Scripts.assign(table.count, nullptr);
+    s_Script.scripts.assign(table.count, nullptr);
     for (uint32_t i = 0; i < table.count; ++i)
     {
         uint32_t entry = ChunkTable_Entry(file, table, i);
@@ -64,7 +69,7 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         const char* name = Chunk_Text(file, nameOffset);
         if (name == nullptr) return false;
         auto* s = new CScript(name);
-        g_Scripts[i] = s;
+        s_Script.scripts[i] = s;
         if (Code_HasCompiledCode())
             s->codeEntry = int32_t(second);
         else
@@ -83,14 +88,14 @@ int32_t Script_Add(const char* name, CCode* code)
     s->ownedName = VL_STRDUP(name != nullptr ? name : "");
     s->name = s->ownedName;
     s->code = code;
-    g_Scripts.push_back(s);
+    s_Script.scripts.push_back(s);
     ScriptsChanged();
-    return int32_t(g_Scripts.size()) - 1;
+    return int32_t(s_Script.scripts.size()) - 1;
 }
 
 bool Script_Prepare()
 {
-    for (CScript* s : g_Scripts)
+    for (CScript* s : s_Script.scripts)
     {
         // Scripts added with their code (tools, tests) are ready.
         if (s == nullptr || s->code != nullptr) continue;
@@ -144,9 +149,15 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
 
 void Script_Free()
 {
-    for (CScript* s : g_Scripts) delete s;
-    g_Scripts.clear();
+    for (CScript* s : s_Script.scripts) delete s;
+    s_Script.scripts.clear();
     ScriptsChanged();
+}
+
+void Script_Reset()
+{
+    // The generation moves on rather than back, so no cached look-up survives.
+    Script_Free();
 }
 
 void Script_Shutdown()
@@ -156,28 +167,28 @@ void Script_Shutdown()
 
 bool Script_Exists(int32_t index)
 {
-    return index >= 0 && index < int32_t(g_Scripts.size()) && g_Scripts[index] != nullptr;
+    return index >= 0 && index < int32_t(s_Script.scripts.size()) && s_Script.scripts[index] != nullptr;
 }
 
 const char* Script_Name(int32_t index)
 {
-    return Script_Exists(index) ? g_Scripts[index]->name : "<undefined>";
+    return Script_Exists(index) ? s_Script.scripts[index]->name : "<undefined>";
 }
 
 int32_t Script_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    for (size_t i = 0; i < g_Scripts.size(); ++i)
-        if (g_Scripts[i] != nullptr && std::strcmp(g_Scripts[i]->name, name) == 0) return int32_t(i);
+    for (size_t i = 0; i < s_Script.scripts.size(); ++i)
+        if (s_Script.scripts[i] != nullptr && std::strcmp(s_Script.scripts[i]->name, name) == 0) return int32_t(i);
     return -1;
 }
 
 CScript* Script_Data(int32_t index)
 {
-    return index >= 0 && index < int32_t(g_Scripts.size()) ? g_Scripts[index] : nullptr;
+    return index >= 0 && index < int32_t(s_Script.scripts.size()) ? s_Script.scripts[index] : nullptr;
 }
 
 int32_t Script_Count()
 {
-    return int32_t(g_Scripts.size());
+    return int32_t(s_Script.scripts.size());
 }

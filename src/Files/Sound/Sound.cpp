@@ -1,7 +1,6 @@
 #include "Files/Sound/Sound.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <AL/al.h>
@@ -9,6 +8,7 @@
 
 #include <cstring>
 
+uint8_t NoAudio = 0;
 cARRAY_CLASS<CAudioPlaying> g_AudioPlaying;
 cARRAY_CLASS<CAudioEmitter> g_AudioEmitters;
 cARRAY_CLASS<CAudioSound> g_AudioSounds;
@@ -21,8 +21,13 @@ namespace
 {
 constexpr int32_t kFirstPlayId = 200000;
 
-ALCdevice* s_Device = nullptr;
-ALCcontext* s_Context = nullptr;
+// The sound module's own state; Sound_Reset closes what it holds.
+struct SoundState
+{
+    ALCdevice* device = nullptr;   // the open sound device; null
+    ALCcontext* context = nullptr; // its current context; null
+};
+SoundState s_Sound;
 
 // One record per entry of the chunk's table, a null entry kept as an empty slot.
 template <typename T>
@@ -95,22 +100,22 @@ int32_t Sound_Find(const char* name)
 void Sound_InitHardware()
 {
     g_SoundSlots.Clear();
-    if (NoAudio || s_Device) return;
-    s_Device = alcOpenDevice(nullptr);
-    if (!s_Device) return; // no sound card: the game runs silent
-    s_Context = alcCreateContext(s_Device, nullptr);
-    if (!s_Context || !alcMakeContextCurrent(s_Context))
+    if (NoAudio || s_Sound.device) return;
+    s_Sound.device = alcOpenDevice(nullptr);
+    if (!s_Sound.device) return; // no sound card: the game runs silent
+    s_Sound.context = alcCreateContext(s_Sound.device, nullptr);
+    if (!s_Sound.context || !alcMakeContextCurrent(s_Sound.context))
     {
-        if (s_Context) alcDestroyContext(s_Context);
-        alcCloseDevice(s_Device);
-        s_Context = nullptr;
-        s_Device = nullptr;
+        if (s_Sound.context) alcDestroyContext(s_Sound.context);
+        alcCloseDevice(s_Sound.device);
+        s_Sound.context = nullptr;
+        s_Sound.device = nullptr;
     }
 }
 
 bool Sound_HardwareOpen()
 {
-    return s_Device != nullptr;
+    return s_Sound.device != nullptr;
 }
 bool Sound_Prepare()
 {
@@ -121,17 +126,28 @@ void Sound_Tick() {}
 
 void Sound_Quit()
 {
-    if (!s_Device) return;
+    if (!s_Sound.device) return;
     alcMakeContextCurrent(nullptr);
-    if (s_Context) alcDestroyContext(s_Context);
-    alcCloseDevice(s_Device);
-    s_Context = nullptr;
-    s_Device = nullptr;
+    if (s_Sound.context) alcDestroyContext(s_Sound.context);
+    alcCloseDevice(s_Sound.device);
+    s_Sound.context = nullptr;
+    s_Sound.device = nullptr;
 }
 
 void Sound_FreeAll()
 {
     Sound_ClearList();
+}
+
+void Sound_Reset()
+{
+    Sound_Quit();
+    Sound_ClearList();
+    Audio_ClearPlaying();
+    Audio_ClearEmitters();
+    Audio_ClearSounds();
+    Sound_ClearSlots();
+    Audio_InitNextPlayId();
 }
 
 void Audio_InitNextPlayId()

@@ -38,6 +38,7 @@ public:
 };
 
 // Audio engine state.
+extern uint8_t NoAudio; // no audio device is opened (the command line's option); 0
 extern cARRAY_CLASS<CAudioPlaying> g_AudioPlaying;  // playing-sound records; empty
 extern cARRAY_CLASS<CAudioEmitter> g_AudioEmitters; // emitters; empty
 extern cARRAY_CLASS<CAudioSound> g_AudioSounds;     // sounds by resource id, null = empty slot; empty
@@ -62,6 +63,8 @@ void Audio_CreateBuffers();
 void Sound_Tick();
 void Sound_Quit();
 void Sound_FreeAll();
+// Program start: the device closed, no sounds, no playing records, play ids from the start.
+void Sound_Reset();
 
 // Static rows: start values and the exit actions that empty the arrays.
 void Audio_InitNextPlayId();

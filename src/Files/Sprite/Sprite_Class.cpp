@@ -1,5 +1,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Base/Base_Math.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-constexpr double kPi = 3.1415927410125732;
 constexpr float kAngleEpsilon = 0.0001f;
 
 // A frame column or row from a computed position; false when the value cannot
@@ -188,8 +188,9 @@ namespace
 bool FillFromLoader(CSprite* s, BitmapLoader* loader, int32_t frames, bool precise, bool transparent,
                     bool smooth, bool preload, int32_t xo, int32_t yo, bool keepAlpha)
 {
-    if (!loader || loader->FrameCount() < 1) return false;
-    TBitmap* first = loader->CreateFrame(0);
+    if (!loader) return false;
+    bool animated = loader->IsAnimated(); // counts the frames
+    TBitmap* first = loader->GetFrame(0);
     if (!first || first->width < 1 || first->height < 1)
     {
         delete first;
@@ -198,16 +199,16 @@ bool FillFromLoader(CSprite* s, BitmapLoader* loader, int32_t frames, bool preci
     s->Clear();
     s->transparent = transparent;
     s->smooth = smooth;
-    if (loader->HasOwnFrames())
+    if (animated)
     {
-        int32_t n = loader->FrameCount();
+        int32_t n = loader->GetFrameCount();
         s->frameCount = n;
         s->width = first->width;
         s->height = first->height;
         s->frameBitmaps.SetLength(n);
         for (int32_t i = 0; i < n; ++i)
         {
-            TBitmap* b = i == 0 ? first : loader->CreateFrame(i);
+            TBitmap* b = i == 0 ? first : loader->GetFrame(i);
             s->frameBitmaps.items[i] = new CBitmap32(b, transparent, smooth);
             if (b != first) delete b;
         }
@@ -781,11 +782,6 @@ bool Culled(float x, float y, double d)
     return !(r.top - static_cast<double>(y) <= d && y - static_cast<double>(r.bottom) <= d &&
              r.left - static_cast<double>(x) <= d && x - static_cast<double>(r.right) <= d);
 }
-
-float Radians(float degrees)
-{
-    return static_cast<float>(degrees * kPi / 180);
-}
 } // namespace
 
 void CSprite::Draw(int32_t frame, float x, float y) const
@@ -808,7 +804,7 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xs, float ys, float
         std::fmax(std::fabs(static_cast<double>(radius) * xs), std::fabs(static_cast<double>(radius) * ys));
     if (!GR_3D_Mode && !GR_NoCulling && Culled(x, y, d)) return;
     int32_t f = WrapFrame(frame);
-    float a = Radians(angle);
+    float a = Math_DegreesToRadians(angle);
     if (fromPages)
         GR_TPAG_Draw_Ext(f < pageEntries.length ? pageEntries[f] : 0, xOrigin, yOrigin, x, y, xs, ys, a,
                          colour, alpha);
@@ -863,7 +859,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
             return;
     }
     int32_t f = WrapFrame(frame);
-    float a = Radians(angle);
+    float a = Math_DegreesToRadians(angle);
     if (fromPages)
         GR_TPAG_Draw_General(f < pageEntries.length ? pageEntries[f] : 0, left, top, w, h, x, y, xs, ys, a,
                              c1, c2, c3, c4, alpha);

@@ -1,21 +1,26 @@
 #include "Files/Sprite/Sprite_Main.h"
 
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/Support/Support_File.h"
 
 namespace
 {
-TResourceTable<CSprite> s_Table("__newsprite");
+// The sprite module's state; Sprite_Reset empties it.
+struct SpriteState
+{
+    TResourceTable<CSprite> table{"__newsprite"}; // the sprites by index, with their names; empty
+};
+SpriteState s_Sprite;
 
 int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xo, int32_t yo)
 {
-    int32_t index = s_Table.Append();
+    int32_t index = s_Sprite.table.Append();
     char path[kLoadSave_PathSize];
     if (!Resource_ResolveFile(name, path, sizeof path) ||
-        !s_Table.Data(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, true))
+        !s_Sprite.table.Data(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, true))
     {
-        s_Table.DropLast();
+        s_Sprite.table.DropLast();
         return -1;
     }
     return index;
@@ -25,78 +30,72 @@ bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool preci
                      bool smooth, bool preload, int32_t xo, int32_t yo, bool keepAlpha)
 {
     char path[kLoadSave_PathSize];
-    if (!s_Table.InRange(index) || !Resource_ResolveFile(name, path, sizeof path)) return false;
-    return s_Table.Reload(
+    if (!s_Sprite.table.InRange(index) || !Resource_ResolveFile(name, path, sizeof path)) return false;
+    return s_Sprite.table.Reload(
         index, [&](CSprite* s)
         { return s->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, keepAlpha); });
 }
 } // namespace
 
-bool Resource_ResolveFile(const char* name, char* path, int32_t size)
-{
-    path[0] = 0;
-    if (!name || !*name) return false;
-    if (LoadSave_SaveAreaFileExists(name))
-        LoadSave_ResolveWritePath(path, size, name);
-    else if (LoadSave_BundleFileExists(name))
-        LoadSave_ResolveReadPath(path, size, name);
-    return path[0] != 0;
-}
-
 bool Sprite_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
-    return s_Table.LoadChunk(file, offset, length,
+    return s_Sprite.table.LoadChunk(file, offset, length,
                              [](CSprite* s, const ByteReader& f, uint32_t entry)
                              { return s->LoadFromChunk(f, entry); });
 }
 
 void Sprite_Free()
 {
-    s_Table.Free();
+    s_Sprite.table.Free();
+}
+
+void Sprite_Reset()
+{
+    Sprite_Free();
 }
 
 void Sprite_InitTextures()
 {
-    for (int32_t i = 0; i < s_Table.Count(); ++i)
-        if (CSprite* s = s_Table.Data(i)) s->InitTextures();
+    for (int32_t i = 0; i < s_Sprite.table.Count(); ++i)
+        if (CSprite* s = s_Sprite.table.Data(i)) s->InitTextures();
 }
 
 void Sprite_Shutdown()
 {
-    s_Table.names.Clear();
-    for (int32_t i = 0; i < s_Table.Count(); ++i)
-        if (CSprite* s = s_Table.Data(i)) s->FreeTextures();
-    s_Table.Free();
+    s_Sprite.table.names.Clear();
+    for (int32_t i = 0; i < s_Sprite.table.Count(); ++i)
+        if (CSprite* s = s_Sprite.table.Data(i)) s->FreeTextures();
+    s_Sprite.table.Free();
 }
 
 int32_t Sprite_Count()
 {
-    return s_Table.Count();
+    return s_Sprite.table.Count();
 }
 
 bool Sprite_Exists(int32_t index)
 {
-    return s_Table.Exists(index);
+    return s_Sprite.table.Exists(index);
 }
 
 CSprite* Sprite_Data(int32_t index)
 {
-    return s_Table.Data(index);
+    return s_Sprite.table.Data(index);
 }
 
 const char* Sprite_Name(int32_t index)
 {
-    return s_Table.Name(index);
+    return s_Sprite.table.Name(index);
 }
 
 int32_t Sprite_Find(const char* name)
 {
-    return s_Table.Find(name);
+    return s_Sprite.table.Find(name);
 }
 
 int32_t Sprite_Create()
 {
-    return s_Table.Append();
+    return s_Sprite.table.Append();
 }
 
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
@@ -126,21 +125,21 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool p
 
 bool Sprite_Delete(int32_t index)
 {
-    return s_Table.Delete(index);
+    return s_Sprite.table.Delete(index);
 }
 
 int32_t Sprite_Duplicate(int32_t index)
 {
-    if (!s_Table.Exists(index)) return -1;
-    int32_t copy = s_Table.Append();
-    s_Table.Data(copy)->Assign(s_Table.Data(index));
+    if (!s_Sprite.table.Exists(index)) return -1;
+    int32_t copy = s_Sprite.table.Append();
+    s_Sprite.table.Data(copy)->Assign(s_Sprite.table.Data(index));
     return copy;
 }
 
 bool Sprite_Assign(int32_t destination, int32_t source)
 {
-    if (!s_Table.Exists(source) || !s_Table.InRange(destination)) return false;
+    if (!s_Sprite.table.Exists(source) || !s_Sprite.table.InRange(destination)) return false;
     if (destination == source) return true; // already a copy of itself
-    s_Table.Fill(destination)->Assign(s_Table.Data(source));
+    s_Sprite.table.Fill(destination)->Assign(s_Sprite.table.Data(source));
     return true;
 }

@@ -9,6 +9,8 @@
 
 bool Sprite_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "SPRT"
 void Sprite_Free();
+// Program start: no sprites.
+void Sprite_Reset();
 void Sprite_InitTextures();
 void Sprite_Shutdown();
 int32_t Sprite_Count(); // slots in the table

@@ -1,10 +1,48 @@
 #include "Files/Support/Support_DS.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Support/Support_DS_Grid.h"
 #include "Files/Support/Support_DS_Local.h"
+#include "Files/Support/Support_DS_Map.h"
 
 #include <cmath>
 #include <cstring>
+
+DSHandleTable<CDS_Stack> g_DSStacks;
+DSHandleTable<CDS_Queue> g_DSQueues;
+DSHandleTable<CDS_List> g_DSLists;
+DSHandleTable<CDS_Map> g_DSMaps;
+DSHandleTable<CDS_Priority> g_DSPriorities;
+DSHandleTable<CDS_Grid> g_DSGrids;
+
+int32_t DS_Map_NewIndex()
+{
+    return g_DSMaps.NewIndex();
+}
+
+int32_t DS_List_NewIndex()
+{
+    return g_DSLists.NewIndex();
+}
+
+namespace
+{
+template <typename T> void FreeHandles(DSHandleTable<T>& table)
+{
+    for (int32_t i = 0; i < table.count; ++i) delete table.items[i];
+    table.Release();
+}
+} // namespace
+
+void DS_Reset()
+{
+    FreeHandles(g_DSStacks);
+    FreeHandles(g_DSQueues);
+    FreeHandles(g_DSLists);
+    FreeHandles(g_DSMaps);
+    FreeHandles(g_DSPriorities);
+    FreeHandles(g_DSGrids);
+}
 
 namespace
 {

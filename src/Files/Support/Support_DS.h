@@ -1,6 +1,7 @@
 // The data-structure containers behind the ds_* script functions: stacks, queues,
 // lists and priority queues of script values, with the comparison rule they share
-// and their hex text forms. Grids and maps have headers of their own.
+// and their hex text forms, and the handle tables of every kind. Grids and maps
+// have headers of their own.
 //
 // A slot is a ScriptValue that owns its text; a real slot never carries text.
 // Operations that hand a value out return the slot itself: the caller copies it
@@ -8,7 +9,8 @@
 // that the caller frees.
 #pragma once
 
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstdint>
 
@@ -134,3 +136,51 @@ private:
     void DeleteSelected(int32_t wanted, ScriptValue* result);
     void Reserve(int32_t capacity);
 };
+
+class CDS_Map;
+class CDS_Grid;
+
+// Handles of one container kind: a handle is a slot index, an empty slot null.
+template <typename T> struct DSHandleTable
+{
+    int32_t capacity = 0; // slots allocated; 0
+    T** items = nullptr;  // slot array (memory manager); null
+    int32_t count = 0;    // slots in use, empty ones included; 0
+
+    T* Get(int32_t handle) const { return (handle >= 0 && handle < count) ? items[handle] : nullptr; }
+    // The first empty slot, else a new one at the end (the array grows by 16).
+    int32_t NewIndex()
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (!items[i]) return i;
+        if (count >= capacity)
+        {
+            items = static_cast<T**>(MemoryManager::ReAlloc(
+                items, static_cast<size_t>(capacity + 16) * sizeof(T*), __FILE__, __LINE__));
+            capacity += 16;
+        }
+        items[count] = nullptr;
+        return count++;
+    }
+    void Release()
+    {
+        MemoryManager::Free(items);
+        items = nullptr;
+        capacity = count = 0;
+    }
+};
+
+extern DSHandleTable<CDS_Stack> g_DSStacks;
+extern DSHandleTable<CDS_Queue> g_DSQueues;
+extern DSHandleTable<CDS_List> g_DSLists;
+extern DSHandleTable<CDS_Map> g_DSMaps;
+extern DSHandleTable<CDS_Priority> g_DSPriorities;
+extern DSHandleTable<CDS_Grid> g_DSGrids;
+
+// A handle for a map or list made outside the ds functions (decoded texts,
+// request results), by the tables' rule; the caller fills its slot.
+int32_t DS_Map_NewIndex();
+int32_t DS_List_NewIndex();
+
+// Program start: every container of every kind deleted, no handle in use.
+void DS_Reset();

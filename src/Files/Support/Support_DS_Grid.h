@@ -3,7 +3,7 @@
 // disk operations, region copies, shuffling, resizing and a hex text form.
 #pragma once
 
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Files/Support/Support_Stream.h"
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Files/Support/Support_DS_Map.h"
 
 #include "Files/Base/Base.h"
-#include "Files/Function/Function_Services.h"
 #include "Files/Support/Support_CRC32.h"
+#include "Files/Support/Support_DS.h"
 
 #include <cstring>
 #include <utility>

@@ -8,7 +8,7 @@
 // 4096 buckets in order, each bucket in the order its entries were added.
 #pragma once
 
-#include "Files/Variable/Variable.h"
+#include "Files/Support/Support_Value.h"
 #include "Platform/Hash.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "Files/Support/Support_File.h"
 
 #include "Files/Base/Base.h"
-#include "Files/Function/Function_File.h"
 #include "Files/Support/Support_File_Local.h"
 #include "Platform/MemoryManager.h"
 
@@ -290,6 +289,34 @@ bool LoadSave_SaveAreaFileExists(const char* name)
 
 void LoadSave_OnOptionsLoaded() {}
 
+bool Resource_ResolveFile(const char* name, char* path, int32_t size)
+{
+    path[0] = 0;
+    if (!name || !*name) return false;
+    if (LoadSave_SaveAreaFileExists(name))
+        LoadSave_ResolveWritePath(path, size, name);
+    else if (LoadSave_BundleFileExists(name))
+        LoadSave_ResolveReadPath(path, size, name);
+    return path[0] != 0;
+}
+
+bool Directory_CreateForFile(const char* path)
+{
+    if (!path) return false;
+    char folder[2048];
+    size_t n = std::strlen(path);
+    // A longer name is refused: a cut name would be another folder.
+    if (n >= sizeof folder) return false;
+    std::memcpy(folder, path, n + 1);
+    char* cut = std::strrchr(folder, '\\');
+    if (!cut) cut = std::strrchr(folder, '/');
+    if (!cut) return false;
+    // A file directly under the root: the folder is the root itself.
+    if (cut == folder) ++cut;
+    *cut = 0;
+    return Directory_Create(folder);
+}
+
 // ---------------------------------------------------------------------------
 // In-memory file
 
@@ -529,4 +556,35 @@ void Timer_Sleep(int64_t t)
 void Timer_Delay(int64_t t)
 {
     Timer_Sleep(t);
+}
+
+// ---------------------------------------------------------------------------
+// The program's own file
+
+namespace
+{
+char* s_ProgramFile = nullptr;      // memory manager; null before it is set
+char* s_ProgramDirectory = nullptr; // memory manager; null before it is set
+} // namespace
+
+void ProgramFile_Set(const char* path)
+{
+    VL_STRASSIGN(&s_ProgramFile, path ? path : "");
+    VL_FREE(s_ProgramDirectory);
+    s_ProgramDirectory = nullptr;
+    const char* slash = std::strrchr(s_ProgramFile, '/');
+    if (!slash) slash = std::strrchr(s_ProgramFile, '\\');
+    int64_t cut = slash ? slash - s_ProgramFile : -1;
+    s_ProgramDirectory = static_cast<char*>(VL_ALLOC(static_cast<size_t>(cut < 0 ? 0 : cut) + 1, true));
+    if (cut > 0) std::memcpy(s_ProgramDirectory, s_ProgramFile, static_cast<size_t>(cut));
+}
+
+const char* GetProgramFileName()
+{
+    return s_ProgramFile ? s_ProgramFile : "";
+}
+
+const char* GetProgramDirectory()
+{
+    return s_ProgramDirectory ? s_ProgramDirectory : "";
 }

@@ -68,6 +68,9 @@ uint8_t* LoadSave_ReadSaveAreaFile(const char* name, int32_t* size);
 bool LoadSave_WriteFile(const char* name, const void* data, int32_t count);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveAreaFileExists(const char* name);
+// Resolves a resource file name: the per-user save area when the file is
+// there, else the game's folder; false when it is in neither.
+bool Resource_ResolveFile(const char* name, char* path, int32_t size);
 // Called right after "options.ini" has been read; nothing to do on this platform.
 void LoadSave_OnOptionsLoaded();
 
@@ -107,9 +110,17 @@ bool Directory_Exists(const char* path);
 // Creates the folder and its missing parents (one trailing separator is ignored).
 // The root counts as existing; a name without any separator has no parent and fails.
 bool Directory_Create(const char* path);
+// Creates the folder that would hold path (the text before its last backslash,
+// else its last slash) with its missing parents. False when the path has no
+// separator, is longer than 2,047 bytes, or the folder cannot be made.
+bool Directory_CreateForFile(const char* path);
 // Deletes the folder with everything in it, without following symbolic links;
 // stops at the first entry that cannot be deleted.
 bool Directory_DeleteTree(const char* path);
+// The program's own file, set by the entry at start-up.
+void ProgramFile_Set(const char* path);
+const char* GetProgramFileName();  // "" before it is set
+const char* GetProgramDirectory(); // its folder without a trailing separator; ""
 char* WorkingDirectory_Get();
 char* TempDirectory_Get();
 

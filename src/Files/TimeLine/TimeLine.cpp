@@ -3,35 +3,39 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "Files/GameFile/GameFile_Table.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <vector>
 
 namespace
 {
-// Time lines are only read from the game file; the prefix names no slot.
-TResourceTable<CTimeLine> s_Table("__newtimeline");
-
 bool DefaultRunner(CInstance* self, int32_t timeline, int32_t moment)
 {
     return Event_PerformTimeline(self, self, timeline, moment);
 }
-TimeLineMomentRunner s_Runner = DefaultRunner;
 
-// While moments run, their code may delete moments or whole time lines,
-// including the one whose code is running; what they delete is kept here
-// until the outermost walk ends.
-int32_t s_WalkDepth = 0;
-std::vector<CEvent*> s_DeadEvents;
-std::vector<CTimeLine*> s_DeadTimeLines;
+// The time-line module's state; TimeLine_Reset returns it to program start.
+struct TimeLineState
+{
+    // Time lines are only read from the game file; the prefix names no slot.
+    TResourceTable<CTimeLine> table{"__newtimeline"}; // the time lines by index; empty
+    TimeLineMomentRunner runner = DefaultRunner;      // what runs a moment's code; DefaultRunner
+    // While moments run, their code may delete moments or whole time lines,
+    // including the one whose code is running; what they delete is kept here
+    // until the outermost walk ends.
+    int32_t walkDepth = 0;                // walks running; 0
+    std::vector<CEvent*> deadEvents;       // moments deleted during a walk (owned); empty
+    std::vector<CTimeLine*> deadTimeLines; // time lines deleted during a walk (owned); empty
+};
+TimeLineState s_TimeLine;
 
 void FlushDead()
 {
     std::vector<CEvent*> events;
     std::vector<CTimeLine*> timeLines;
-    events.swap(s_DeadEvents);
-    timeLines.swap(s_DeadTimeLines);
+    events.swap(s_TimeLine.deadEvents);
+    timeLines.swap(s_TimeLine.deadTimeLines);
     for (CEvent* e : events) delete e;
     for (CTimeLine* t : timeLines) delete t;
 }
@@ -39,8 +43,8 @@ void FlushDead()
 void DisposeEvent(CEvent* e)
 {
     if (e == nullptr) return;
-    if (s_WalkDepth > 0)
-        s_DeadEvents.push_back(e);
+    if (s_TimeLine.walkDepth > 0)
+        s_TimeLine.deadEvents.push_back(e);
     else
         delete e;
 }
@@ -162,22 +166,31 @@ void TimeLine_Init()
 
 void TimeLine_Free()
 {
-    s_Table.Free();
+    s_TimeLine.table.Free();
+}
+
+void TimeLine_Reset()
+{
+    s_TimeLine.table.Free();
+    s_TimeLine.walkDepth = 0;
+    FlushDead();
+    s_TimeLine.runner = DefaultRunner;
+    g_TimelineEventLookup = nullptr;
 }
 
 bool TimeLine_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_TimelineEventLookup = MomentEvent;
-    return s_Table.LoadChunk(file, offset, length,
+    return s_TimeLine.table.LoadChunk(file, offset, length,
                              [](CTimeLine* t, const ByteReader& f, uint32_t entry)
                              { return t->LoadFromChunk(f, entry); });
 }
 
 bool TimeLine_Prepare()
 {
-    for (int32_t i = 0; i < s_Table.Count(); ++i)
+    for (int32_t i = 0; i < s_TimeLine.table.Count(); ++i)
     {
-        CTimeLine* t = s_Table.Data(i);
+        CTimeLine* t = s_TimeLine.table.Data(i);
         if (t == nullptr) continue;
         CurrentEvent.object = i;
         if (!t->Compile()) return false;
@@ -187,27 +200,27 @@ bool TimeLine_Prepare()
 
 int32_t TimeLine_Count()
 {
-    return s_Table.Count();
+    return s_TimeLine.table.Count();
 }
 
 bool TimeLine_Exists(int32_t index)
 {
-    return s_Table.Exists(index);
+    return s_TimeLine.table.Exists(index);
 }
 
 const char* TimeLine_Name(int32_t index)
 {
-    return s_Table.Name(index);
+    return s_TimeLine.table.Name(index);
 }
 
 int32_t TimeLine_Find(const char* name)
 {
-    return s_Table.Find(name);
+    return s_TimeLine.table.Find(name);
 }
 
 CTimeLine* TimeLine_Data(int32_t index)
 {
-    return s_Table.Data(index);
+    return s_TimeLine.table.Data(index);
 }
 
 int32_t TimeLine_Add()
@@ -217,17 +230,15 @@ int32_t TimeLine_Add()
 
 bool TimeLine_Delete(int32_t index)
 {
-    if (!s_Table.Exists(index)) return false;
-    if (s_WalkDepth == 0) return s_Table.Delete(index);
-    s_DeadTimeLines.push_back(s_Table.items.items[index]);
-    s_Table.items.items[index] = nullptr;
-    s_Table.names.FreeSlot(index);
+    if (!s_TimeLine.table.Exists(index)) return false;
+    if (s_TimeLine.walkDepth == 0) return s_TimeLine.table.Delete(index);
+    s_TimeLine.deadTimeLines.push_back(s_TimeLine.table.Take(index));
     return true;
 }
 
 void TimeLine_SetMomentRunner(TimeLineMomentRunner runner)
 {
-    s_Runner = runner ? runner : DefaultRunner;
+    s_TimeLine.runner = runner ? runner : DefaultRunner;
 }
 
 // ---- running ----
@@ -245,7 +256,7 @@ void TimeLine_RunInstance(CInstance* self)
     int32_t i = forward ? tl->FindMomentAtOrAfter(oldPosition) : tl->FindMomentAtOrBefore(oldPosition);
     self->timeline_position = newPosition;
 
-    ++s_WalkDepth;
+    ++s_TimeLine.walkDepth;
     uint32_t seen = tl->changes;
     int32_t lastTime = 0;
     bool ranAny = false;
@@ -266,7 +277,7 @@ void TimeLine_RunInstance(CInstance* self)
             break;
         lastTime = tl->times[i];
         ranAny = true;
-        s_Runner(self, tlIndex, i);
+        s_TimeLine.runner(self, tlIndex, i);
         i += forward ? 1 : -1;
     }
     if (StillRunning(tl, tlIndex, self, id) && self->timeline_loop && tl->GetCount() > 0)
@@ -277,7 +288,7 @@ void TimeLine_RunInstance(CInstance* self)
         else if (!forward && self->timeline_position < 0)
             self->timeline_position = last;
     }
-    if (--s_WalkDepth == 0) FlushDead();
+    if (--s_TimeLine.walkDepth == 0) FlushDead();
 }
 
 void Run_TimeLines()

@@ -44,6 +44,8 @@ void TimeLine_Init();
 bool TimeLine_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "TMLN"
 bool TimeLine_Prepare();
 void TimeLine_Free();
+// Program start: no time lines, nothing waiting to be deleted, the default moment runner.
+void TimeLine_Reset();
 int32_t TimeLine_Count(); // slots in the table
 bool TimeLine_Exists(int32_t index);
 const char* TimeLine_Name(int32_t index); // "<undefined>" for one that does not exist

@@ -22,6 +22,13 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
@@ -37,8 +44,6 @@
 uint8_t DebugMode = 0;
 uint8_t TraceMode = 0;
 uint8_t ExternalCallsOff = 0;
-uint8_t NoAudio = 0;
-uint8_t InAWindow = 0;
 uint8_t InputRecording = 0;
 uint8_t InputPlayback = 0;
 char* RecordFileName = nullptr;
@@ -251,6 +256,7 @@ void ShutdownWindowsLibraries()
 
 bool InitSubsystems()
 {
+    Run_SetMessagePump(PumpMessages); // the run loop empties the queue through the window
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);
     BuiltinImages_Set(images, size);
@@ -617,6 +623,8 @@ void Trundor_Reset()
     GameFileName = RecordFileName = nullptr;
     delete s_Options;
     s_Options = nullptr;
+    // The code module reads sources and line tables straight from these bytes.
+    Code_ForgetDebugChunks();
     VL_FREE(s_DebugFile);
     s_DebugFile = nullptr;
     DebugMode = TraceMode = ExternalCallsOff = NoAudio = InAWindow = InputRecording = InputPlayback = 0;
@@ -630,10 +638,37 @@ void Trundor_Reset()
     Window_Reset();
 }
 
+void Game_Reset()
+{
+    PumpMessages(); // a fatal error's quit message must not reach the next game
+    // Rooms and instances go first, while the objects they leave still exist.
+    Run_Reset();
+    Room_Reset();
+    Object_Reset();
+    Sprite_Reset();
+    Background_Reset();
+    Path_Reset();
+    TimeLine_Reset();
+    Script_Reset();
+    Function_Reset();
+    DS_Reset();
+    Code_Reset();
+    VM_Reset();
+    Variable_Reset();
+    Option_Reset();
+    Sound_Reset();
+    Physics_Reset();
+    TPAG_Clear();
+    GR_Texture_Finalise();
+    Timer_SetSource(nullptr, nullptr);
+    Process_SetExitCatching(false);
+    Trundor_Reset();
+}
+
 int Vantaloom_Main(const char* programPath, const char* commandLine)
 {
     String_CopyBounded(s_CommandLine, kCommandLineSize, commandLine ? commandLine : "");
-    Trundor_SetProgramFileName(programPath);
+    ProgramFile_Set(programPath);
     // A game file beside the program wins, and the command line is then ignored.
     std::string beside(GetProgramDirectory());
     beside += "/data.win";

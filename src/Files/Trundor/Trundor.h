@@ -13,8 +13,7 @@ extern uint8_t DebugMode;        // debug mode; 0
 extern uint8_t TraceMode;        // interpreter trace; 0 (not cleared by the option reset)
 extern uint8_t ExternalCallsOff; // DLL calls return at once; 0
 extern uint8_t Code_UseVM;     // 1: bytecode machine, 0: tree interpreter; 1 (defined with the code objects)
-extern uint8_t NoAudio;        // no audio device is opened; 0
-extern uint8_t InAWindow;      // the full-screen option is forced off; 0
+// NoAudio is declared with the sound (Files/Sound/Sound.h), InAWindow with the options.
 extern uint8_t InputRecording; // "-record"; 0
 extern uint8_t InputPlayback;  // "-playback"; 0
 extern char* RecordFileName;   // file of "-record"/"-playback" (memory manager); null
@@ -51,17 +50,16 @@ bool Splash_ShowText(const char* text, bool flag);
 void InitWindowsLibraries();
 void ShutdownWindowsLibraries();
 
-// Folders, cached on first use. Each ends with a separator.
+// Folders, cached on first use. Each ends with a separator. (The program's own
+// file and folder are in Files/Support/Support_File.h, the working directory
+// in Files/Variable/Variable_BuiltIn.h.)
 const char* GetGameDirectory();     // folder of the game file
 const char* GetUserDataDirectory(); // per-user save folder, made on first use; null when unknown
-const char* GetProgramFileName();   // the program's own file
-const char* GetProgramDirectory();  // its folder without a trailing separator
-// The working directory (the game file's folder without a trailing separator),
-// set once when the game file is chosen; null before.
-void Variable_SetWorkingDirectory(const char* folder);
-const char* Variable_GetWorkingDirectory();
 // Forgets the cached folders and the option state (for tests that start over).
 void Trundor_Reset();
+// The whole program back to its start: every module's Reset, the entry's last.
+// Loading a game afterwards behaves as in a fresh process.
+void Game_Reset();
 
 // The options document ("options.ini"), kept for the whole run; null without one.
 IniFile* Trundor_OptionsIni();

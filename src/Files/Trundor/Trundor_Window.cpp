@@ -9,8 +9,6 @@
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Host/Window/HostWindow.h"
 
-GameWindowState g_Window;
-
 namespace
 {
 bool s_QuitReceived = false;

@@ -2,6 +2,8 @@
 // procedure, and emptying the message queue between frames and in every wait.
 #pragma once
 
+#include "Files/Run/Run_Window.h"
+
 #include <cstdint>
 
 // Creates the game window with the header's flags; false when it cannot be made.
@@ -21,19 +23,6 @@ void Window_ButtonUp(int32_t button, int64_t lParam);
 // Returns the window procedure's result: 1 when no wheel handler took it, else 0.
 int64_t Window_Wheel(uint64_t wParam, int64_t lParam);
 
-struct GameWindowState
-{
-    uint32_t style = 0;       // HOSTWINDOW_STYLE_* from the header's window flags; 0
-    int32_t clientWidth = 0;  // requested size limited to the screen; 0
-    int32_t clientHeight = 0; // requested size limited to the screen; 0
-    int32_t windowWidth = 0;  // client size plus the frame; 0
-    int32_t windowHeight = 0; // client size plus the frame; 0
-    uint8_t hasFocus = 1;     // 1
-    uint8_t appActive = 1;    // 1
-    int32_t cursorState = 0;  // 0 arrow shown, -1 none; 0
-    int32_t mouseX = 0;       // client x of the last mouse move; 0
-    int32_t mouseY = 0;       // client y of the last mouse move; 0
-};
-extern GameWindowState g_Window;
+// The window state (g_Window) is declared with the run loop.
 // Forgets the window state and a received quit (tests that start over).
 void Window_Reset();

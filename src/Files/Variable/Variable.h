@@ -1,33 +1,14 @@
-// Script values and variable lists: every datum of game code, the variables of
-// an instance, the global variables and the locals of running code.
+// Variable lists: the variables of an instance, the global variables and the
+// locals of running code.
 #pragma once
+
+#include "Files/Support/Support_Value.h"
 
 #include <cstdint>
 
 class CStream;
 class CInstance;
 struct tagIConsole;
-
-// Kinds a ScriptValue holds.
-constexpr int32_t VALUE_REAL = 0;
-constexpr int32_t VALUE_STRING = 1;
-
-// One value, passed by address; no constructor so that arrays of them are plain memory.
-struct ScriptValue
-{
-    int32_t kind; // VALUE_REAL or VALUE_STRING
-    char*
-        string;  // managed NUL-terminated UTF-8 text owned by the value, or null; only meaningful for strings
-    double real; // the number of a real value
-};
-
-// Frees the string of a string value (a real value is left alone).
-void ScriptValue_FreeString(ScriptValue* v);
-// dest gets kind, real and its own copy of source's string. dest's old string is not freed.
-void ScriptValue_Copy(ScriptValue* dest, const ScriptValue* source);
-// Stream form: int32 kind, double real, string (length 0 for none).
-void ScriptValue_Save(const ScriptValue* v, CStream* s);
-void ScriptValue_Load(ScriptValue* v, CStream* s); // frees v's old string first
 
 // Flattened array index: row * 32000 + column.
 constexpr int32_t kArrayRowSize = 32000;

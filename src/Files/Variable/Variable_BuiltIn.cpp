@@ -3,6 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Run/Instance.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -100,4 +101,13 @@ void Variable_Free()
     g_BuiltinVariableCount = 0;
     TableChanged();
     Variable_FreeGlobals();
+}
+
+void Variable_Reset()
+{
+    // The node pool and the list epochs live for the whole run: epochs only grow,
+    // so no cached look-up can mistake a new list for an old one.
+    Variable_Free();
+    Variable_IndexError = 0;
+    Variable_AsyncLoad = -1;
 }

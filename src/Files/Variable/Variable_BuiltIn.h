@@ -40,7 +40,15 @@ bool Variable_SetValue(CInstance* instance, int32_t id, int32_t index, const Scr
 void Variable_RegisterInstance();
 void Variable_RegisterGame();
 
+// The working directory (the game file's folder without a trailing separator),
+// set once when the game file is chosen; null before.
+void Variable_SetWorkingDirectory(const char* folder);
+const char* Variable_GetWorkingDirectory();
+void Variable_ResetWorkingDirectory(); // forgets it (tests that start over)
+
 // Empties the table and registers every built-in variable.
 void Variable_Init();
 // Frees every slot's name, then the global variables.
 void Variable_Free();
+// Program start: no built-in variables, no globals, no index error.
+void Variable_Reset();

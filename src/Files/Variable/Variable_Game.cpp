@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Services.h"
-#include "Files/Function/Function_UTF8.h"
+#include "Files/Base/Base_UTF8.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -17,7 +17,6 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
@@ -318,4 +317,30 @@ void Variable_RegisterGame()
                              r.setter != nullptr || std::string_view(r.name) == "debug_mode");
     Code_Error_RegisterVariables();
     OS_InitVariables();
+}
+
+namespace
+{
+char* s_WorkingDirectory = nullptr; // memory manager; set once
+} // namespace
+
+void Variable_SetWorkingDirectory(const char* folder)
+{
+    if (s_WorkingDirectory || !folder) return;
+    s_WorkingDirectory = VL_STRDUP(folder);
+    static const char kRule[] = "#########################################################################\n";
+    g_pConsole->Output("%s", kRule);
+    g_pConsole->Output("####!!!!$$$$$$ pwd - %s\n", s_WorkingDirectory);
+    g_pConsole->Output("%s", kRule);
+}
+
+const char* Variable_GetWorkingDirectory()
+{
+    return s_WorkingDirectory;
+}
+
+void Variable_ResetWorkingDirectory()
+{
+    VL_FREE(s_WorkingDirectory);
+    s_WorkingDirectory = nullptr;
 }

@@ -1,6 +1,7 @@
 // The built-in variables of an instance: its position, motion, sprite and
 // image, alarms, flags, depth, bounding box, path and time-line state and its
 // physics body, in the slot order the compiled code relies on.
+#include "Files/Base/Base_Math.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
@@ -9,7 +10,6 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr double kPi = double(3.1415927f);
-
 bool Put(ScriptValue* out, double v)
 {
     out->kind = VALUE_REAL;
@@ -297,10 +295,7 @@ int32_t Variable_AsyncLoad = -1;
 
 int32_t Variable_RoundInt(double v)
 {
-    const double r = std::nearbyint(v);
-    // Outside the int32 range the integer-indefinite value, as the processor gives it.
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
-    return static_cast<int32_t>(r);
+    return Math_RoundToInt(v);
 }
 
 void Variable_RegisterInstance()

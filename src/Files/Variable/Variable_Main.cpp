@@ -23,17 +23,23 @@ constexpr int32_t kGlobalsVersion = 700;
 constexpr int32_t kGlobalVarFlagsStart = 10000;
 constexpr int32_t kGlobalVarFlagsStep = 1000;
 
-uint8_t* g_GlobalVarFlags = nullptr;
-int32_t g_GlobalVarFlagCount = 0;
-
-// Nodes are recycled through one pool shared by every list and never freed.
-VariableNode* g_NodePool = nullptr;
+// The variable module's own state. The declared-global flags are made per game
+// load; the node pool and the list epochs live for the whole run (epochs only
+// grow, so no cached look-up can mistake a new list for an old one).
+struct VariableState
+{
+    uint8_t* globalVarFlags = nullptr;   // one flag per global id declared with globalvar (managed); null
+    int32_t globalVarFlagCount = 0;      // its length; 0
+    VariableNode* nodePool = nullptr;    // released nodes, recycled by every list and never freed; null
+    uint32_t epochs = 0;                 // the last epoch given to a list; 0
+};
+VariableState s_Variable;
 
 VariableNode* Node_Take()
 {
-    VariableNode* n = g_NodePool;
+    VariableNode* n = s_Variable.nodePool;
     if (n != nullptr)
-        g_NodePool = n->listNext;
+        s_Variable.nodePool = n->listNext;
     else
         n = new VariableNode;
     std::memset(n, 0, sizeof(*n));
@@ -52,8 +58,8 @@ void Node_Release(VariableNode* n)
     VL_FREE(n->rows);
     n->rows = nullptr;
     n->rowCount = n->rowCapacity = 0;
-    n->listNext = g_NodePool;
-    g_NodePool = n;
+    n->listNext = s_Variable.nodePool;
+    s_Variable.nodePool = n;
 }
 
 inline int32_t BucketOf(int32_t id)
@@ -152,51 +158,7 @@ bool ReadNode(CStream* s, int32_t version, VariableNode* n)
 }
 } // namespace
 
-void ScriptValue_FreeString(ScriptValue* v)
-{
-    if (v->kind == VALUE_STRING && v->string != nullptr)
-    {
-        VL_FREE(v->string);
-        v->string = nullptr;
-    }
-}
-
-void ScriptValue_Copy(ScriptValue* dest, const ScriptValue* source)
-{
-    dest->kind = source->kind;
-    dest->real = source->real;
-    dest->string =
-        (source->kind == VALUE_STRING && source->string != nullptr) ? VL_STRDUP(source->string) : nullptr;
-}
-
-void ScriptValue_Save(const ScriptValue* v, CStream* s)
-{
-    s->WriteInteger(v->kind);
-    s->WriteReal(v->real);
-    s->WriteString(v->kind == VALUE_STRING ? v->string : nullptr);
-}
-
-void ScriptValue_Load(ScriptValue* v, CStream* s)
-{
-    ScriptValue_FreeString(v);
-    v->kind = s->ReadInteger();
-    v->real = s->ReadReal();
-    v->string = s->ReadString();
-    // Only the two kinds exist; anything else from a file becomes a real.
-    if (v->kind != VALUE_STRING)
-    {
-        VL_FREE(v->string);
-        v->string = nullptr;
-        v->kind = VALUE_REAL;
-    }
-}
-
-namespace
-{
-uint32_t g_Epochs = 0;
-} // namespace
-
-CVariableList::CVariableList() : m_pHead(nullptr), m_Count(0), m_Epoch(++g_Epochs)
+CVariableList::CVariableList() : m_pHead(nullptr), m_Count(0), m_Epoch(++s_Variable.epochs)
 {
     std::memset(m_Buckets, 0, sizeof(m_Buckets));
 }
@@ -237,7 +199,7 @@ void CVariableList::Remove(int32_t id)
             break;
         }
     --m_Count;
-    m_Epoch = ++g_Epochs;
+    m_Epoch = ++s_Variable.epochs;
     Node_Release(n);
 }
 
@@ -321,7 +283,7 @@ VariableNode* CVariableList::FindOrAdd(int32_t id)
 
 void CVariableList::Clear()
 {
-    m_Epoch = ++g_Epochs;
+    m_Epoch = ++s_Variable.epochs;
     VariableNode* n = m_pHead;
     while (n != nullptr)
     {
@@ -453,15 +415,15 @@ void Variable_GlobalVar_Declare(int32_t id)
 {
     if (id < kScriptVariableBase) return;
     int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
-    if (n >= g_GlobalVarFlagCount)
+    if (n >= s_Variable.globalVarFlagCount)
     {
-        int64_t count = g_GlobalVarFlagCount;
+        int64_t count = s_Variable.globalVarFlagCount;
         while (count <= n) count += kGlobalVarFlagsStep;
-        g_GlobalVarFlags = static_cast<uint8_t*>(VL_REALLOC(g_GlobalVarFlags, count));
-        std::memset(g_GlobalVarFlags + g_GlobalVarFlagCount, 0, count - g_GlobalVarFlagCount);
-        g_GlobalVarFlagCount = static_cast<int32_t>(count);
+        s_Variable.globalVarFlags = static_cast<uint8_t*>(VL_REALLOC(s_Variable.globalVarFlags, count));
+        std::memset(s_Variable.globalVarFlags + s_Variable.globalVarFlagCount, 0, count - s_Variable.globalVarFlagCount);
+        s_Variable.globalVarFlagCount = static_cast<int32_t>(count);
     }
-    g_GlobalVarFlags[n] = 1;
+    s_Variable.globalVarFlags[n] = 1;
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->FindOrAdd(id);
 }
@@ -470,16 +432,16 @@ bool Variable_GlobalVar_IsDeclared(int32_t id)
 {
     if (id < kScriptVariableBase) return false;
     int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
-    return n < g_GlobalVarFlagCount && g_GlobalVarFlags[n] != 0;
+    return n < s_Variable.globalVarFlagCount && s_Variable.globalVarFlags[n] != 0;
 }
 
 void Variable_Prepare()
 {
     delete g_pGlobalVariables;
     g_pGlobalVariables = new CVariableList();
-    VL_FREE(g_GlobalVarFlags);
-    g_GlobalVarFlags = static_cast<uint8_t*>(VL_ALLOC(kGlobalVarFlagsStart, true));
-    g_GlobalVarFlagCount = kGlobalVarFlagsStart;
+    VL_FREE(s_Variable.globalVarFlags);
+    s_Variable.globalVarFlags = static_cast<uint8_t*>(VL_ALLOC(kGlobalVarFlagsStart, true));
+    s_Variable.globalVarFlagCount = kGlobalVarFlagsStart;
 }
 
 void Variable_Save(CStream* s)
@@ -487,8 +449,8 @@ void Variable_Save(CStream* s)
     s->WriteInteger(kGlobalsVersion);
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->Save(s);
-    s->WriteInteger(g_GlobalVarFlagCount);
-    for (int32_t i = 0; i < g_GlobalVarFlagCount; ++i) s->WriteInteger(g_GlobalVarFlags[i] ? 1 : 0);
+    s->WriteInteger(s_Variable.globalVarFlagCount);
+    for (int32_t i = 0; i < s_Variable.globalVarFlagCount; ++i) s->WriteInteger(s_Variable.globalVarFlags[i] ? 1 : 0);
 }
 
 void Variable_Load(CStream* s)
@@ -506,19 +468,19 @@ void Variable_Load(CStream* s)
         s->m_ReadError = 1;
         return;
     }
-    VL_FREE(g_GlobalVarFlags);
-    g_GlobalVarFlags = count > 0 ? static_cast<uint8_t*>(VL_ALLOC(count, true)) : nullptr;
-    g_GlobalVarFlagCount = count;
-    for (int32_t i = 0; i < count; ++i) g_GlobalVarFlags[i] = s->ReadInteger() != 0 ? 1 : 0;
+    VL_FREE(s_Variable.globalVarFlags);
+    s_Variable.globalVarFlags = count > 0 ? static_cast<uint8_t*>(VL_ALLOC(count, true)) : nullptr;
+    s_Variable.globalVarFlagCount = count;
+    for (int32_t i = 0; i < count; ++i) s_Variable.globalVarFlags[i] = s->ReadInteger() != 0 ? 1 : 0;
 }
 
 void Variable_FreeGlobals()
 {
     delete g_pGlobalVariables;
     g_pGlobalVariables = nullptr;
-    VL_FREE(g_GlobalVarFlags);
-    g_GlobalVarFlags = nullptr;
-    g_GlobalVarFlagCount = 0;
+    VL_FREE(s_Variable.globalVarFlags);
+    s_Variable.globalVarFlags = nullptr;
+    s_Variable.globalVarFlagCount = 0;
 }
 
 // ---- Qualified access ----

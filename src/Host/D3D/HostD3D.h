@@ -420,6 +420,9 @@ protected:
     Device();
     void SetDefaultStates();
     bool ResetHook(); // false when a test asked this reset to fail
+    // The rectangles of a copy (null: the whole surface); false unless both lie inside their colour surfaces.
+    static bool StretchRects(const Surface* src, const Rect* srcRect, const Surface* dst, const Rect* dstRect,
+                             Rect* s, Rect* d);
     void Record(CallKind k, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0);
     bool m_Recording = false;
 

@@ -125,6 +125,20 @@ bool Device::ResetHook()
     return true;
 }
 
+bool Device::StretchRects(const Surface* src, const Rect* sr, const Surface* dst, const Rect* dr, Rect* s,
+                          Rect* d)
+{
+    if (!src || !dst || src->depth || dst->depth) return false;
+    *s = sr ? *sr : Rect{0, 0, src->width, src->height};
+    *d = dr ? *dr : Rect{0, 0, dst->width, dst->height};
+    auto inside = [](const Rect& r, const Surface* f)
+    {
+        return r.left >= 0 && r.top >= 0 && r.right <= f->width && r.bottom <= f->height &&
+               r.left < r.right && r.top < r.bottom;
+    };
+    return inside(*s, src) && inside(*d, dst);
+}
+
 void Device::Record(CallKind k, int64_t a, int64_t b, int64_t c, int64_t d)
 {
     if (m_Recording) calls.push_back(DeviceCall{k, a, b, c, d});

@@ -173,13 +173,8 @@ public:
 
     int32_t StretchRect(Surface* src, const Rect* sr, Surface* dst, const Rect* dr, bool) override
     {
-        if (!src || !dst || src->depth || dst->depth) return ERR_INVALIDCALL;
-        Rect s = sr ? *sr : Rect{0, 0, src->width, src->height};
-        Rect d = dr ? *dr : Rect{0, 0, dst->width, dst->height};
-        if (s.left < 0 || s.top < 0 || s.right > src->width || s.bottom > src->height || s.left >= s.right ||
-            s.top >= s.bottom || d.left < 0 || d.top < 0 || d.right > dst->width || d.bottom > dst->height ||
-            d.left >= d.right || d.top >= d.bottom)
-            return ERR_INVALIDCALL;
+        Rect s, d;
+        if (!StretchRects(src, sr, dst, dr, &s, &d)) return ERR_INVALIDCALL;
         Record(CALL_STRETCHRECT, Serial(src), Serial(dst));
         auto* a = static_cast<RecSurface*>(src);
         auto* b = static_cast<RecSurface*>(dst);

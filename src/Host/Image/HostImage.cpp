@@ -1,4 +1,8 @@
+// Image decoding: PNG through libpng, DDS by our own reader, the other formats
+// of game pictures through the image library. Every decoder is bounded by the
+// same limit on the blocks it takes.
 #include "Host/Image/HostImage.h"
+#include "Host/Image/HostImage_Local.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -17,10 +21,10 @@ struct HostImage
 
 namespace
 {
-// The largest block the image library may take: 64 million pixels of 4 bytes,
-// more than any texture holds. A damaged or hostile header that declares a
+// The image library's blocks are bounded too: 64 million pixels of 4 bytes is
+// more than any texture holds, and a damaged or hostile header that declares a
 // bigger picture then fails to decode instead of taking the memory it names.
-constexpr size_t kMaxImageBlock = size_t(256) << 20;
+constexpr size_t kMaxImageBlock = kHostImageMaxBlock;
 
 SDL_malloc_func s_Malloc = nullptr;
 SDL_calloc_func s_Calloc = nullptr;
@@ -75,18 +79,18 @@ bool AddFrame(HostImage* img, SDL_Surface* s)
     return true;
 }
 
-// The image formats a game's pictures come in: those the platform's image
+// The other image formats a game's pictures come in: those the platform's image
 // decoder and the texture loader read (TGA, which has no signature, is tried
 // last, as the texture loader does). The image library's other decoders are
-// never handed outside bytes.
+// never handed outside bytes; PNG and DDS never reach it.
 struct ImageFormat
 {
     const char* type;
     int (*is)(SDL_RWops*);
 };
-const ImageFormat kFormats[] = {{"PNG", IMG_isPNG}, {"JPG", IMG_isJPG}, {"BMP", IMG_isBMP},
-                                {"GIF", IMG_isGIF}, {"TIF", IMG_isTIF}, {"ICO", IMG_isICO},
-                                {"CUR", IMG_isCUR}, {"PNM", IMG_isPNM}};
+const ImageFormat kFormats[] = {{"JPG", IMG_isJPG}, {"BMP", IMG_isBMP}, {"GIF", IMG_isGIF},
+                                {"TIF", IMG_isTIF}, {"ICO", IMG_isICO}, {"CUR", IMG_isCUR},
+                                {"PNM", IMG_isPNM}};
 
 const char* FormatOf(SDL_RWops* rw)
 {
@@ -95,18 +99,14 @@ const char* FormatOf(SDL_RWops* rw)
     return "TGA";
 }
 
-HostImage* Decode(SDL_RWops* (*open)(const void*), const void* src)
+HostImage* DecodeWithLibrary(const uint8_t* bytes, int32_t length)
 {
     BoundImageAllocations();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, length);
+    if (!rw) return nullptr;
     HostImage* img = new HostImage();
-    SDL_RWops* rw = open(src);
-    if (!rw)
-    {
-        delete img;
-        return nullptr;
-    }
     const char* type = FormatOf(rw);
-    // An animated GIF keeps all its frames.
+    // An animated GIF keeps all its frames, each composed over the one before.
     if (std::strcmp(type, "GIF") == 0)
     {
         Sint64 start = SDL_RWtell(rw);
@@ -135,30 +135,52 @@ HostImage* Decode(SDL_RWops* (*open)(const void*), const void* src)
     return img;
 }
 
-struct MemSource
+using OwnDecoder = bool (*)(const uint8_t*, size_t, int32_t*, int32_t*, bool*, std::vector<uint32_t>*);
+
+HostImage* DecodeOwn(OwnDecoder decode, const uint8_t* bytes, int32_t length)
 {
-    const void* bytes;
-    int32_t length;
-};
+    HostImage* img = new HostImage();
+    std::vector<uint32_t> px;
+    if (!decode(bytes, size_t(length), &img->width, &img->height, &img->hasAlpha, &px))
+    {
+        delete img;
+        return nullptr;
+    }
+    img->frames.push_back(std::move(px));
+    return img;
+}
+
+bool IsPNG(const uint8_t* bytes, int32_t length)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return length >= 8 && std::memcmp(bytes, kSignature, 8) == 0;
+}
 } // namespace
 
 HostImage* HostImage_Load(const void* bytes, int32_t length)
 {
     if (!bytes || length <= 0) return nullptr;
-    MemSource m{bytes, length};
-    return Decode(
-        [](const void* p)
-        {
-            const MemSource* s = static_cast<const MemSource*>(p);
-            return SDL_RWFromConstMem(s->bytes, s->length);
-        },
-        &m);
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    if (IsPNG(b, length)) return DecodeOwn(HostImage_DecodePNG, b, length);
+    if (HostImage_IsDDS(b, size_t(length))) return DecodeOwn(HostImage_DecodeDDS, b, length);
+    return DecodeWithLibrary(b, length);
 }
 
 HostImage* HostImage_LoadFile(const char* path)
 {
     if (!path || !*path) return nullptr;
-    return Decode([](const void* p) { return SDL_RWFromFile(static_cast<const char*>(p), "rb"); }, path);
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    if (!rw) return nullptr;
+    Sint64 size = SDL_RWsize(rw);
+    std::vector<uint8_t> bytes;
+    bool ok = size > 0 && size <= 0x7FFFFFFF;
+    if (ok)
+    {
+        bytes.resize(size_t(size));
+        ok = SDL_RWread(rw, bytes.data(), 1, bytes.size()) == bytes.size();
+    }
+    SDL_RWclose(rw);
+    return ok ? HostImage_Load(bytes.data(), static_cast<int32_t>(bytes.size())) : nullptr;
 }
 
 void HostImage_Free(HostImage* image)
@@ -190,4 +212,21 @@ const uint32_t* HostImage_Frame(const HostImage* image, int32_t i)
 {
     if (!image || i < 0 || i >= int32_t(image->frames.size())) return nullptr;
     return image->frames[size_t(i)].data();
+}
+
+uint32_t* HostImage_FramePixels(HostImage* image, int32_t i)
+{
+    if (!image || i < 0 || i >= int32_t(image->frames.size())) return nullptr;
+    return image->frames[size_t(i)].data();
+}
+
+HostImage* HostImage_CopyFrame(const HostImage* image, int32_t i)
+{
+    if (!image || i < 0 || i >= int32_t(image->frames.size())) return nullptr;
+    HostImage* copy = new HostImage();
+    copy->width = image->width;
+    copy->height = image->height;
+    copy->hasAlpha = image->hasAlpha;
+    copy->frames.push_back(image->frames[size_t(i)]);
+    return copy;
 }

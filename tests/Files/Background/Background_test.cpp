@@ -21,12 +21,7 @@ namespace
 class BackgroundTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Background_Free();
-        TPAG_Clear();
-        GR_Texture_Finalise();
-    }
+    void TearDown() override { Game_Reset(); }
     bool Load(GameFileBuilder& b)
     {
         m_Bytes = b.Build();
@@ -187,22 +182,21 @@ TEST_F(BackgroundTest, MadeBackgroundsOwnABitmapAndATexture)
     CBackground grad;
     grad.CreateGradient(4, 1, 0x000000, 0xFFFFFF, 0, false);
     EXPECT_EQ(grad.bitmap->pixels[0], 0xFF000000u);
-    EXPECT_EQ(grad.bitmap->pixels[3], 0xFFFFFFFFu);
+    EXPECT_EQ(grad.bitmap->pixels[3], 0xFFBFBFBFu) << "t = 3/4: the last column never reaches colour 2";
     // Alpha from another background's grey levels: min(own alpha, grey).
     copy->SetAlphaFromBackground(&grad);
     EXPECT_EQ(copy->bitmap->pixels[0] >> 24, 0u);
     EXPECT_NE(copy->GetTexture(), -1);
 
-    TBitmap grab(2, 1);
-    grab.pixels[0] = 0x80FFFFFFu;
-    grab.pixels[1] = 0xFF000000u;
+    const uint32_t grabbed[2] = {0x80FFFFFFu, 0xFF000000u};
+    std::unique_ptr<TBitmap> grab(TBitmap_CreateFromPixels(grabbed, 2, 1));
     CBackground g;
-    g.CreateFromBitmap(&grab, false, false, false, true);
+    g.CreateFromBitmap(grab.get(), false, false, false, true);
     EXPECT_EQ(g.GetWidth(), 2);
     EXPECT_EQ(g.bitmap->pixels[0] >> 24, 0x80u);
     TBitmap* out = g.GetBitmap();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->bitsPerPixel, 24);
+    EXPECT_EQ(out->GetPixelFormat(), kPixelFormat24);
     delete out;
     Background_Shutdown();
     EXPECT_EQ(Background_Count(), 0);
@@ -213,8 +207,7 @@ class BackgroundFiles : public vl_test::FileFixture
 protected:
     void TearDown() override
     {
-        Background_Free();
-        GR_Texture_Finalise();
+        Game_Reset();
         FileFixture::TearDown();
     }
     void WritePicture(const std::string& path, int32_t w, int32_t h)

@@ -39,6 +39,23 @@ TEST(Console, DumpMemoryPrintsThirtyTwoBitWidths)
     EXPECT_EQ(out, expect);
 }
 
+TEST(Console, MemoryReportsReachTheConsoleOnceItIsInstalled)
+{
+    static std::string tapped;
+    tapped.clear();
+    Console_SetTap([](const char* t, void*) { tapped += t; }, nullptr);
+    testing::internal::CaptureStdout();
+    Console_Init();
+    MemoryManager::DumpMemory();
+    MemoryManager::g_OnReport = nullptr;
+    MemoryManager::DumpMemory();
+    std::string out = testing::internal::GetCapturedStdout();
+    Console_SetTap(nullptr, nullptr);
+    EXPECT_EQ(tapped.rfind("Total memory used = ", 0), 0u) << tapped;
+    EXPECT_EQ(tapped.find("Total memory used", 1), std::string::npos) << "only the installed report goes through the console";
+    EXPECT_EQ(out, tapped + tapped) << "both reach standard output";
+}
+
 TEST(BaseStrings, ConcatAppendsToHeldAndSkipsEmpty)
 {
     char* held = VL_STRDUP("x");

@@ -39,28 +39,13 @@ class CodeLoad : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Reset();
+        Game_Reset();
         Code_Function_Add("say", &Say, -1);
         Variable_Init();
         Variable_Prepare();
         g_Said.clear();
     }
-    void TearDown() override
-    {
-        Reset();
-        Variable_FreeGlobals();
-    }
-    static void Reset()
-    {
-        Trundor_Reset();
-        Option_Init();
-        Script_Free();
-        Code_LoadFree();
-        Code_Function_Free();
-        Code_Error_Reset();
-        VM_Reset();
-        Process_SetExitCatching(false);
-    }
+    void TearDown() override { Game_Reset(); }
     // Both passes over the file; false when either refuses it.
     bool Load(const AsmProgram& p)
     {
@@ -206,7 +191,7 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Reset();
+        Game_Reset();
         Code_Function_Add("say", &Say, -1);
         ConsoleCapture cap;
         EXPECT_FALSE(Load(Program(c.tamper, c.main)));

@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Variable/Variable.h"
@@ -16,8 +17,8 @@ ScriptValue R(double v)
 class CodeMain : public ::testing::Test
 {
 protected:
-    void SetUp() override { Code_Error_Reset(); }
-    void TearDown() override { Code_Error_Reset(); }
+    void SetUp() override { Game_Reset(); }
+    void TearDown() override { Game_Reset(); }
 };
 
 TEST_F(CodeMain, CompileKeepsItsNameAndRefusesToRecompile)

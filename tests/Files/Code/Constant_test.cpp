@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Function.h"
@@ -26,14 +27,12 @@ namespace
 class Constants : public ::testing::Test
 {
 protected:
-    void SetUp() override { Code_Constant_Init(); }
-    void TearDown() override
+    void SetUp() override
     {
-        Code_Constant_Free();
-        Path_Free();
-        TimeLine_Free();
-        Script_Free();
+        Game_Reset();
+        Code_Constant_Init();
     }
+    void TearDown() override { Game_Reset(); }
 
     // Loads paths and time lines of these names from one game file.
     void LoadResources(const std::vector<std::string>& paths, const std::vector<std::string>& timeLines)
@@ -258,7 +257,6 @@ protected:
     void TearDown() override
     {
         g_ShowMessageHook = nullptr;
-        Option_Init();
         Constants::TearDown();
     }
 };

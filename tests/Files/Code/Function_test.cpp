@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -27,23 +28,14 @@ class FunctionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Code_Function_Free();
-        Script_Free();
+        Game_Reset();
         Variable_Init();
-        Code_Error_Reset();
         g_GameOptions.displayErrors = 0;
         g_GameOptions.abortOnAllErrors = 0;
         CurrentEvent = CurrentEventRecord{};
         RoomChangeRequest = ROOM_CHANGE_NONE;
     }
-    void TearDown() override
-    {
-        Code_Function_Free();
-        Script_Free();
-        Code_Argument_Free();
-        Code_Error_Reset();
-        g_GameOptions.displayErrors = 1;
-    }
+    void TearDown() override { Game_Reset(); }
 };
 
 ScriptValue ReadVar(const char* name, int32_t index = 0)

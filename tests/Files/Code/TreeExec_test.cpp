@@ -1,5 +1,6 @@
 // Source snippets run through both executors: the bytecode machine and the
 // tree interpreter ("-oldexec"). Where their rules differ the table says so.
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/Base_Exit.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -81,7 +82,6 @@ class TreeExec : public vl_test::VMTest
 protected:
     void SetUp() override
     {
-        Code_Variable_FreeNames();
         VMTest::SetUp();
         Code_Function_Add("tree_log", TreeLog, -1);
         Code_Function_Add("tree_who", TreeWho, 0);
@@ -95,11 +95,8 @@ protected:
 
     void TearDown() override
     {
-        Code_UseVM = 1;
         VMTest::TearDown();
         m_Texts.clear();
-        Code_Phase2_SetConstantLookup(nullptr);
-        Code_Variable_FreeNames();
     }
 
     // The message of the recorded error, without its place in the text.

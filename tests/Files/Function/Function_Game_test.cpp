@@ -1,7 +1,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Init.h"
-#include "Files/Function/Function_UTF8.h"
+#include "Files/Base/Base_UTF8.h"
 #include "Files/Function/Function_Value.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"

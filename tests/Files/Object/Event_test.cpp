@@ -91,7 +91,7 @@ protected:
 
     void SetUp() override
     {
-        Reset();
+        Game_Reset();
         Code_Function_Add("note", &Note, 1);
         Code_Function_Add("inherited", &Inherited, 0);
         Code_Function_Add("spawn", &Spawn, 1);
@@ -106,21 +106,7 @@ protected:
     void TearDown() override
     {
         World_Clear();
-        World_Reset();
-        Object_FreeEventLists();
-        Reset();
-        Variable_FreeGlobals();
-    }
-    static void Reset()
-    {
-        Trundor_Reset();
-        Option_Init();
-        Script_Free();
-        Code_LoadFree();
-        Code_Function_Free();
-        Code_Error_Reset();
-        VM_Reset();
-        World_Reset();
+        Game_Reset();
     }
 
     // Objects: 0 parent (step, user event 0), 1 child of 0 (step calling the

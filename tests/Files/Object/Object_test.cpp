@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/ByteReader.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Event.h"
@@ -27,16 +28,11 @@ protected:
     std::vector<uint8_t> bytes;
     uint32_t offset = 0, length = 0;
 
-    void SetUp() override
-    {
-        GameHeader_Reset();
-        World_Reset();
-    }
+    void SetUp() override { Game_Reset(); }
     void TearDown() override
     {
         World_Clear();
-        World_Reset();
-        Object_FreeEventLists();
+        Game_Reset();
     }
 
     void Build(const std::vector<std::optional<ObjectDesc>>& objects, uint8_t version = 8)

@@ -19,13 +19,8 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset()
     {
-        InAWindow = 0;
-        g_GameOptions.newAudio = 0;
-        g_GameOptions.createEventFirst = 0;
-        g_GameOptions.loadingImage = 0;
-        g_GameOptions.versionMajor = g_GameOptions.versionMinor = 0;
+        Game_Reset();
         g_GameHeader.version = 8;
-        Option_Init();
     }
     // Builds a file with one options chunk and reads it.
     bool Read(const OptionsDesc& o, uint8_t version = 8)

@@ -314,8 +314,8 @@ TEST(PathEditing, DrawingUsesAPieceForEveryFourPixels)
 class PathTable : public ::testing::Test
 {
 protected:
-    void SetUp() override { Path_Init(); }
-    void TearDown() override { Path_Free(); }
+    void SetUp() override { Game_Reset(); }
+    void TearDown() override { Game_Reset(); }
 
     bool LoadChunk(const std::vector<uint8_t>& bytes)
     {

@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
@@ -18,16 +19,12 @@ class RoomInstances : public ::testing::Test
 protected:
     void SetUp() override
     {
-        World_Reset();
+        Game_Reset();
         Instance_SetLastIds(100000, 10000000);
         Object_Define(0);
         Object_Define(1)->depth = -10;
     }
-    void TearDown() override
-    {
-        Room_Free();
-        World_Reset();
-    }
+    void TearDown() override { Game_Reset(); }
 };
 
 std::vector<CInstance*> Active(const CRoom& r)

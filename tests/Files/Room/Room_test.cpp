@@ -29,7 +29,7 @@ namespace
 class RoomTable : public ::testing::Test
 {
 protected:
-    void TearDown() override { Trundor_Reset(); }
+    void TearDown() override { Game_Reset(); }
 
     bool Load(const GameFileBuilder& b)
     {

@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/ByteReader.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -43,19 +44,11 @@ class InstanceTest : public ::testing::Test
 protected:
     std::vector<uint8_t> bytes;
 
-    void SetUp() override
-    {
-        GameHeader_Reset();
-        World_Reset();
-        Sprite_Free();
-        Path_Free();
-    }
+    void SetUp() override { Game_Reset(); }
     void TearDown() override
     {
         World_Clear();
-        World_Reset();
-        Sprite_Free();
-        Path_Free();
+        Game_Reset();
     }
 
     // Sprites 0 (4 x 4, precise, an L-shaped mask, origin 1,1) and 1 (2 x 2, not

@@ -58,47 +58,29 @@ class RunLoop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Reset();
-        Variable_Init();
-        Variable_Prepare();
         g_Now = 0;
         g_Slept = 0;
-        Timer_SetSource(FakeNow, FakeSleep);
-        Run_InitGlobals();
+        StartOver();
     }
     void TearDown() override
     {
         EndGame();
-        Run_FreeKeptInstances();
-        Reset();
-        Variable_FreeGlobals();
-        Timer_SetSource(nullptr, nullptr);
+        Game_Reset();
     }
-    static void Reset()
+    // A fresh program with the game's variables and the fake clock.
+    static void StartOver()
     {
-        PumpMessages(); // a fatal error's quit message must not reach the next game
-        Room_Free();
-        World_Reset();
-        Object_FreeEventLists();
-        Trundor_Reset();
-        Option_Init();
-        Script_Free();
-        Code_LoadFree();
-        Code_Function_Free();
-        Code_Error_Reset();
-        VM_Reset();
-        Process_SetExitCatching(false);
-        RoomChangeRequest = 0;
+        Game_Reset();
+        Variable_Init();
+        Variable_Prepare();
+        Timer_SetSource(FakeNow, FakeSleep);
+        Run_InitGlobals();
     }
     // Ends the game of one case so that the next case starts from nothing.
     void NextGame()
     {
         EndGame();
-        Run_FreeKeptInstances();
-        Reset();
-        Variable_Init();
-        Variable_Prepare();
-        Run_InitGlobals();
+        StartOver();
     }
     // Starts a game of one room whose one instance prints nothing.
     bool StartQuietGame()

@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/Base_Exit.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -26,18 +27,15 @@ class Scripts : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Game_Reset();
         Variable_Init();
         Variable_Prepare();
-        Code_Error_Reset();
         self = new CInstance(0, 0, 100001, 0, false);
     }
     void TearDown() override
     {
         delete self;
-        Code_UseVM = 1;
-        Script_Free();
-        Code_Error_Reset();
-        Variable_FreeGlobals();
+        Game_Reset();
     }
     // Scripts of (name, source text) pairs; an empty name leaves the slot empty.
     bool Load(const std::vector<std::pair<std::string, std::string>>& scripts)

@@ -1,4 +1,4 @@
-#include "Files/Base/Base_Statics.h"
+#include "Files/Trundor/Trundor_Statics.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
 #include "support/GameFileBuilder.h"

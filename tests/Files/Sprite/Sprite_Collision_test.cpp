@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "SpriteFixture.h"
@@ -23,7 +24,7 @@ const Frame kColumn = {"...", "...", "...", "..#"};
 class SpriteCollision : public ::testing::Test
 {
 protected:
-    void TearDown() override { GR_Texture_Finalise(); }
+    void TearDown() override { Game_Reset(); }
 };
 
 TEST_F(SpriteCollision, InstanceAgainstInstance)

@@ -39,12 +39,7 @@ std::string MaskText(const CSprite& s, int32_t m)
 class SpriteTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Sprite_Free();
-        TPAG_Clear();
-        GR_Texture_Finalise();
-    }
+    void TearDown() override { Game_Reset(); }
 };
 
 // ---- masks ----
@@ -232,10 +227,11 @@ TEST_F(SpriteTest, MergingAndAddingFramesResizeThemToTheSprite)
     ASSERT_TRUE(s->Merge(s.get())); // onto itself: the frames twice
     EXPECT_EQ(s->frameCount, 4);
 
-    TBitmap grab(4, 2);
-    for (int32_t i = 0; i < 8; ++i) grab.pixels[i] = 0xFF000000u | (i < 4 ? 0xFFFFFF : 0);
+    uint32_t grabPixels[8];
+    for (int32_t i = 0; i < 8; ++i) grabPixels[i] = 0xFF000000u | (i < 4 ? 0xFFFFFF : 0);
+    std::unique_ptr<TBitmap> grab(TBitmap_CreateFromPixels(grabPixels, 4, 2));
     CSprite empty;
-    empty.AddFromBitmap(&grab);
+    empty.AddFromBitmap(grab.get());
     EXPECT_EQ(empty.width, 4);
     EXPECT_EQ(empty.height, 2);
     EXPECT_EQ(empty.frameCount, 1);
@@ -245,11 +241,11 @@ TEST_F(SpriteTest, MergingAndAddingFramesResizeThemToTheSprite)
 
     CSprite grabbed;
     ConsoleCapture c;
-    grabbed.CreateFromBitmap(&grab, true, true, false, false, 1, 1, true);
+    grabbed.CreateFromBitmap(grab.get(), true, true, false, false, 1, 1, true);
     EXPECT_EQ(c.Text(), "Init Texture\nCompute Bounding Box\nCreate Mask\n");
     EXPECT_EQ(grabbed.xOrigin, 1);
     EXPECT_EQ(MaskText(grabbed, 0), "####/..../") << "keeping alpha, the bottom-left colour still goes";
-    grabbed.CreateFromBitmap(&grab, true, false, false, false, 0, 0, true);
+    grabbed.CreateFromBitmap(grab.get(), true, false, false, false, 0, 0, true);
     EXPECT_EQ(grabbed.maskCount, 0) << "not transparent: no masks";
 }
 
@@ -506,8 +502,7 @@ class SpriteFiles : public vl_test::FileFixture
 protected:
     void TearDown() override
     {
-        Sprite_Free();
-        GR_Texture_Finalise();
+        Game_Reset();
         FileFixture::TearDown();
     }
     // A 24-bit picture: black background, white pixels where the rows say '#'.

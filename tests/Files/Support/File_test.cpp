@@ -1,7 +1,6 @@
 #include "FileFixture.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Function/Function_File.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 

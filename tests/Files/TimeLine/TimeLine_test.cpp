@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Run/Instance.h"
 #include "Files/Room/Room_Class.h"
@@ -70,7 +71,7 @@ class TimeLines : public ::testing::Test
 protected:
     void SetUp() override
     {
-        World_Reset();
+        Game_Reset();
         World_SetRoom(true);
         RoomChangeRequest = ROOM_CHANGE_NONE;
         TimeLine_Init();
@@ -81,10 +82,8 @@ protected:
     void TearDown() override
     {
         World_Clear();
-        World_Reset();
-        TimeLine_SetMomentRunner(nullptr);
+        Game_Reset();
         g_During = nullptr;
-        TimeLine_Free();
     }
     bool Load(const std::vector<std::optional<TimeLineDesc>>& lines)
     {

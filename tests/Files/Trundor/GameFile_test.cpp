@@ -20,19 +20,8 @@ namespace
 class GameFilePasses : public ::testing::Test
 {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset()
-    {
-        Trundor_Reset();
-        g_GameOptions.newAudio = 0;
-        g_GameOptions.createEventFirst = 0;
-        g_GameOptions.loadingImage = 0;
-        Option_Init();
-        TPAG_Clear();
-        GR_Texture_Finalise();
-        Room_Order.Clear();
-    }
+    void SetUp() override { Game_Reset(); }
+    void TearDown() override { Game_Reset(); }
     // Keeps the bytes alive while the passes look at them.
     const ByteReader& Load(const std::vector<uint8_t>& bytes)
     {
@@ -89,7 +78,7 @@ TEST_F(GameFilePasses, OlderHeadersKeepTheDefaultWindowButSetTheSplashMode)
     } cases[] = {{0x2, 3}, {0x200, 1}, {0x400, 2}, {0x800, 3}, {0xE00, 3}};
     for (const Case& k : cases)
     {
-        Reset();
+        Game_Reset();
         GameFileBuilder b;
         HeaderDesc h = OlderHeader();
         h.windowWidth = 1000;
@@ -115,7 +104,7 @@ TEST_F(GameFilePasses, OlderHeadersWithRoomsHaveNoSaveFolderName)
     };
     for (const Case& k : cases)
     {
-        Reset();
+        Game_Reset();
         GameFileBuilder b;
         HeaderDesc h = OlderHeader();
         h.roomOrder = k.rooms;
@@ -181,7 +170,7 @@ TEST_F(GameFilePasses, OlderHeaderChunksSetFormatLevel700InTheSecondPass)
 {
     for (const char* name : {"GEN7", "GENL", "GEN8"})
     {
-        Reset();
+        Game_Reset();
         GameFileBuilder b;
         HeaderDesc h;
         h.chunkName = name;
@@ -263,7 +252,7 @@ TEST_F(GameFilePasses, DamagedChunksFailTheLoad)
     };
     for (const Case& k : cases)
     {
-        Reset();
+        Game_Reset();
         GameFileBuilder b;
         k.add(b);
         ConsoleCapture c;
@@ -300,7 +289,7 @@ TEST_F(GameFilePasses, DamagedHeaderFailsTheFirstPass)
     };
     for (const Case& k : cases)
     {
-        Reset();
+        Game_Reset();
         GameFileBuilder b;
         b.RawChunk("GEN8", k.body);
         ConsoleCapture c;
@@ -358,7 +347,7 @@ TEST_F(GameFilePasses, FramingFaultsAreFoundBeforeAnyChunkIsRead)
     }
     for (const Case& k : cases)
     {
-        Reset();
+        Game_Reset();
         ConsoleCapture c;
         EXPECT_FALSE(ReadHeaderChunks(Load(k.file))) << k.what << " " << k.file.size();
         EXPECT_EQ(c.Text(), k.line) << k.what << " " << k.file.size();

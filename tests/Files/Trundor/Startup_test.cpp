@@ -1,7 +1,8 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Base_Exit.h"
 #include "Files/Base/Base_Random.h"
-#include "Files/Base/Base_Statics.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Trundor/Trundor_Statics.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Physics/Physics.h"
@@ -11,6 +12,7 @@
 #include "Files/GameFile/GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Trundor/Trundor_Window.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Host/Window/HostWindow.h"
 #include "support/ConsoleCapture.h"
 #include "support/GameFileBuilder.h"
@@ -27,14 +29,6 @@ using vl_test::TempDir;
 
 namespace
 {
-void ResetAll()
-{
-    Trundor_Reset();
-    Run_Running = 0;
-    g_GameOptions.newAudio = 0;
-    Option_Init();
-}
-
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
@@ -65,7 +59,7 @@ TEST(CommandLine, OptionsSetTheirFlagsAndUnknownTokensAreSkipped)
     };
     for (const Case& k : cases)
     {
-        ResetAll();
+        Game_Reset();
         ParseCommandLine(k.line);
         EXPECT_EQ(DebugMode, k.debug) << k.line;
         EXPECT_EQ(ExternalCallsOff, k.ext) << k.line;
@@ -78,12 +72,12 @@ TEST(CommandLine, OptionsSetTheirFlagsAndUnknownTokensAreSkipped)
         EXPECT_STREQ(RecordFileName, k.record) << k.line;
         EXPECT_EQ(OverlayFlags, k.debug ? 2 : 0) << k.line;
     }
-    ResetAll();
+    Game_Reset();
 }
 
 TEST(CommandLine, ResetClearsTheFlagsButNotTheTrace)
 {
-    ResetAll();
+    Game_Reset();
     ParseCommandLine("p -trace -debug -noaudio");
     EXPECT_EQ(TraceMode, 1);
     EXPECT_TRUE(Physics_AssertHookInstalled());
@@ -92,7 +86,7 @@ TEST(CommandLine, ResetClearsTheFlagsButNotTheTrace)
     EXPECT_EQ(NoAudio, 0);
     EXPECT_EQ(OverlayFlags, 0);
     EXPECT_EQ(TraceMode, 1) << "the option reset leaves the trace alone";
-    ResetAll();
+    Game_Reset();
 }
 
 TEST(CommandLine, TokensFollowQuotesAndSeparators)
@@ -156,30 +150,30 @@ TEST(Folders, GameDirectoryIsTheGameFilesFolder)
     };
     for (const Case& k : cases)
     {
-        ResetAll();
+        Game_Reset();
         GameFileName = VL_STRDUP(k.name);
         ASSERT_NE(GetGameDirectory(), nullptr);
         EXPECT_EQ(std::string(GetGameDirectory()), k.dir) << k.name;
     }
-    ResetAll();
+    Game_Reset();
     EXPECT_EQ(GetGameDirectory(), nullptr) << "no game file, no folder";
 }
 
 TEST(Folders, WorkingDirectoryIsSetOnceWithItsBanner)
 {
-    ResetAll();
+    Game_Reset();
     ConsoleCapture c;
     Variable_SetWorkingDirectory("/games/ball");
     Variable_SetWorkingDirectory("/elsewhere");
     EXPECT_STREQ(Variable_GetWorkingDirectory(), "/games/ball");
     std::string rule(73, '#');
     EXPECT_EQ(c.Text(), rule + "\n####!!!!$$$$$$ pwd - /games/ball\n" + rule + "\n");
-    ResetAll();
+    Game_Reset();
 }
 
 TEST(Folders, SaveDirectoryComesFromTheHeadersFolderName)
 {
-    ResetAll();
+    Game_Reset();
     TempDir home;
     setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
     EXPECT_EQ(GetUserDataDirectory(), nullptr) << "no header yet";
@@ -188,7 +182,7 @@ TEST(Folders, SaveDirectoryComesFromTheHeadersFolderName)
     EXPECT_EQ(std::string(GetUserDataDirectory()), home / "ball_saves/");
     EXPECT_TRUE(std::filesystem::is_directory(home / "ball_saves"));
     unsetenv("XDG_DATA_HOME");
-    ResetAll();
+    Game_Reset();
 }
 
 // ---- reading the game file and its options ----
@@ -198,7 +192,7 @@ class LoadGame : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetAll();
+        Game_Reset();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
         InitWindowsLibraries();
         Process_SetExitCatching(true);
@@ -207,7 +201,7 @@ protected:
     {
         Process_SetExitCatching(false);
         ShutdownWindowsLibraries();
-        ResetAll();
+        Game_Reset();
     }
     std::string MakeGame(const std::string& name = "game.win")
     {
@@ -236,11 +230,33 @@ TEST_F(LoadGame, ReadsTheFileWholeAndAnnouncesEachStep)
     EXPECT_EQ(Overlay_MemoryFigure, static_cast<int32_t>(GameFile_Reader().size) + 128);
 }
 
+TEST_F(LoadGame, TheDebugSideFileIsUsedUntilTheResetReleasesIt)
+{
+    std::string path = MakeGame();
+    GameFileBuilder side;
+    side.WriteStringChunk(false);
+    side.Chunk("SCPT",
+               [](vl_test::ChunkWriter& w)
+               {
+                   w.Table({[](vl_test::ChunkWriter& e) { e.Offset("source"); }});
+                   w.Label("source");
+                   w.Bytes("x = 1;", 7);
+               });
+    ASSERT_TRUE(side.WriteTo(m_Dir / "game.qxdebug"));
+    GameFileName = VL_STRDUP(path.c_str());
+    ConsoleCapture c;
+    ASSERT_TRUE(TrundorLoadGame());
+    EXPECT_TRUE(Code_HasDebugInfo()) << c.Text();
+    // The side file's bytes are released here; nothing may still read them.
+    Trundor_Reset();
+    EXPECT_FALSE(Code_HasDebugInfo());
+}
+
 TEST_F(LoadGame, MagicIsAnnouncedInEitherByteOrderOnly)
 {
     for (const char* magic : {"FORM", "MROF", "FROM", "\0\0\0\0"})
     {
-        ResetAll();
+        Game_Reset();
         GameFileBuilder b;
         std::vector<uint8_t> f = b.Build();
         GameFileBuilder::SetMagic(f, magic);
@@ -295,7 +311,7 @@ TEST_F(LoadGame, OptionsIniSetsDebugAndTraceInBothDirections)
     };
     for (const Case& k : cases)
     {
-        ResetAll();
+        Game_Reset();
         std::string path = MakeGame();
         WriteText(m_Dir / "options.ini", k.ini);
         ParseCommandLine(k.commandLine);
@@ -321,14 +337,14 @@ class WholeProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetAll();
+        Game_Reset();
         Statics_Init();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
     }
     void TearDown() override
     {
         HostWindow_RefuseCreate(false);
-        ResetAll();
+        Game_Reset();
     }
     // Runs the program with a quit already waiting, so it ends as soon as it is ready.
     int Run(const std::string& program, const std::string& line)
@@ -354,7 +370,7 @@ TEST_F(WholeProgram, DataWinBesideTheProgramWinsOverTheCommandLine)
     EXPECT_EQ(CRT_GetSeed(), 2101988u) << "the game's generator is seeded before the game data are read";
 
     // The options file beside the game still applies.
-    ResetAll();
+    Game_Reset();
     WriteText(m_Dir / "options.ini", "[DEFAULT]\r\nDebug=1\r\n");
     EXPECT_EQ(Run(program, program), 0);
     EXPECT_EQ(DebugMode, 1);
@@ -382,7 +398,7 @@ TEST_F(WholeProgram, ALongCommandLineIsCutBeforeItIsRead)
     std::string head = program + " -game " + (m_Dir / "g.win") + " ";
     for (size_t filler : {8191 - head.size() - 10, 8191 - head.size() - 5})
     {
-        ResetAll();
+        Game_Reset();
         std::string line = head + std::string(filler, 'x') + " -noaudio";
         Run(program, line);
         // "-noaudio" ends at byte 8,191 + 1 in the first line and is cut in the second.
@@ -411,7 +427,7 @@ TEST_F(WholeProgram, InAWindowForcesTheFullScreenOptionOff)
     o.words[0] = 1;
     for (bool inWindow : {false, true})
     {
-        ResetAll();
+        Game_Reset();
         GameFileBuilder b;
         b.Header({}).Options(o);
         ASSERT_TRUE(b.WriteTo(m_Dir / "g.win"));
@@ -425,7 +441,7 @@ TEST_F(WholeProgram, NoAudioOpensNoDevice)
 {
     for (bool noAudio : {true, false})
     {
-        ResetAll();
+        Game_Reset();
         ParseCommandLine(noAudio ? "p -noaudio" : "p");
         Sound_InitHardware();
         EXPECT_EQ(Sound_HardwareOpen(), !noAudio);
@@ -465,10 +481,10 @@ TEST_F(WholeProgram, OnlySplashModeOneWaitsBetweenItsFrames)
         {"GEN8", 8, 0xE00, 3, 0},         //
         {"GEN7", 7, 0x200, 1, 4},         // splash bits are read for every version
     };
-    Timer_SetSource(FakeNow, FakeSleep);
     for (const Case& k : cases)
     {
-        ResetAll();
+        Game_Reset();
+        Timer_SetSource(FakeNow, FakeSleep);
         g_Sleeps.clear();
         vl_test::HeaderDesc h;
         h.chunkName = k.chunk;

@@ -18,7 +18,7 @@ class GameWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Trundor_Reset();
+        Game_Reset();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
         InitWindowsLibraries();
     }
@@ -27,9 +27,7 @@ protected:
         ShutdownWindowsLibraries();
         HostWindow_ForceBackend(HOSTWINDOW_NONE);
         GR_Window_SetFullscreen(false);
-        g_GameOptions.altEnterToggles = 1;
-        Run_Running = 0;
-        Trundor_Reset();
+        Game_Reset();
     }
 };
 

@@ -181,8 +181,7 @@ class GeneratorTest : public vl_test::VMTest
 protected:
     void SetUp() override
     {
-        // Fresh names, so that a listing's variable ids do not depend on other tests.
-        Code_Variable_FreeNames();
+        // The fixture starts from fresh names, so a listing's variable ids do not depend on other tests.
         VMTest::SetUp();
         Code_Function_Add("gen_sum", GenSum, -1);
         Code_Function_Add("gen_log", GenLog, -1);
@@ -194,8 +193,6 @@ protected:
     void TearDown() override
     {
         VMTest::TearDown();
-        Code_Phase2_SetConstantLookup(nullptr);
-        Code_Variable_FreeNames();
     }
 
     // Compiles and runs the text for self; the value it leaves, "error: ..."

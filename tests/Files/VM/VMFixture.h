@@ -1,6 +1,7 @@
 // Runs assembled bytecode on the machine in-process and catches its fatal errors.
 #pragma once
 
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/Base_Exit.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -40,28 +41,17 @@ class VMTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Game_Reset();
         Process_SetExitCatching(true);
-        Code_Error_Reset();
         g_GameOptions.displayErrors = 0;
         g_GameOptions.abortOnAllErrors = 0;
         g_GameOptions.undefinedAsZero = 0;
         Variable_Init();
         Variable_Prepare();
-        World_Reset();
-        VM_Reset();
     }
     void TearDown() override
     {
-        VM_Reset();
-        World_Reset();
-        Script_Free();
-        Code_Function_Free();
-        Code_Argument_Free();
-        Variable_FreeGlobals();
-        Code_Error_Reset();
-        g_GameOptions.displayErrors = 1;
-        g_GameOptions.undefinedAsZero = 0;
-        Process_SetExitCatching(false);
+        Game_Reset();
         m_Instances.clear();
     }
 

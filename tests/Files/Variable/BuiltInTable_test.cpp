@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/Base.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -33,6 +34,7 @@ class BuiltInTable : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Game_Reset();
         Variable_Init();
         g_Messages.clear();
         g_SetterCalls = 0;
@@ -41,7 +43,7 @@ protected:
     void TearDown() override
     {
         g_ShowMessageHook = nullptr;
-        Variable_Init(); // later tests expect the table as the program fills it
+        Game_Reset();
     }
 };
 

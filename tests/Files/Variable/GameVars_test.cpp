@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics.h"
@@ -32,24 +33,17 @@ class GameVars : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Game_Reset();
         Variable_Init();
         Variable_Prepare();
-        World_Reset();
         RoomChangeRequest = ROOM_CHANGE_NONE;
         CurrentRoom = &m_Room;
-        Run_Score = 0;
-        Run_Lives = -1;
-        Run_Health = 100;
     }
     void TearDown() override
     {
         CurrentRoom = nullptr;
         World_Clear();
-        World_Reset();
-        Object_Free();
-        Variable_FreeGlobals();
-        VL_FREE(Run_ScoreCaption);
-        Run_ScoreCaption = nullptr;
+        Game_Reset();
     }
     ScriptValue Read(const char* name, int32_t index = 0)
     {

@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -19,14 +20,14 @@ class InstanceVars : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Game_Reset();
         Variable_Init();
-        Sprite_Free();
         i = new CInstance(10, 20, 100001, 0, false);
     }
     void TearDown() override
     {
         delete i;
-        Sprite_Free();
+        Game_Reset();
     }
     double Get(const char* name, int32_t index = 0)
     {

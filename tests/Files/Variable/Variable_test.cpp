@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Option/Option.h"
@@ -48,8 +49,8 @@ Read Get(CVariableList& l, int32_t id, int32_t index)
 class VariableTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_GameOptions.undefinedAsZero = 0; }
-    void TearDown() override { g_GameOptions.undefinedAsZero = 0; }
+    void SetUp() override { Game_Reset(); }
+    void TearDown() override { Game_Reset(); }
 };
 } // namespace
 

@@ -1,19 +1,16 @@
-// The shape that the sprite, background and path tables share: items by
-// index with a name each, empty slots for deleted or never-filled items, and
-// names "<prefix><index>" for slots added while the game runs.
+// The shape that the resource tables (sprites, backgrounds, paths, time
+// lines, rooms) share: items by index with a name each, empty slots for
+// deleted or never-filled items, and names "<prefix><index>" for slots added
+// while the game runs.
 #pragma once
 
 #include "Files/Base/Base.h"
 #include "Files/Base/ByteReader.h"
-#include "Files/Platform/cARRAY.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/Platform/cARRAY.h"
 
 #include <cstdio>
 #include <cstring>
-
-// Resolves a resource file name: the per-user save area when the file is
-// there, else the game's folder; false when it is in neither.
-bool Resource_ResolveFile(const char* name, char* path, int32_t size);
 
 template <typename T> struct TResourceTable
 {
@@ -67,11 +64,26 @@ template <typename T> struct TResourceTable
         items.SetLength(last);
         names.SetLength(last);
     }
+    // Puts item (owned from now on) into a slot in range; the slot's old item is deleted, its name kept.
+    void Replace(int32_t i, T* item)
+    {
+        if (items.items[i] != item) delete items.items[i];
+        items.items[i] = item;
+    }
     // The item of a slot in range, a new one when the slot is empty.
     T* Fill(int32_t i)
     {
         if (!items.items[i]) items.items[i] = new T();
         return items.items[i];
+    }
+    // Empties a slot like Delete but hands its item to the caller instead of deleting it; null when empty.
+    T* Take(int32_t i)
+    {
+        if (!Exists(i)) return nullptr;
+        T* item = items.items[i];
+        items.items[i] = nullptr;
+        names.FreeSlot(i);
+        return item;
     }
     bool Delete(int32_t i)
     {

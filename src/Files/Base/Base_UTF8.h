@@ -1,4 +1,4 @@
-// UTF-8 routines of the script library: 16-bit code points, at most 3 bytes each.
+// UTF-8 routines shared by the text functions: 16-bit code points, at most 3 bytes each.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Files/Function/Function_UTF8.h"
+#include "Files/Base/Base_UTF8.h"
 
 uint16_t UTF8_DecodeChar(const char** cursor)
 {

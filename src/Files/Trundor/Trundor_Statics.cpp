@@ -1,15 +1,16 @@
-#include "Files/Base/Base_Statics.h"
+#include "Files/Trundor/Trundor_Statics.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/GameFile/GameFile.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
-#include "Files/GameFile/GameFile.h"
 
 #include <cstddef>
 
 // Rows are added as their modules arrive; the order numbers are fixed.
 static const StaticEntry s_Table[] = {
-    {2, "global console", nullptr, nullptr},
+    {2, "global console", Console_Init, nullptr},
     {7, "room order", nullptr, Room_OrderRelease},
     {8, "playing-sound records", nullptr, Audio_ClearPlaying},
     {9, "sound emitters", nullptr, Audio_ClearEmitters},

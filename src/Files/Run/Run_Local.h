@@ -1,0 +1,27 @@
+// The run module's own state, shared by its files and nowhere else: the
+// stored rooms and carried instances of room changes, and the minimal room's
+// id table and active list. Run_Reset returns all of it to program start.
+#pragma once
+
+#include "Files/Platform/cARRAY.h"
+#include "Platform/Hash.h"
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+class CRoom;
+
+struct RunState
+{
+    cARRAY_CLASS<CRoom> stored;             // a slot per room index: the running room, or a persistent one kept; empty
+    cARRAY_CLASS_NO_DELETE<CInstance> kept; // persistent instances on their way to the next room (owned); empty
+    int32_t keptCount = 0;                  // kept slots in use; 0
+    Hash<CInstance> ids{512};               // instances by id (not owned); empty
+    std::vector<CInstance*> active;         // the minimal room's active list, ascending depth; empty
+    bool roomCurrent = false;               // the minimal room stands for the running room; false
+};
+extern RunState s_Run;
+
+// Deletes the kept instances (their slots stay).
+void Run_DeleteKept();

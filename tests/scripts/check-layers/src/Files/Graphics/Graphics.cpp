@@ -1,0 +1,2 @@
+#include "Files/Graphics/Graphics.h"
+#include "Host/Window/HostWindow.h"

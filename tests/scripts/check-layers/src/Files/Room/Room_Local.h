@@ -1,0 +1,2 @@
+// Internals of the room module.
+#pragma once

@@ -1,0 +1,1 @@
+#include "Files/Graphics/Graphics.h"

@@ -1,0 +1,1 @@
+#include "Files/Trundor/Trundor.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "Files/Room/Room_Main.h"
+#include "Files/Graphics/Graphics.h"

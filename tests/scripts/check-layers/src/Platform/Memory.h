@@ -1,0 +1,2 @@
+// Foundation.
+#pragma once
