@@ -668,6 +668,7 @@ void Game_Reset()
     // The game file goes after everything that keeps spans into it.
     GameHeader_Reset();
     GameFile_Free();
+    AllowedFileList_Clear();
     Timer_SetSource(nullptr, nullptr);
     Process_SetExitCatching(false);
     Trundor_Reset();
