@@ -159,35 +159,45 @@ struct Clip
 {
     float startX, startY, w, h, skipX, skipY;
 };
+
+// One axis: a part that begins before the stored rectangle starts later on
+// screen and shrinks; one that begins inside it skips into it.
+void ClipAxis(float offset, float first, float scale, float* start, float* length, float* skip)
+{
+    *skip = 0;
+    if (offset > first)
+    {
+        float d = offset - first;
+        *start += std::trunc(d * scale);
+        *length -= d;
+    }
+    else
+        *skip = first - offset;
+}
+
 bool ClipPart(const TPAGEntry& e, double left, double top, double w, double h, double x, double y, double xs,
               double ys, Clip* c)
 {
-    float l = static_cast<float>(left), t = static_cast<float>(top);
     c->w = static_cast<float>(w);
     c->h = static_cast<float>(h);
     c->startX = static_cast<float>(x);
     c->startY = static_cast<float>(y);
-    c->skipX = c->skipY = 0;
-    if (e.xOffset > l)
-    {
-        float d = static_cast<float>(e.xOffset) - l;
-        c->startX += std::trunc(d * static_cast<float>(xs));
-        c->w -= d;
-    }
-    else
-        c->skipX = l - static_cast<float>(e.xOffset);
-    if (e.yOffset > t)
-    {
-        float d = static_cast<float>(e.yOffset) - t;
-        c->startY += std::trunc(d * static_cast<float>(ys));
-        c->h -= d;
-    }
-    else
-        c->skipY = t - static_cast<float>(e.yOffset);
+    ClipAxis(e.xOffset, static_cast<float>(left), static_cast<float>(xs), &c->startX, &c->w, &c->skipX);
+    ClipAxis(e.yOffset, static_cast<float>(top), static_cast<float>(ys), &c->startY, &c->h, &c->skipY);
     // Never past the stored rectangle: beyond it lie other pictures of the page.
     c->w = std::min(c->w, static_cast<float>(e.cropWidth) - c->skipX);
     c->h = std::min(c->h, static_cast<float>(e.cropHeight) - c->skipY);
     return c->w > 0 && c->h > 0;
+}
+
+// A drawable item with the part of it that has pixels; null when there is none.
+TPAGEntry* ClippedItem(uint32_t entry, double left, double top, double w, double h, double x, double y,
+                       double xs, double ys, TextureEntry** page, Clip* c)
+{
+    TPAGEntry* e = DrawableItem(entry, page);
+    if (!e) return nullptr;
+    DrawnSizeAtLeastOne(e);
+    return ClipPart(*e, left, top, w, h, x, y, xs, ys, c) ? e : nullptr;
 }
 
 Corners ClippedCorners(const Clip& c, double xs, double ys, double angle, float threshold)
@@ -408,11 +418,9 @@ void GR_TPAG_Draw_Part(uint32_t entry, double left, double top, double w, double
                        double xs, double ys, uint32_t colour, double alpha, double angle)
 {
     TextureEntry* page;
-    TPAGEntry* e = DrawableItem(entry, &page);
-    if (!e) return;
-    DrawnSizeAtLeastOne(e);
     Clip c;
-    if (!ClipPart(*e, left, top, w, h, x, y, xs, ys, &c)) return;
+    TPAGEntry* e = ClippedItem(entry, left, top, w, h, x, y, xs, ys, &page, &c);
+    if (!e) return;
     // The stored rectangle may be drawn at another size than it is stored at.
     float rx = static_cast<float>(e->width) / e->cropWidth,
           ry = static_cast<float>(e->height) / e->cropHeight;
@@ -430,11 +438,9 @@ void GR_TPAG_Draw_General(uint32_t entry, double left, double top, double w, dou
                           uint32_t c4, double alpha)
 {
     TextureEntry* page;
-    TPAGEntry* e = DrawableItem(entry, &page);
-    if (!e) return;
-    DrawnSizeAtLeastOne(e);
     Clip c;
-    if (!ClipPart(*e, left, top, w, h, x, y, xs, ys, &c)) return;
+    TPAGEntry* e = ClippedItem(entry, left, top, w, h, x, y, xs, ys, &page, &c);
+    if (!e) return;
     Corners q = ClippedCorners(c, xs, ys, angle, 0.01f);
     float u0 = (e->x + c.skipX) * page->texelWidth, v0 = (e->y + c.skipY) * page->texelHeight;
     float u1 = (e->x + c.skipX + c.w) * page->texelWidth, v1 = (e->y + c.skipY + c.h) * page->texelHeight;

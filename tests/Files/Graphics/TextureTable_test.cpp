@@ -25,6 +25,7 @@ using D3D::PT_TRIANGLELIST;
 using vl_test::ChunkWriter;
 using vl_test::GameFileBuilder;
 using vl_test::TexturePageDesc;
+using vl_test::TexturePageItem;
 
 namespace
 {
@@ -268,7 +269,7 @@ TEST_F(TextureTable, AnAlphaMapBecomesWhitePixelsAndShutdownFreesTheNativeTextur
 // ---- texture-page item handles ----
 TEST_F(TextureTable, ItemHandlesAreCheckedAndABadOneDrawsNothing)
 {
-    TexturePageDesc a{.label = "a", .width = 4, .height = 4, .cropWidth = 4, .cropHeight = 4, .page = 0};
+    TexturePageDesc a = TexturePageItem("a", 0, 0, 4, 4, 0, 0, 4, 4);
     TexturePageDesc b = a, onMissingPage = a;
     b.label = "b";
     b.x = 4;
@@ -349,17 +350,7 @@ TEST_F(TextureTable, ColoursTakeTheAlphaTruncatedAndClamped)
 
 TEST_F(TextureTable, ATrimmedItemIsPlacedAtItsOffsetAndADrawnSizeOfZeroBecomesOne)
 {
-    TexturePageDesc d{.label = "t",
-                      .x = 8,
-                      .y = 4,
-                      .width = 6,
-                      .height = 5,
-                      .xOffset = 3,
-                      .yOffset = 2,
-                      .cropWidth = 6,
-                      .cropHeight = 5,
-                      .fullWidth = 12,
-                      .fullHeight = 10};
+    TexturePageDesc d = TexturePageItem("t", 8, 4, 6, 5, 3, 2, 12, 10);
     TexturePageDesc thin = d;
     thin.label = "thin";
     thin.cropWidth = 0;
@@ -394,15 +385,7 @@ TEST_F(TextureTable, ATrimmedItemIsPlacedAtItsOffsetAndADrawnSizeOfZeroBecomesOn
 TEST_F(TextureTable, PartsAreClippedToTheStoredRectangle)
 {
     // Stored 8 × 4 at x offset 10 of a 20-wide picture.
-    TexturePageDesc d{.label = "p",
-                      .width = 8,
-                      .height = 4,
-                      .xOffset = 10,
-                      .yOffset = 0,
-                      .cropWidth = 8,
-                      .cropHeight = 4,
-                      .fullWidth = 20,
-                      .fullHeight = 4};
+    TexturePageDesc d = TexturePageItem("p", 0, 0, 8, 4, 10, 0, 20, 4);
     std::vector<uint32_t> items = LoadItems({d});
     int32_t page = Page(16, 16);
     TPAG_SetPageTextures(&page, 1);
@@ -509,15 +492,7 @@ TEST_F(TextureTable, TiledDrawingCoversTheAreaFromTheFirstCellLeftOfIt)
     EXPECT_TRUE(Draws().empty()) << "an area beyond any target";
 
     // An item trimmed to 2 × 2 at (1, 1) of a 4 × 4 picture: cells from -5 % 4, back one picture.
-    TexturePageDesc d{.label = "i",
-                      .width = 2,
-                      .height = 2,
-                      .xOffset = 1,
-                      .yOffset = 1,
-                      .cropWidth = 2,
-                      .cropHeight = 2,
-                      .fullWidth = 4,
-                      .fullHeight = 4};
+    TexturePageDesc d = TexturePageItem("i", 0, 0, 2, 2, 1, 1, 4, 4);
     std::vector<uint32_t> items = LoadItems({d});
     TPAG_SetPageTextures(&id, 1);
     GR_TPAG_Draw_Tiled(items[0], 0, 0, -6, 0, 1, 1, true, false, 0, 0, 10, 20, 0xFFFFFF, 1);
@@ -537,7 +512,7 @@ TEST_F(TextureTable, TiledDrawingCoversTheAreaFromTheFirstCellLeftOfIt)
 
 TEST_F(TextureTable, PageItemsOfOnePageShareABatchAndFansEndItAtEveryQuad)
 {
-    TexturePageDesc d{.label = "a", .width = 2, .height = 2, .cropWidth = 2, .cropHeight = 2};
+    TexturePageDesc d = TexturePageItem("a", 0, 0, 2, 2, 0, 0, 2, 2);
     std::vector<uint32_t> items = LoadItems({d});
     int32_t p0 = Page(4, 4), p1 = Page(4, 4);
     TPAG_SetPageTextures(&p0, 1);

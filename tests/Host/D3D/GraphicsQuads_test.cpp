@@ -23,6 +23,7 @@ using vl_test::ChunkWriter;
 using vl_test::GameFileBuilder;
 using vl_test::SpriteDesc;
 using vl_test::TexturePageDesc;
+using vl_test::TexturePageItem;
 
 namespace
 {
@@ -136,18 +137,8 @@ void ExpectNear(uint32_t got, uint32_t want, int tolerance, const char* what)
 TEST_F(QuadPixels, ATrimmedItemLandsAtItsOffsetWithItsOwnTexels)
 {
     // Stored 5 × 4 at (2, 3) of the page; its left edge lies 3 right and 1 down in the picture.
-    std::vector<uint32_t> items = Items({{.label = "t",
-                                          .x = 2,
-                                          .y = 3,
-                                          .width = 5,
-                                          .height = 4,
-                                          .xOffset = 3,
-                                          .yOffset = 1,
-                                          .cropWidth = 5,
-                                          .cropHeight = 4,
-                                          .fullWidth = 10,
-                                          .fullHeight = 8}},
-                                        PagePixels(16, 16), 16, 16);
+    std::vector<uint32_t> items =
+        Items({TexturePageItem("t", 2, 3, 5, 4, 3, 1, 10, 8)}, PagePixels(16, 16), 16, 16);
     GR_TPAG_Draw(items[0], 10, 20);
     ExpectPixels(8, 17, 14, 10,
                  [](int x, int y)
@@ -161,15 +152,8 @@ TEST_F(QuadPixels, APartBeginningLeftOfTheStoredRectangleStartsWhereItsPixelsDo)
 {
     // Stored 8 × 4 at x offset 10 of a 20-wide picture; the part starts at 4, scaled by 2:
     // 12 pixels right of x and 6 pixels (before scaling) narrower than asked.
-    std::vector<uint32_t> items = Items({{.label = "p",
-                                          .width = 8,
-                                          .height = 4,
-                                          .xOffset = 10,
-                                          .cropWidth = 8,
-                                          .cropHeight = 4,
-                                          .fullWidth = 20,
-                                          .fullHeight = 4}},
-                                        PagePixels(16, 16), 16, 16);
+    std::vector<uint32_t> items =
+        Items({TexturePageItem("p", 0, 0, 8, 4, 10, 0, 20, 4)}, PagePixels(16, 16), 16, 16);
     GR_TPAG_Draw_Part(items[0], 4, 0, 12, 4, 5, 10, 2, 1, 0xFFFFFF, 1);
     ExpectPixels(14, 8, 18, 8,
                  [](int x, int y)
@@ -189,16 +173,8 @@ TEST_F(QuadPixels, APartBeginningLeftOfTheStoredRectangleStartsWhereItsPixelsDo)
 
 TEST_F(QuadPixels, TilingFromANegativeXCoversTheAreaFromItsLeftEdge)
 {
-    std::vector<uint32_t> items = Items({{.label = "tile",
-                                          .x = 4,
-                                          .y = 4,
-                                          .width = 4,
-                                          .height = 4,
-                                          .cropWidth = 4,
-                                          .cropHeight = 4,
-                                          .fullWidth = 4,
-                                          .fullHeight = 4}},
-                                        PagePixels(16, 16), 16, 16);
+    std::vector<uint32_t> items =
+        Items({TexturePageItem("tile", 4, 4, 4, 4, 0, 0, 4, 4)}, PagePixels(16, 16), 16, 16);
     GR_TPAG_Draw_Tiled(items[0], 0, 0, -5, 2, 1, 1, true, false, 0, 0, 64, 48, 0xFFFFFF, 1);
     // Columns start at -5, -1, 3, ...: pixel x shows texel (x + 1) mod 4; one row at y 2.
     ExpectPixels(0, 0, 64, 8,
@@ -212,14 +188,7 @@ TEST_F(QuadPixels, TilingFromANegativeXCoversTheAreaFromItsLeftEdge)
 TEST_F(QuadPixels, FourCornerColoursShadeAcrossTheQuad)
 {
     std::vector<uint32_t> white(8 * 8, 0xFFFFFFFFu);
-    std::vector<uint32_t> items = Items({{.label = "w",
-                                          .width = 8,
-                                          .height = 8,
-                                          .cropWidth = 8,
-                                          .cropHeight = 8,
-                                          .fullWidth = 8,
-                                          .fullHeight = 8}},
-                                        white, 8, 8);
+    std::vector<uint32_t> items = Items({TexturePageItem("w", 0, 0, 8, 8, 0, 0, 8, 8)}, white, 8, 8);
     // 32 × 24 at (8, 8): red, green, blue and white from the top left, clockwise.
     GR_TPAG_Draw_General(items[0], 0, 0, 8, 8, 8, 8, 4, 3, 0, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 1);
     ExpectNear(Pixel(8, 8), 0xFFFF0000u, 12, "top left");
@@ -240,25 +209,8 @@ TEST_F(QuadPixels, SpritesAndBackgroundsOfAGameFileDrawThroughTheirItems)
     MemoryManager::Free(bmp);
     GameFileBuilder b;
     b.Header({});
-    b.TexturePages({{.label = "frame",
-                     .x = 1,
-                     .y = 2,
-                     .width = 3,
-                     .height = 2,
-                     .xOffset = 1,
-                     .cropWidth = 3,
-                     .cropHeight = 2,
-                     .fullWidth = 4,
-                     .fullHeight = 2},
-                    {.label = "back",
-                     .x = 4,
-                     .y = 4,
-                     .width = 4,
-                     .height = 4,
-                     .cropWidth = 4,
-                     .cropHeight = 4,
-                     .fullWidth = 4,
-                     .fullHeight = 4}});
+    b.TexturePages(
+        {TexturePageItem("frame", 1, 2, 3, 2, 1, 0, 4, 2), TexturePageItem("back", 4, 4, 4, 4, 0, 0, 4, 4)});
     b.Chunk("TXTR",
             [&](ChunkWriter& w)
             {
