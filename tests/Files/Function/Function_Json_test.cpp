@@ -46,6 +46,10 @@ TEST_F(Json, DecodeBuildsNestedMapsAndLists)
     EXPECT_EQ(Str("ds_list_find_value", {b.real, 2}), "x");
     const ScriptValue inner = g_DSLists.Get(int32_t(b.real))->m_pSlots[3];
     EXPECT_EQ(inner.kind, VALUE_MAP_MARK);
+    const ScriptValue asReal{VALUE_REAL, nullptr, inner.real};
+    EXPECT_EQ(DS_CompareValues(&inner, &asReal), 0) << "a reference compares as its handle";
+    const ScriptValue text{VALUE_STRING, const_cast<char*>(""), 0};
+    EXPECT_NE(DS_CompareValues(&inner, &text), 0);
     EXPECT_EQ(Real("ds_map_find_value", {inner.real, "z"}), 0);
     EXPECT_EQ(g_DSLists.Get(int32_t(b.real))->m_pSlots[4].kind, VALUE_LIST_MARK);
     EXPECT_EQ(Real("ds_map_find_value", {c.real, "d"}), 2.5);
