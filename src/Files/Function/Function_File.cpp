@@ -139,16 +139,14 @@ std::string ReadLine(LoadSaveFile* r, bool withEnd)
     std::string line;
     while (!AtEnd(r))
     {
+        if (withEnd && static_cast<int32_t>(line.size()) >= kLineBytes) break;
         const char c = static_cast<char>(r->data[r->position++]);
         if (!withEnd && (c == '\r' || c == '\n'))
         {
             --r->position;
             break;
         }
-        if (static_cast<int32_t>(line.size()) < kLineBytes)
-            line.push_back(c);
-        else if (withEnd)
-            break;
+        if (static_cast<int32_t>(line.size()) < kLineBytes) line.push_back(c);
         if (withEnd && c == '\n') break;
     }
     return line;

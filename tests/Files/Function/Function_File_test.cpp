@@ -110,6 +110,11 @@ TEST_F(Files, TextReadStopsAtEachLineEndAndReadsRealsInPlace)
     EXPECT_EQ(Str("file_text_read_string", {l}).size(), 32767u);
     EXPECT_EQ(Str("file_text_readln", {l}), "\n");
     EXPECT_EQ(Str("file_text_read_string", {l}), "next");
+    Call("file_text_close", {l});
+    const double l2 = Real("file_text_open_read", {"long.txt"});
+    EXPECT_EQ(Str("file_text_readln", {l2}).size(), 32767u);
+    EXPECT_EQ(Str("file_text_readln", {l2}), std::string(40000 - 32767, 'x') + "\n")
+        << "readln loses no byte";
 }
 
 TEST_F(Files, TextSlotMisuseIsReported)
@@ -446,6 +451,8 @@ TEST_F(Files, ProgramsStartFromAnArgumentVector)
     EXPECT_EQ(Real("execute_shell", {"run.sh", "late.txt"}), 0); // not waited for
     WriteBytes(game + "/doc.txt", "");
     EXPECT_EQ(Real("execute_shell", {"doc.txt", "--flag"}), -1) << "a document takes no arguments";
+    EXPECT_EQ(Real("execute_shell", {"file:///etc/passwd", ""}), -1) << "only web addresses are opened";
+    EXPECT_EQ(Real("execute_shell", {"https://example.invalid/", "x"}), -1);
 }
 
 TEST_F(Files, CommandLineAndEnvironment)

@@ -4,6 +4,7 @@
 // no character of it can change what runs.
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Local.h"
+#include "Files/Graphics/Graphics.h"
 #include "Files/Support/Support_File.h"
 
 #include <spawn.h>
@@ -113,16 +114,21 @@ PROG_FN(F_ExecuteShell)
     const char* file = Function_ArgText(argc, args, 0);
     const std::vector<std::string> extra = Function_SplitCommandLine(Function_ArgText(argc, args, 1));
     std::vector<std::string> words;
-    const bool address = file && std::strstr(file, "://") != nullptr;
+    // Only web addresses go to the opener as they are; other schemes would
+    // reach past the sandbox, so they fail like a file that is not there.
+    const bool address = file && (!std::strncmp(file, "http://", 7) || !std::strncmp(file, "https://", 8));
     std::string path;
-    if (file && !address) path = File_ResolveExisting(file);
+    if (file && !address && !std::strstr(file, "://")) path = File_ResolveExisting(file);
     if (!path.empty() && access(path.c_str(), X_OK) == 0)
     {
         words.push_back(path);
         words.insert(words.end(), extra.begin(), extra.end());
     }
     else if ((address || !path.empty()) && extra.empty())
+    {
+        if (address) Graphics::LeaveFullscreen(); // the browser must not open behind the game
         words = {"xdg-open", address ? std::string(file) : path};
+    }
     const bool ok = !words.empty() && Start(words, false);
     if (!ok) g_pConsole->Output("Cannot execute %s\n", file ? file : "");
     Function_SetReal(result, ok ? 0 : -1);
