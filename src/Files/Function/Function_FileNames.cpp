@@ -67,7 +67,10 @@ NAME_FN(F_FileRename)
     (void)result;
     const std::string from = File_ResolveWrite(Function_ArgText(argc, args, 0));
     const std::string to = File_ResolveWrite(Function_ArgText(argc, args, 1));
-    if (IsFile(from) && !to.empty()) std::rename(from.c_str(), to.c_str());
+    // As on the games' platform, an existing file is never replaced by a rename.
+    std::error_code ec;
+    if (IsFile(from) && !to.empty() && !std::filesystem::exists(std::filesystem::symlink_status(to, ec)))
+        std::rename(from.c_str(), to.c_str());
 }
 
 NAME_FN(F_FileCopy)

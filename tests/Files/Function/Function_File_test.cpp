@@ -351,6 +351,10 @@ TEST_F(Files, ExistsDeleteRenameCopyAndFolders)
 
     Call("file_rename", {"mine.txt", "sub/renamed.txt"});
     EXPECT_EQ(ReadBytes(save + "/mine.txt"), "m") << "the new name's folder is not made";
+    WriteBytes(save + "/taken.txt", "t");
+    Call("file_rename", {"mine.txt", "taken.txt"});
+    EXPECT_EQ(ReadBytes(save + "/taken.txt"), "t") << "an existing file is not replaced";
+    EXPECT_EQ(ReadBytes(save + "/mine.txt"), "m");
     Call("file_rename", {"mine.txt", "renamed.txt"});
     EXPECT_EQ(ReadBytes(save + "/renamed.txt"), "m");
     Call("file_delete", {"renamed.txt"});

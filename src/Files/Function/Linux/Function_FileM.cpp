@@ -24,7 +24,8 @@ extern char** environ;
 
 namespace
 {
-constexpr size_t kWordBytes = 1023; // bytes kept of one command-line word
+constexpr size_t kWordBytes = 1023;  // bytes kept of one command-line word
+constexpr int64_t kWaitStep = 10000; // microseconds between looks at a program waited for
 
 struct ProgramState
 {
@@ -78,9 +79,12 @@ bool Start(const std::vector<std::string>& words, bool wait)
         s_Program.running.push_back(pid);
         return true;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    // The window keeps answering while the game waits.
+    for (int status = 0;;)
     {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        Timer_Sleep(kWaitStep);
     }
     return true;
 }
