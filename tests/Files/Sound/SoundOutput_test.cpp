@@ -1,0 +1,180 @@
+// What really comes out: OpenAL's wave writer records the mix into a file,
+// read back after the device closes. Each test is its own process under
+// ctest, so the writer's settings are in place before OpenAL first starts.
+#include "SoundFixture.h"
+
+#include "Files/Support/Support_File.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using sound_test::MakeWav;
+using sound_test::SoundGame;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The recording as mono samples in -1..1 at its rate.
+struct Recording
+{
+    std::vector<float> samples;
+    uint32_t rate = 0;
+
+    // Peak level of the samples between two times in seconds.
+    float Peak(double from, double to) const
+    {
+        float peak = 0;
+        size_t a = static_cast<size_t>(from * rate),
+               b = std::min(samples.size(), static_cast<size_t>(to * rate));
+        for (size_t i = a; i < b; ++i) peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+};
+
+class WaveOut : public ::testing::Test
+{
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("vl_wave_") + t->name() + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ofstream conf(dir / "alsoft.conf");
+        conf << "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = "
+                "44100\n[wave]\nfile = "
+             << (dir / "out.wav").string() << "\n";
+        conf.close();
+        setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+    }
+    void TearDown() override
+    {
+        Sound_Reset();
+        fs::remove_all(dir);
+    }
+    static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    Recording Read()
+    {
+        Recording r;
+        std::ifstream f(dir / "out.wav", std::ios::binary);
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t pos = 12;
+        uint16_t channels = 1, bits = 16;
+        while (pos + 8 <= b.size())
+        {
+            uint32_t len = 0;
+            std::memcpy(&len, &b[pos + 4], 4);
+            if (std::memcmp(&b[pos], "fmt ", 4) == 0)
+            {
+                std::memcpy(&channels, &b[pos + 10], 2);
+                std::memcpy(&r.rate, &b[pos + 12], 4);
+                std::memcpy(&bits, &b[pos + 22], 2);
+            }
+            if (std::memcmp(&b[pos], "data", 4) == 0)
+            {
+                size_t end = std::min(b.size(), pos + 8 + static_cast<size_t>(len));
+                size_t frame = static_cast<size_t>(channels) * bits / 8;
+                for (size_t p = pos + 8; p + frame <= end; p += frame)
+                {
+                    if (bits == 16)
+                    {
+                        int16_t v = 0;
+                        std::memcpy(&v, &b[p], 2);
+                        r.samples.push_back(v / 32768.0f);
+                    }
+                    else
+                    {
+                        float v = 0;
+                        std::memcpy(&v, &b[p], 4);
+                        r.samples.push_back(v);
+                    }
+                }
+                break;
+            }
+            pos += 8 + len + (len & 1);
+        }
+        return r;
+    }
+};
+
+TEST_F(WaveOut, AFadeLowersTheLevelAndTheMasterVolumeScalesIt)
+{
+    SoundGame game({{"snd", 0, "a.wav", 1, true, MakeWav(44100)}});
+    ASSERT_TRUE(game.Start(false));
+    ASSERT_TRUE(Sound_HardwareOpen());
+    Sound_Play("a.wav", 0, true);
+    Wait(300);
+    Sound_SetVolume(0, 0.2, 0);
+    Sound_Tick();
+    Wait(300);
+    Sound_StopAll();
+    Sound_SetGlobalVolume(0.5f);
+    Sound_SetVolume(0, 1.0, 0);
+    Sound_Tick();
+    Sound_Play("a.wav", 0, true);
+    Wait(300);
+    Sound_Quit();
+    Recording r = Read();
+    ASSERT_GT(r.rate, 0u);
+    float full = r.Peak(0.1, 0.25), faded = r.Peak(0.4, 0.55), master = r.Peak(0.7, 0.85);
+    EXPECT_GT(full, 0.2f) << "the tone is heard";
+    EXPECT_NEAR(faded / full, 0.2f, 0.05f) << "the fade to 0.2";
+    EXPECT_NEAR(master / full, 0.5f, 0.08f) << "the master volume 0.5";
+}
+
+TEST_F(WaveOut, AnEngineFadeOfTheListenerLowersEveryPlay)
+{
+    SoundGame game({{"snd", 0, "a.wav", 1, true, MakeWav(44100)}});
+    ASSERT_TRUE(game.Start(true));
+    ASSERT_GE(Audio_PlaySimpleSound(0, 1, 1), 200000);
+    Wait(300);
+    Audio_SetMasterGain(0.25);
+    Wait(300);
+    Sound_Quit();
+    Recording r = Read();
+    float full = r.Peak(0.1, 0.25), low = r.Peak(0.4, 0.55);
+    EXPECT_GT(full, 0.2f);
+    EXPECT_NEAR(low / full, 0.25f, 0.06f);
+}
+
+TEST_F(WaveOut, AnMP3FileIsDecodedAndHeard)
+{
+    static std::string data = std::string(VL_TEST_DATA_DIR) + "/";
+    LoadSave_SetGameDirectoryHook([] { return data.c_str(); });
+    SoundGame game({});
+    ASSERT_TRUE(game.Start(false));
+    g_SoundHardware->PlayMP3("tone_440hz_0.3s.mp3", false);
+    EXPECT_TRUE(g_SoundHardware->PlayingMP3());
+    Wait(700);
+    EXPECT_FALSE(g_SoundHardware->PlayingMP3()) << "a 0.3 s file without looping has ended";
+    Sound_Quit();
+    LoadSave_SetGameDirectoryHook(nullptr);
+    Recording r = Read();
+    ASSERT_GT(r.rate, 0u);
+    // The loud part: about 0.3 s of a 440 Hz tone.
+    size_t first = r.samples.size(), last = 0, crossings = 0;
+    for (size_t i = 0; i < r.samples.size(); ++i)
+        if (std::fabs(r.samples[i]) > 0.1f)
+        {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, last) << "something is heard";
+    for (size_t i = first + 1; i <= last; ++i)
+        if ((r.samples[i - 1] < 0) != (r.samples[i] < 0)) ++crossings;
+    double seconds = static_cast<double>(last - first) / r.rate;
+    EXPECT_NEAR(seconds, 0.3, 0.06);
+    EXPECT_NEAR(crossings / seconds / 2, 440, 25) << "the tone's pitch";
+}
+} // namespace
