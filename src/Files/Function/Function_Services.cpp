@@ -183,7 +183,8 @@ namespace RegistryList
 {
 void Add(const char* name, const char* value)
 {
-    auto* n = new RegistryNode{s_Function.registry, VL_STRDUP(name ? name : ""), VL_STRDUP(value ? value : "")};
+    auto* n =
+        new RegistryNode{s_Function.registry, VL_STRDUP(name ? name : ""), VL_STRDUP(value ? value : "")};
     s_Function.registry = n;
     ++s_Function.registryCount;
 }

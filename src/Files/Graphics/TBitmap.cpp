@@ -35,10 +35,12 @@ void Put16(uint8_t* p, int32_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Bytes per row with no padding; rounded up, so a narrow 1-bit row still has its byte.
+// Bytes per row with no padding; rounded up, so a narrow 1-bit row still has
+// its byte. A 15-bit pixel takes two bytes.
 int64_t RowBytes(int64_t width, int32_t format)
 {
-    return (width * TBitmap_BitsOfFormat(format) + 7) / 8;
+    int32_t bits = format == kPixelFormat15 ? 16 : TBitmap_BitsOfFormat(format);
+    return (width * bits + 7) / 8;
 }
 
 // A block of rows this size or larger is refused, as every decoder refuses it.
@@ -262,8 +264,10 @@ bool TBitmap::TakeBMP(const uint8_t* bytes, int64_t length)
     int32_t bits = Get16(bytes + 28), compression = Get32(bytes + 30);
     bool topDown = h < 0;
     if (topDown) h = h == INT32_MIN ? 0 : -h;
-    int32_t code = TBitmap_FormatOfBits(bits);
-    if (headerSize < 40 || compression != 0 || TBitmap_BitsOfFormat(code) != bits || !RowsFit(w, h, code))
+    // Uncompressed 16-bit BMP rows are 5 bits a channel.
+    int32_t code = bits == 16 ? kPixelFormat15 : TBitmap_FormatOfBits(bits);
+    if (headerSize < 40 || compression != 0 || (bits != 16 && TBitmap_BitsOfFormat(code) != bits) ||
+        !RowsFit(w, h, code))
         return false;
     int64_t fileStride = (int64_t(w) * bits + 31) / 32 * 4;
     if (offBits < 14 + headerSize || offBits > length || fileStride * h > length - offBits) return false;
@@ -274,7 +278,7 @@ bool TBitmap::TakeBMP(const uint8_t* bytes, int64_t length)
     block = static_cast<uint8_t*>(VL_ALLOC(static_cast<size_t>(blockSize), true));
     std::memcpy(block, bytes + 2, kDIBHeaderSize);
     std::memcpy(block + kDIBHeaderSize, bytes + 14 + headerSize, static_cast<size_t>(table));
-    WriteHeader(block, static_cast<int32_t>(kDIBPixelOffset + table), w, h, bits);
+    WriteHeader(block, static_cast<int32_t>(kDIBPixelOffset + table), w, h, TBitmap_BitsOfFormat(code));
     pixels = block + kDIBHeaderSize + table;
     for (int32_t y = 0; y < h; ++y)
     {

@@ -48,9 +48,12 @@ int32_t Extension_ArgCount(int32_t)
 {
     return -100;
 }
+namespace
+{
 void Extension_CallExternal(int32_t, int32_t, ScriptValue*, ScriptValue*) {}
 // The machine and the tree interpreter call extension functions through this hook.
-[[maybe_unused]] const bool g_ExtensionHookInstalled = (g_VMExtensionHook = Extension_CallExternal, true);
+[[maybe_unused]] const bool s_ExtensionHookInstalled = (g_VMExtensionHook = Extension_CallExternal, true);
+} // namespace
 bool DebugForm_Exists()
 {
     return false;

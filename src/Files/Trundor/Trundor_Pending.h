@@ -63,8 +63,7 @@ void Highscore_SaveFile();
 // Extension functions (none until extension packages load).
 bool Extension_FindByName(const char* name, int32_t* id);
 int32_t Extension_ArgCount(int32_t id); // -100 when no function has the id
-struct ScriptValue;
-void Extension_CallExternal(int32_t id, int32_t argc, ScriptValue* args, ScriptValue* result);
+// Their calls reach the machine and the tree interpreter through g_VMExtensionHook (VM.h).
 
 // The debugger window and the error dialog.
 bool DebugForm_Exists();

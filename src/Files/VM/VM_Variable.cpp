@@ -32,7 +32,6 @@ bool ReadVariable(VMContext* c, int32_t instance, int32_t id, int32_t index, Scr
             return Variable_GetQualified(instance, id, index, out);
     }
 }
-
 } // namespace
 
 void VM_ReportReadFailure(VMContext* c, int32_t id)

@@ -65,6 +65,13 @@ TEST(TBitmap, SettersMakeAZeroFilledBlockOfTheNewShape)
     b->Lock(2, &row, &stride);
     EXPECT_EQ(row, nullptr) << "no row below the last";
 
+    b->SetPixelFormat(kPixelFormat15);
+    b->SetWidth(8);
+    EXPECT_EQ(b->stride, 16) << "15-bit pixels take two bytes";
+    b->SetPixelFormat(kPixelFormat1);
+    b->SetWidth(3);
+    EXPECT_EQ(b->stride, 1) << "a narrow 1-bit row keeps its byte";
+
     b->SetWidth(-5);
     EXPECT_EQ(b->pixels, nullptr) << "a negative size holds no rows";
     EXPECT_FALSE(b->SaveToFile("anything.bmp"));

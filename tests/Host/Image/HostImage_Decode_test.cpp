@@ -195,6 +195,13 @@ TEST(HostImageDecode, HeadersThatDeclareHugePicturesAreRefused)
     chunk("IEND", {});
     EXPECT_EQ(Load(png), nullptr);
 
+    // A GIF whose screen and frame say 65535 x 65535: the image library's block
+    // for it is refused by the bounded allocator.
+    GifFrame huge;
+    huge.width = huge.height = 65535;
+    huge.indices = {1, 1, 1, 1};
+    EXPECT_EQ(Load(Gif_Encode(65535, 65535, {0, 0xFFFFFF}, {huge, huge})), nullptr);
+
     std::vector<uint8_t> dds = DDSHeader(32768, 32768, "DXT1");
     dds.resize(dds.size() + 64, 0);
     EXPECT_EQ(Load(dds), nullptr);
