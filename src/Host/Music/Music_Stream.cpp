@@ -142,6 +142,8 @@ bool StreamStart()
     alSourcei(s_Stream.source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(s_Stream.source, AL_POSITION, 0, 0, 0);
     alSourcef(s_Stream.source, AL_ROLLOFF_FACTOR, 0);
+    // The gain sent makes up for the listener gain, so it may lie above 1.
+    alSourcef(s_Stream.source, AL_MAX_GAIN, 1000.0f);
     alGetError();
     s_Stream.quit = false;
     s_Stream.feeder = std::thread(FeederLoop);

@@ -6,7 +6,12 @@
 #include "Files/Sound/Sound.h"
 #include "support/GameFileBuilder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,6 +52,80 @@ inline std::vector<uint8_t> MakeWav(uint32_t frames, uint16_t channels = 1, uint
         for (uint16_t c = 0; c < channels; ++c) u16(static_cast<uint16_t>(static_cast<int16_t>(v * 32767)));
     }
     return w;
+}
+
+// The recording of OpenAL's wave writer as mono samples in -1..1 at its rate.
+struct Recording
+{
+    std::vector<float> samples;
+    uint32_t rate = 0;
+
+    // Peak level of the samples between two times in seconds.
+    float Peak(double from, double to) const
+    {
+        float peak = 0;
+        size_t a = static_cast<size_t>(from * rate),
+               b = std::min(samples.size(), static_cast<size_t>(to * rate));
+        for (size_t i = a; i < b; ++i) peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+};
+
+// Points OpenAL at its wave writer, recording 16-bit mono at 44.1 kHz into
+// dir/out.wav; takes effect when the library first starts in this process.
+inline void UseWaveWriter(const std::filesystem::path& dir)
+{
+    std::ofstream conf(dir / "alsoft.conf");
+    conf << "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = "
+            "44100\n[wave]\nfile = "
+         << (dir / "out.wav").string() << "\n";
+    conf.close();
+    setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+}
+
+// Reads a recording once the device is closed (the writer then completes the header).
+inline Recording ReadWave(const std::filesystem::path& path)
+{
+    Recording r;
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t pos = 12;
+    uint16_t channels = 1, bits = 16;
+    while (pos + 8 <= b.size())
+    {
+        uint32_t len = 0;
+        std::memcpy(&len, &b[pos + 4], 4);
+        if (std::memcmp(&b[pos], "fmt ", 4) == 0)
+        {
+            std::memcpy(&channels, &b[pos + 10], 2);
+            std::memcpy(&r.rate, &b[pos + 12], 4);
+            std::memcpy(&bits, &b[pos + 22], 2);
+        }
+        if (std::memcmp(&b[pos], "data", 4) == 0)
+        {
+            size_t end = std::min(b.size(), pos + 8 + static_cast<size_t>(len));
+            size_t frame = static_cast<size_t>(channels) * bits / 8;
+            for (size_t p = pos + 8; frame > 0 && p + frame <= end; p += frame)
+            {
+                if (bits == 16)
+                {
+                    int16_t v = 0;
+                    std::memcpy(&v, &b[p], 2);
+                    r.samples.push_back(v / 32768.0f);
+                }
+                else
+                {
+                    float v = 0;
+                    std::memcpy(&v, &b[p], 4);
+                    r.samples.push_back(v);
+                }
+            }
+            break;
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return r;
 }
 
 struct SoundDef

@@ -18,28 +18,12 @@
 #include <vector>
 
 using sound_test::MakeWav;
+using sound_test::Recording;
 using sound_test::SoundGame;
 
 namespace
 {
 namespace fs = std::filesystem;
-
-// The recording as mono samples in -1..1 at its rate.
-struct Recording
-{
-    std::vector<float> samples;
-    uint32_t rate = 0;
-
-    // Peak level of the samples between two times in seconds.
-    float Peak(double from, double to) const
-    {
-        float peak = 0;
-        size_t a = static_cast<size_t>(from * rate),
-               b = std::min(samples.size(), static_cast<size_t>(to * rate));
-        for (size_t i = a; i < b; ++i) peak = std::max(peak, std::fabs(samples[i]));
-        return peak;
-    }
-};
 
 class WaveOut : public ::testing::Test
 {
@@ -50,13 +34,7 @@ protected:
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() / (std::string("vl_wave_") + t->name() + std::to_string(getpid()));
         fs::create_directories(dir);
-        std::ofstream conf(dir / "alsoft.conf");
-        conf << "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = "
-                "44100\n[wave]\nfile = "
-             << (dir / "out.wav").string() << "\n";
-        conf.close();
-        setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "wave", 1);
+        sound_test::UseWaveWriter(dir);
     }
     void TearDown() override
     {
@@ -64,48 +42,7 @@ protected:
         fs::remove_all(dir);
     }
     static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    Recording Read()
-    {
-        Recording r;
-        std::ifstream f(dir / "out.wav", std::ios::binary);
-        std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        size_t pos = 12;
-        uint16_t channels = 1, bits = 16;
-        while (pos + 8 <= b.size())
-        {
-            uint32_t len = 0;
-            std::memcpy(&len, &b[pos + 4], 4);
-            if (std::memcmp(&b[pos], "fmt ", 4) == 0)
-            {
-                std::memcpy(&channels, &b[pos + 10], 2);
-                std::memcpy(&r.rate, &b[pos + 12], 4);
-                std::memcpy(&bits, &b[pos + 22], 2);
-            }
-            if (std::memcmp(&b[pos], "data", 4) == 0)
-            {
-                size_t end = std::min(b.size(), pos + 8 + static_cast<size_t>(len));
-                size_t frame = static_cast<size_t>(channels) * bits / 8;
-                for (size_t p = pos + 8; p + frame <= end; p += frame)
-                {
-                    if (bits == 16)
-                    {
-                        int16_t v = 0;
-                        std::memcpy(&v, &b[p], 2);
-                        r.samples.push_back(v / 32768.0f);
-                    }
-                    else
-                    {
-                        float v = 0;
-                        std::memcpy(&v, &b[p], 4);
-                        r.samples.push_back(v);
-                    }
-                }
-                break;
-            }
-            pos += 8 + len + (len & 1);
-        }
-        return r;
-    }
+    Recording Read() { return sound_test::ReadWave(dir / "out.wav"); }
 };
 
 TEST_F(WaveOut, AFadeLowersTheLevelAndTheMasterVolumeScalesIt)
