@@ -35,6 +35,18 @@ struct StreamState
     bool loop = false;                // start again at the end; false
     bool ended = false;               // the decoder reached the end of a non-looping file; false
     std::vector<unsigned char> pcm = std::vector<unsigned char>(kBufferBytes);
+
+    // A program that ends without shutting the layer down still ends the feeder.
+    ~StreamState()
+    {
+        if (!feeder.joinable()) return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        feeder.join();
+    }
 };
 StreamState s_Stream;
 

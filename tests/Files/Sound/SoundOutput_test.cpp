@@ -31,8 +31,8 @@ protected:
     fs::path dir;
     void SetUp() override
     {
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("vl_wave_") + t->name() + std::to_string(getpid()));
+        // One folder per process: OpenAL reads the writer's settings only once.
+        dir = fs::temp_directory_path() / ("vl_wave_" + std::to_string(getpid()));
         fs::create_directories(dir);
         sound_test::UseWaveWriter(dir);
     }
@@ -42,7 +42,13 @@ protected:
         fs::remove_all(dir);
     }
     static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    Recording Read() { return sound_test::ReadWave(dir / "out.wav"); }
+    Recording Read()
+    {
+        if (!fs::exists(dir / "out.wav"))
+            ADD_FAILURE() << "no recording: OpenAL started on another back end earlier in this process "
+                             "(ctest runs each of these tests in a process of its own)";
+        return sound_test::ReadWave(dir / "out.wav");
+    }
 };
 
 TEST_F(WaveOut, AFadeLowersTheLevelAndTheMasterVolumeScalesIt)
