@@ -178,6 +178,28 @@ TEST_F(LegacySound, FileNameEndingsRouteMusicAndOthersToOpenAL)
     EXPECT_STREQ(Sound_MusicName, "") << "a name too long for the music buffer is refused";
 }
 
+TEST_F(LegacySound, MusicPlaysByNameAndFadesOncePerTick)
+{
+    static std::string dir = std::string(VL_TEST_DATA_DIR) + "/";
+    LoadSave_SetGameDirectoryHook([] { return dir.c_str(); });
+    int32_t music = Sound_NewSlot(1);
+    Sound_Play("tone_440hz_0.3s.mp3", music, true);
+    EXPECT_EQ(Sound_MusicAlias, 1) << "the first music is MediaFile1";
+    EXPECT_TRUE(Sound_IsPlaying("tone_440hz_0.3s.mp3", music));
+    EXPECT_FALSE(Sound_IsPlaying("a.wav", 0)) << "the music is not an OpenAL sound of the list";
+    Sound_SetVolume(music, 0.5, 1000); // speed 30 without a room: 30 ticks
+    EXPECT_EQ(Sound_MusicFadeTicks, 30);
+    for (int i = 0; i < 3; ++i) Sound_Tick();
+    EXPECT_NEAR(Sound_MusicVolume, 1.0f - 3 * 0.5f / 30, 1e-5);
+    EXPECT_EQ(Sound_MusicFadeTicks, 27);
+    Sound_Play("tone_440hz_0.3s.mp3", music, false);
+    EXPECT_EQ(Sound_MusicAlias, 2) << "a second music opens the next alias";
+    Sound_StopAll();
+    EXPECT_FALSE(Sound_IsPlaying("tone_440hz_0.3s.mp3", music));
+    EXPECT_STREQ(Sound_CurrentMusic(), "tone_440hz_0.3s.mp3") << "stopping all keeps the remembered music";
+    LoadSave_SetGameDirectoryHook(nullptr);
+}
+
 TEST(SoundFade, TicksFollowTheRoomSpeedAndNeverDivideByZero)
 {
     struct Case
