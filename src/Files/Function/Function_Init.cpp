@@ -28,10 +28,6 @@ void Function_Resource_Init() {}
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
 void Function_Particle_Init() {}
-void Function_Misc_Init()
-{
-    Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
-}
 void Function_Sound_Init() {}
 void Function_DPlay_Init() {}
 void Function_Physics_Init() {}

@@ -74,3 +74,6 @@ void F_ClipboardSetText(ScriptValue* result, CInstance* self, CInstance* other, 
                         ScriptValue* args);
 void F_ClipboardGetText(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
                         ScriptValue* args);
+// The nice value set_program_priority gives the game thread for a level:
+// below normal for -3 to -1, normal for every other level.
+int32_t Function_PriorityNice(int32_t level);

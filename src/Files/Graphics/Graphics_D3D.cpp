@@ -140,7 +140,8 @@ void EnumerateAdapters()
     if (w < h) a.flags |= 1;
     HostDisplayMode modes[256];
     int32_t n = HostWindow_GetDisplayModes(modes, 256);
-    a.modes = n > 0 ? static_cast<DisplayModeInfo*>(VL_ALLOC(sizeof(DisplayModeInfo) * size_t(n), true)) : nullptr;
+    a.modes =
+        n > 0 ? static_cast<DisplayModeInfo*>(VL_ALLOC(sizeof(DisplayModeInfo) * size_t(n), true)) : nullptr;
     for (int32_t i = 0; i < n; ++i)
     {
         if (modes[i].bitsPerPixel != 16 && modes[i].bitsPerPixel != 32) continue;
@@ -236,12 +237,14 @@ bool CreateDevice(void* window, int32_t width, int32_t height, uint32_t flags)
     }
     if (!g_Gfx.device)
     {
-        Display_MessageBox("Failed to create Direct3D Screen requirements and that your drivers are up-to-date. "
-                           "If your graphics card has little memory, try switching your computer to a lower "
-                           "resolution.");
+        Display_MessageBox(
+            "Failed to create Direct3D Screen requirements and that your drivers are up-to-date. "
+            "If your graphics card has little memory, try switching your computer to a lower "
+            "resolution.");
         Process_Exit(-1);
     }
     g_Gfx.params = pp;
+    Batch_SetCurrentFormat(0); // a new device has no vertex format yet
     g_pConsole->Output("Creating screen render target\n");
     Graphics_TargetWidth = Graphics_GameWidth;
     Graphics_TargetHeight = Graphics_GameHeight;
@@ -250,8 +253,9 @@ bool CreateDevice(void* window, int32_t width, int32_t height, uint32_t flags)
     if (!MakeScreenTexture(Graphics_GameWidth, Graphics_GameHeight))
     {
         char text[160];
-        std::snprintf(text, sizeof text, "Unable to create a screen that is %d x %d - please ensure settings are correct",
-                      bw, bh);
+        std::snprintf(text, sizeof text,
+                      "Unable to create a screen that is %d x %d - please ensure settings are correct", bw,
+                      bh);
         Display_MessageBox(text);
         Process_Exit(-1);
     }
@@ -281,7 +285,8 @@ bool Reset()
     }
     g_Gfx.params.vsync = g_Gfx.vsync != 0;
     g_pConsole->Output("Free Screen Texture\n");
-    int32_t sw = ScreenTexture ? ScreenTexture->Width() : -1, sh = ScreenTexture ? ScreenTexture->Height() : -1;
+    int32_t sw = ScreenTexture ? ScreenTexture->Width() : -1,
+            sh = ScreenTexture ? ScreenTexture->Height() : -1;
     bool hadScreen = ScreenTexture != nullptr;
     Texture_Free(ScreenTexture);
     ScreenTexture = nullptr;
@@ -313,6 +318,7 @@ bool Reset()
             return false;
         }
     }
+    Batch_SetCurrentFormat(0); // the reset device is back at its default states
     if (wanted)
     {
         sw = wantW, sh = wantH;
@@ -428,8 +434,10 @@ void BlitScreen()
     proj.m[10] = 1 / (f - n);
     proj.m[14] = n / (n - f);
     proj.m[15] = 1;
-    proj.m[12] -= 1.0f / float(Graphics_GameWidth > 0 ? Graphics_GameWidth : 1);
-    proj.m[13] += 1.0f / float(Graphics_GameHeight > 0 ? Graphics_GameHeight : 1);
+    // Half a pixel of the back buffer the quad lands on (half a pixel of the game would move a
+    // stretched picture by a whole pixel or more).
+    proj.m[12] -= 1.0f / float(g_Gfx.backBufferW > 0 ? g_Gfx.backBufferW : 1);
+    proj.m[13] += 1.0f / float(g_Gfx.backBufferH > 0 ? g_Gfx.backBufferH : 1);
     d->SetTransform(D3D::TS_PROJECTION, proj);
     Clear(GR_Window_GetColor(), 1, 0, 7);
     if (ScreenTexture)
@@ -444,8 +452,8 @@ void BlitScreen()
     SetRenderState(12, 1);
 }
 
-void DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-              uint32_t argb)
+void DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+              float v1, uint32_t argb)
 {
     D3D::Device* d = g_Gfx.device;
     if (!d) return;

@@ -24,9 +24,9 @@ int32_t s_StackDepth = 0;
 
 uint32_t DeviceFormat(int32_t code)
 {
-    static const uint32_t kFormats[12] = {D3D::FMT_UNKNOWN, D3D::FMT_DXT1,  D3D::FMT_DXT2,  D3D::FMT_DXT3,
-                                          D3D::FMT_DXT4,    D3D::FMT_DXT5,  D3D::FMT_A8R8G8B8, D3D::FMT_D32,
-                                          D3D::FMT_D24S8,   D3D::FMT_R16F,  D3D::FMT_R32F,  D3D::FMT_A4R4G4B4};
+    static const uint32_t kFormats[12] = {
+        D3D::FMT_UNKNOWN,  D3D::FMT_DXT1, D3D::FMT_DXT2,  D3D::FMT_DXT3, D3D::FMT_DXT4, D3D::FMT_DXT5,
+        D3D::FMT_A8R8G8B8, D3D::FMT_D32,  D3D::FMT_D24S8, D3D::FMT_R16F, D3D::FMT_R32F, D3D::FMT_A4R4G4B4};
     return (code >= 0 && code < 12) ? kFormats[code] : static_cast<uint32_t>(code);
 }
 
@@ -49,7 +49,8 @@ Texture* NewTexture(int32_t width, int32_t height, int32_t formatCode, bool pixe
     if (pixelBlock)
     {
         t->pixelBlock = VL_ALLOC(size_t(width) * size_t(height) * 4 + 16, true);
-        t->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(t->pixelBlock) + 15) & ~uintptr_t(15));
+        t->pixels =
+            reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(t->pixelBlock) + 15) & ~uintptr_t(15));
     }
     t->next = s_Textures;
     s_Textures = t;
@@ -165,7 +166,8 @@ Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, in
         std::memcpy(&w, b + 4, 4);
         std::memcpy(&h, b + 8, 4);
         std::memcpy(&mode, b + 12, 4);
-        if ((mode != 0 && mode != 1) || w < 1 || h < 1 || w > D3D::kMaxSize || h > D3D::kMaxSize) return nullptr;
+        if ((mode != 0 && mode != 1) || w < 1 || h < 1 || w > D3D::kMaxSize || h > D3D::kMaxSize)
+            return nullptr;
         int64_t bpp = mode == 0 ? 4 : 2;
         // The block must hold exactly its pixels.
         if (int64_t(count) - 16 != int64_t(w) * h * bpp)
@@ -208,14 +210,16 @@ Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, in
             uint32_t* scaled = static_cast<uint32_t*>(VL_ALLOC(size_t(tw) * size_t(th) * 4, false));
             for (int32_t y = 0; y < th; ++y)
                 for (int32_t x = 0; x < tw; ++x)
-                    scaled[size_t(y) * tw + x] = src[size_t(int64_t(y) * ih / th) * iw + size_t(int64_t(x) * iw / tw)];
+                    scaled[size_t(y) * tw + x] =
+                        src[size_t(int64_t(y) * ih / th) * iw + size_t(int64_t(x) * iw / tw)];
             t->texture->Upload(scaled, tw * 4);
             VL_FREE(scaled);
             t->renderSurface = t->texture->GetSurfaceLevel(0);
         }
     }
     else if (g_Gfx.device)
-        t = NewTexture(iw > 0 && iw <= D3D::kMaxSize ? iw : 1, ih > 0 && ih <= D3D::kMaxSize ? ih : 1, formatCode,
+        t = NewTexture(iw > 0 && iw <= D3D::kMaxSize ? iw : 1, ih > 0 && ih <= D3D::kMaxSize ? ih : 1,
+                       formatCode,
                        false); // drawn with no texture on the stage
     if (img) HostImage_Free(img);
     return t;

@@ -53,7 +53,7 @@ uint32_t FogMode(int32_t v)
 
 struct StateMapping
 {
-    uint32_t state;              // Direct3D render state; 0: the code does nothing
+    uint32_t state;             // Direct3D render state; 0: the code does nothing
     uint32_t (*value)(int32_t); // engine value to Direct3D value
 };
 
@@ -123,7 +123,8 @@ uint32_t* ReadRect(D3D::Surface* src, int32_t x, int32_t y, int32_t w, int32_t h
         }
         else if (rows != out)
         {
-            for (int32_t j = 0; j < h; ++j) std::memcpy(out + size_t(j) * outW, rows + size_t(j) * w, size_t(w) * 4);
+            for (int32_t j = 0; j < h; ++j)
+                std::memcpy(out + size_t(j) * outW, rows + size_t(j) * w, size_t(w) * 4);
             VL_FREE(rows);
         }
     }
@@ -194,7 +195,8 @@ void ResetRenderStates()
         {D3D::RS_COLORWRITEENABLE, 15},
         {D3D::RS_BLENDOP, D3D::BLENDOP_ADD},
     };
-    for (const auto& d : kDefaults) Send(d[0], d[1]);
+    // Sent past the cache, which stays unknown: the next change of any state is sent whatever its value.
+    for (const auto& d : kDefaults) g_Gfx.device->SetRenderState(d[0], d[1]);
 }
 
 void SetSamplerState(int32_t stage, int32_t kind, bool flag)

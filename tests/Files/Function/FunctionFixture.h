@@ -95,9 +95,9 @@ protected:
         ScriptValue_FreeString(&result);
         return out;
     }
-    double Real(const char* name, std::initializer_list<Arg> list = {})
+    double Real(const char* name, std::initializer_list<Arg> list = {}, CInstance* self = nullptr)
     {
-        Out o = Call(name, list);
+        Out o = Call(name, list, self);
         EXPECT_EQ(o.kind, VALUE_REAL) << name;
         return o.real;
     }

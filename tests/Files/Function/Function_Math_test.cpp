@@ -189,3 +189,30 @@ TEST_F(MathTable, GameCodeCallsThemByName)
     // The compiler holds source calls to the registered count.
     EXPECT_NE(Run("return lerp(1, 2)").find("Wrong number of arguments"), std::string::npos);
 }
+
+TEST(FunctionRegistrars, EnterEachNameOnceInTheirOrder)
+{
+    Code_Function_Free();
+    auto entered = [](void (*registrar)())
+    {
+        const int32_t before = g_FunctionCount;
+        registrar();
+        return g_FunctionCount - before;
+    };
+    EXPECT_EQ(entered(Function_Math_Init), 41 + 23 + 9);
+    EXPECT_EQ(entered(Function_Misc_Init), 95);
+    EXPECT_EQ(entered(Function_Data_Structures_Init), 110);
+    for (int32_t i = 0; i < g_FunctionCount; ++i)
+        for (int32_t j = i + 1; j < g_FunctionCount; ++j)
+            EXPECT_STRNE(g_FunctionTable[i].name, g_FunctionTable[j].name);
+    int32_t lerp, real, count, distance, clipboard, date;
+    ASSERT_TRUE(Code_Function_Find("lerp", &lerp) && Code_Function_Find("real", &real) &&
+                Code_Function_Find("string_count", &count) &&
+                Code_Function_Find("point_distance", &distance) &&
+                Code_Function_Find("clipboard_get_text", &clipboard) &&
+                Code_Function_Find("date_current_datetime", &date));
+    EXPECT_EQ(real, lerp + 1);
+    EXPECT_EQ(distance, count + 1);
+    EXPECT_EQ(date, clipboard + 1);
+    Code_Function_Free();
+}
