@@ -208,7 +208,7 @@ TEST_F(GameFilePasses, SecondPassHeaderTakesIdsAndWindow)
 
 TEST_F(GameFilePasses, SoundChunksFollowTheAudioOptionInForceWhenTheyAreRead)
 {
-    auto table = [](ChunkWriter& w) { w.Table({[](ChunkWriter& e) { e.U32(0); }, nullptr}); };
+    auto table = [](ChunkWriter& w) { w.Table({[](ChunkWriter& e) { e.Zeros(36); }, nullptr}); };
     OptionsDesc newAudio;
     newAudio.words[2] = 1;
     GameFileBuilder b;
