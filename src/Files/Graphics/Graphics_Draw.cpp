@@ -276,6 +276,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t windowFla
     if (width > 0) Graphics_GameWidth = width;
     if (height > 0) Graphics_GameHeight = height;
     if (!Graphics::CreateDevice(window, Graphics_GameWidth, Graphics_GameHeight, windowFlags)) return false;
+    GR_Texture_FreeAll();
     GR_D3D_Settings_Init();
     GR_Clear(0);
     SetPortAndViewport(0, 0, g_Gfx.backBufferW, g_Gfx.backBufferH);
