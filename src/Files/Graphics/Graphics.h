@@ -350,8 +350,6 @@ void GR_Texture_Preload(int32_t id);
 void GR_Texture_Set_Priority(int32_t id, uint32_t priority);
 void GR_Texture_FreeAll();  // drops every record without freeing native textures
 void GR_Texture_Finalise(); // frees every native texture and record
-bool GR_Surface_Exists(int32_t id);
-int32_t GR_Surface_Get_Texture(int32_t id);
 
 // ---- Quad drawing ------------------------------------------------------------------
 // Vertices go into the batcher at the drawing depth; angles are radians. An
@@ -452,7 +450,35 @@ int32_t GR_Mouse_GetRoomX(int32_t device);
 int32_t GR_Mouse_GetRoomY(int32_t device);
 
 // ---- Surfaces and room transitions ----------------------------------------------------
+// Surfaces are render targets of exact size named by ids from 0; a freed id is reused.
+int32_t GR_Surface_Create(int32_t width, int32_t height); // -1 outside 1 to 8,192 or without a device
+bool GR_Surface_Exists(int32_t id);
+int32_t GR_Surface_Get_Width(int32_t id); // -1 when it does not exist
+int32_t GR_Surface_Get_Height(int32_t id);
+int32_t GR_Surface_Get_Texture(int32_t id);
+int32_t GR_Surface_Get_Target(); // -1: the screen
+// Draws into the surface with its own port and view area; another surface target is reset first.
+bool GR_Surface_Set_Target(int32_t id);
+bool GR_Surface_Reset_Target(); // the screen again, with the port and view area from before
+void GR_Surface_Free(int32_t id); // the target reset first when it is this surface
 void GR_Surface_FreeAll();
+void GR_Surface_Finalise();
+// Draws with surfaces (angles in degrees, script colours); an id that does not exist draws nothing.
+void GR_Surface_Draw(int32_t id, double x, double y);
+void GR_Surface_Draw_Ext(int32_t id, double x, double y, double xscale, double yscale, double angle,
+                         uint32_t colour, double alpha);
+void GR_Surface_Draw_Stretched(int32_t id, double x, double y, double width, double height, uint32_t colour,
+                               double alpha);
+void GR_Surface_Draw_Part(int32_t id, double left, double top, double width, double height, double x, double y,
+                          double xscale, double yscale, uint32_t colour, double alpha);
+void GR_Surface_Draw_General(int32_t id, double left, double top, double width, double height, double x,
+                             double y, double xscale, double yscale, double angle, uint32_t c1, uint32_t c2,
+                             uint32_t c3, uint32_t c4, double alpha);
+void GR_Surface_Draw_Tiled(int32_t id, double x, double y, double xscale, double yscale, bool htiled,
+                           bool vtiled, double left, double top, double width, double height, uint32_t colour,
+                           double alpha);
+// The region cut to the surface as a new 32-bit bitmap; null when nothing of it is read.
+TBitmap* GR_Surface_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 int32_t GR_Transition_GetSteps();
 void GR_Transition_SetSteps(int32_t steps); // below 1 counts as 1; 80 at start
 // How a script's name is found (scripts, extension functions, built-ins); the game world installs it.
