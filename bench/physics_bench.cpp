@@ -31,6 +31,7 @@ CInstance* Bind(CPhysicsWorld* w, float x, float y, double hw, double hh, double
 
 void BuildRoom(CRoom* room, int32_t boxes)
 {
+    World_Clear();
     World_Reset();
     Physics_Reset();
     Run_InstallPhysicsHooks();
@@ -69,6 +70,7 @@ void BM_PhysicsFrame(benchmark::State& state)
         }
         benchmark::DoNotOptimize(Run_Motion());
     }
+    World_Clear();
     World_Reset();
     CurrentRoom = nullptr;
     room.reset();
