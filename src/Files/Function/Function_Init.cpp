@@ -20,14 +20,9 @@ void Function_Action_Init()
 {
     Function_Action_ResetParticles();
 }
-void Function_File_Init()
-{
-    FileSlots_Clear();
-}
 void Function_Resource_Init() {}
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
 void Function_Particle_Init() {}
-void Function_Sound_Init() {}
 void Function_DPlay_Init() {}
 void Kibo_Functions_Init() {}

@@ -174,7 +174,7 @@ void Run_Tick()
     if (Run_Paused) return; // the debugger window refreshes itself
     if (GR_ResetRequest)
     {
-        Graphics::Reset();
+        GR_D3D_Reset(); // a reset device is back at its defaults, so the drawing state is replayed too
         GR_ResetRequest = 0;
     }
     GR_D3D_Start_Frame();
