@@ -69,6 +69,10 @@ void GetGlobalMouse(int32_t* x, int32_t* y)
     *x = *y = 0;
 }
 void SetGlobalMouse(int32_t, int32_t) {}
+bool GetJoystick(int32_t, HostJoystickState*)
+{
+    return false;
+}
 } // namespace
 
 const HostWindowDriver HostWindow_NullDriver = {
@@ -76,5 +80,5 @@ const HostWindowDriver HostWindow_NullDriver = {
     CreateWindow,   Nothing,        SetTitle,    Nothing,          Nothing,          SetClientSize,
     GetFrameSize,   SetFullscreen,  SetPosition, HasFocus,         NativeHandle,     Nothing,
     Nothing,        ShowCursor,     MessageBox,  GetClipboardText, SetClipboardText, HasClipboardText,
-    GetGlobalMouse, SetGlobalMouse,
+    GetGlobalMouse, SetGlobalMouse, GetJoystick,
 };
