@@ -381,8 +381,9 @@ void IO_OnKeyUp(int32_t key, int32_t)
     int32_t k = MappedKey(key);
     if (k < 0) return;
     if (k == P.currentKey) P.currentKey = 0;
+    // A press not yet taken by an update stays: a tap between two steps is
+    // pressed and released in the next one.
     P.keyDown[k] = 0;
-    P.keyPressed[k] = 0;
     P.keyReleased[k] = 1;
 }
 
@@ -418,8 +419,7 @@ void IO_OnButtonUp(int32_t button, int32_t, int32_t)
 {
     if (!ButtonInRange(button)) return;
     P.currentButton = 0;
-    P.buttonDown[button - 1] = 0;
-    P.buttonPressed[button - 1] = 0;
+    P.buttonDown[button - 1] = 0; // a pending press stays, as for keys
     P.buttonReleased[button - 1] = 1;
 }
 

@@ -31,10 +31,11 @@ void GameArea(int32_t* w, int32_t* h)
         *w = CurrentRoom->width, *h = CurrentRoom->height;
 }
 
-// A constant's value as an integer, 0 when there is no such constant.
+// A constant's value as an integer, 0 when there is no such constant. The
+// file writes the names in capitals ("VK_LEFT"); the language's are lower case.
 int32_t ConstantValue(const char* name)
 {
-    const ScriptValue* v = Code_Constant_FindExact(name);
+    const ScriptValue* v = Code_Constant_FindNoCase(name);
     if (!v || v->kind != VALUE_REAL || !std::isfinite(v->real)) return 0;
     return static_cast<int32_t>(std::nearbyint(v->real));
 }
