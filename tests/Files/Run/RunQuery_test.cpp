@@ -10,6 +10,7 @@
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "support/ConsoleCapture.h"
 #include "support/EventGame.h"
 
