@@ -33,8 +33,8 @@ bool ReplaceFromFile(int32_t index, const char* name)
 bool Background_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     return s_Background.table.LoadChunk(file, offset, length,
-                             [](CBackground* b, const ByteReader& f, uint32_t entry)
-                             { return b->LoadFromChunk(f, entry); });
+                                        [](CBackground* b, const ByteReader& f, uint32_t entry)
+                                        { return b->LoadFromChunk(f, entry); });
 }
 
 void Background_Free()

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The argument at position i, or real 0 when the call passed fewer (bytecode
 // calls are not checked against the registered count).
@@ -90,3 +92,25 @@ void F_ClipboardGetText(ScriptValue* result, CInstance* self, CInstance* other, 
 // The nice value set_program_priority gives the game thread for a level:
 // below normal for -3 to -1, normal for every other level.
 int32_t Function_PriorityNice(int32_t level);
+
+// ---- Files (Function_File.cpp and its companions) ----
+// A game's file name through the sandbox: for writing (the save folder), for
+// reading (the game's folder), or the existing file of the two, the save
+// folder first. "" when the name is refused, missing or has no text.
+std::string File_ResolveWrite(const char* name);
+std::string File_ResolveRead(const char* name);
+std::string File_ResolveExisting(const char* name);
+// Copies a file's bytes to a path whose folder is made first; false on any failure.
+bool File_CopyPath(const std::string& from, const std::string& to);
+// The words of an argument text as the games' platform splits a command line:
+// blanks part words, double quotes group, backslashes escape a quote only.
+std::vector<std::string> Function_SplitCommandLine(const char* text);
+// Ends the open file search.
+void File_FindReset();
+// The registration pieces of Function_File_Init, in its order.
+void Function_FileNames_Register(); // files, folders, searches, names, included files
+void Function_FileM_Register();     // programs, command line, environment (Linux/Function_FileM.cpp)
+void Function_Ini_Register();       // registry and ini (Function_Ini.cpp)
+void Function_Json_Register();      // HTTP and JSON (Function_Json.cpp)
+// Drops the open ini document without saving it (program start).
+void Ini_Discard();

@@ -3,6 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Function/Function_Local.h"
 #include "Files/Run/Run_Window.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -11,27 +12,11 @@
 
 namespace
 {
-struct FileSlots
-{
-    std::FILE* bin[kFileBinSlots];   // open binary files
-    char* binName[kFileBinSlots];    // their names (memory manager)
-    std::FILE* text[kFileTextSlots]; // open text files
-};
-struct RegistryNode
-{
-    RegistryNode* next;
-    char* name;
-    char* value;
-};
-
 // The function library's own state; Function_Reset returns it to program start.
 struct FunctionState
 {
-    FileSlots files = {};             // the scripts' open files; all closed
-    bool pausePending = false;        // raised by the window, latched at the next frame; false
-    bool pauseLatched = false;        // what os_is_paused reads for one frame; false
-    RegistryNode* registry = nullptr; // the registry name list, newest first (owned); null
-    int32_t registryCount = 0;        // its length; 0
+    bool pausePending = false; // raised by the window, latched at the next frame; false
+    bool pauseLatched = false; // what os_is_paused reads for one frame; false
 };
 FunctionState s_Function;
 
@@ -70,37 +55,9 @@ void Function_Reset()
 {
     FileSlots_Clear();
     RegistryList::Clear();
+    Ini_Discard();
     s_Function.pausePending = s_Function.pauseLatched = false;
     Function_Action_ResetParticles();
-}
-
-void FileSlots_Clear()
-{
-    FileBin_CloseAll();
-    for (std::FILE*& f : s_Function.files.text)
-    {
-        if (f) std::fclose(f);
-        f = nullptr;
-    }
-}
-
-void FileBin_CloseAll()
-{
-    for (int32_t i = 0; i < kFileBinSlots; ++i)
-    {
-        if (s_Function.files.bin[i]) std::fclose(s_Function.files.bin[i]);
-        s_Function.files.bin[i] = nullptr;
-        VL_FREE(s_Function.files.binName[i]);
-        s_Function.files.binName[i] = nullptr;
-    }
-}
-
-int32_t FileSlots_OpenCount()
-{
-    int32_t n = 0;
-    for (std::FILE* f : s_Function.files.bin) n += f != nullptr;
-    for (std::FILE* f : s_Function.files.text) n += f != nullptr;
-    return n;
 }
 
 void Function_Action_ResetParticles() {}
@@ -178,31 +135,3 @@ void OS_InitVariables()
     };
     for (const auto& r : kRows) Variable_BuiltIn_Add(r.name, r.getter, nullptr, false);
 }
-
-namespace RegistryList
-{
-void Add(const char* name, const char* value)
-{
-    auto* n = new RegistryNode{s_Function.registry, VL_STRDUP(name ? name : ""), VL_STRDUP(value ? value : "")};
-    s_Function.registry = n;
-    ++s_Function.registryCount;
-}
-
-int32_t Count()
-{
-    return s_Function.registryCount;
-}
-
-void Clear()
-{
-    while (s_Function.registry)
-    {
-        RegistryNode* n = s_Function.registry;
-        s_Function.registry = n->next;
-        VL_FREE(n->name);
-        VL_FREE(n->value);
-        delete n;
-    }
-    s_Function.registryCount = 0;
-}
-} // namespace RegistryList

@@ -151,6 +151,9 @@ extern Texture* ScreenTexture;                              // render target of 
 
 int32_t Display_GetFrequency();
 bool Display_TestMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
+bool Display_SetSize(int32_t width, int32_t height);
+bool Display_SetFrequency(int32_t frequency);
+bool Display_SetColourDepth(int32_t bitsPerPixel);
 void Display_MessageBox(const char* text);
 int32_t Display_GetMouseX();
 int32_t Display_GetMouseY();

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Local.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Base/Base_Colour.h"
 #include "Files/Base/Base_Exit.h"
 #include "Files/Base/Console.h"
 #include "Files/Support/Support_File.h"
@@ -89,6 +90,7 @@ void ApplyWindowMode(bool fullscreen)
 {
     if (fullscreen)
     {
+        HostWindow_SetStyle(HOSTWINDOW_STYLE_POPUP);
         HostWindow_SetFullscreen(true);
         Graphics_FullscreenInEffect = 1;
         g_Gfx.params.windowed = false;
@@ -100,6 +102,8 @@ void ApplyWindowMode(bool fullscreen)
     }
     else
     {
+        // A sizeable game (header bit 6) gets a sizing frame and a maximise box.
+        HostWindow_SetStyle((s_HeaderFlags & 0x40) ? uint32_t(HOSTWINDOW_STYLE_RESIZABLE) : 0u);
         HostWindow_SetFullscreen(false);
         Graphics_FullscreenInEffect = 0;
         g_Gfx.params.windowed = true;
@@ -210,6 +214,11 @@ bool CreateDevice(void* window, int32_t width, int32_t height, uint32_t flags)
     if (fullscreen) bw = g_Gfx.adapters[0].desktopWidth, bh = g_Gfx.adapters[0].desktopHeight;
     g_pConsole->Output("Selected Resolution: %dx%d\n", bw, bh);
     g_pConsole->Output("Get Current Desktop Display Mode\n");
+    if (HostWindow_GetDesktopBitsPerPixel() < 0)
+    {
+        Display_MessageBox("Failed to retrieve display mode.");
+        return false;
+    }
     g_pConsole->Output("Prepare to create device\n");
     D3D::PresentParameters pp;
     pp.backBufferWidth = bw;
@@ -427,13 +436,7 @@ void BlitScreen()
     view[14] = 16000;
     SetMatrix(0, view);
     D3D::Matrix proj;
-    float w = float(g_Gfx.backBufferW), h = -float(g_Gfx.backBufferH), n = 1, f = 32000;
-    std::memset(proj.m, 0, sizeof proj.m);
-    proj.m[0] = 2 / w;
-    proj.m[5] = 2 / h;
-    proj.m[10] = 1 / (f - n);
-    proj.m[14] = n / (n - f);
-    proj.m[15] = 1;
+    Matrix_Ortho(proj.m, float(g_Gfx.backBufferW), -float(g_Gfx.backBufferH), 1, 32000);
     // Half a pixel of the back buffer the quad lands on (half a pixel of the game would move a
     // stretched picture by a whole pixel or more).
     proj.m[12] -= 1.0f / float(g_Gfx.backBufferW > 0 ? g_Gfx.backBufferW : 1);
@@ -482,7 +485,7 @@ void LeaveFullscreen()
     if (!Graphics_FullscreenInEffect) return; // a windowed device needs no reset
     bool frame = Graphics_FrameDepth != 0;
     if (frame) GR_D3D_Finish_Frame(false);
-    Reset();
+    GR_D3D_Reset(); // the reset device is back at its defaults: the drawing state is replayed
     if (frame) GR_D3D_Start_Frame();
 }
 
@@ -530,6 +533,21 @@ int32_t Display_GetFrequency()
 bool Display_TestMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel)
 {
     return HostWindow_TestDisplayMode(width, height, frequency, bitsPerPixel);
+}
+
+bool Display_SetSize(int32_t width, int32_t height)
+{
+    return Display_SetMode(width, height, 0, 0);
+}
+
+bool Display_SetFrequency(int32_t frequency)
+{
+    return Display_SetMode(0, 0, frequency, 0);
+}
+
+bool Display_SetColourDepth(int32_t bitsPerPixel)
+{
+    return Display_SetMode(0, 0, 0, bitsPerPixel);
 }
 
 void Display_MessageBox(const char* text)

@@ -538,11 +538,27 @@ void GR_Text_Finalise() {}
 
 // ---- particles ----
 void Particle_Reset() {}
+namespace
+{
+Texture* s_ParticleShapes[14] = {}; // the shape textures, owned until shutdown
+} // namespace
+
 void Particle_InitTextures()
 {
-    for (int32_t i = 1; i <= 14; ++i) BuiltinImages_CreateTexture(i);
+    for (int32_t i = 1; i <= 14; ++i)
+    {
+        Texture_Free(s_ParticleShapes[i - 1]);
+        s_ParticleShapes[i - 1] = BuiltinImages_CreateTexture(i);
+    }
 }
-void Particle_Shutdown() {}
+void Particle_Shutdown()
+{
+    for (Texture*& t : s_ParticleShapes)
+    {
+        Texture_Free(t);
+        t = nullptr;
+    }
+}
 void ParticleSystem_UpdateAll() {}
 void Particle_DrawSystemsAtDepth(double) {}
 double Particle_MaxSystemDepth()

@@ -6,18 +6,16 @@
 
 struct GraphicsDeviceState
 {
-    D3D::Device* device = nullptr; // none: every operation does nothing
-    void* window = nullptr;        // the device window
-    uint8_t usePlainInterface = 1; // no desktop compositor library on this system
-    D3D::PresentParameters params; // kept for every reset
-    int32_t multisampleCount = 0;  // 0 or 2, 4, 8, 16; used at the next reset
-    uint32_t swapEffect = D3D::SWAP_COPY;
-    uint8_t vsync = 0;
-    int32_t backBufferW = 640, backBufferH = 480;
-    int32_t clientW = 640, clientH = 480;
-    AdapterInfo* adapters = nullptr; // managed array
+    D3D::Device* device = nullptr;                // none: every operation does nothing
+    void* window = nullptr;                       // the device window
+    D3D::PresentParameters params;                // kept for every reset
+    int32_t multisampleCount = 0;                 // 0 or 2, 4, 8, 16; used at the next reset
+    uint32_t swapEffect = D3D::SWAP_COPY;         // used at the next reset; copy
+    uint8_t vsync = 0;                            // presents wait for the display; 0
+    int32_t backBufferW = 640, backBufferH = 480; // pixels
+    int32_t clientW = 640, clientH = 480;         // game window's client area, pixels
+    AdapterInfo* adapters = nullptr;              // managed array
     int32_t adapterCount = 0;
-    int32_t screenFailures = 0; // resets in a row that failed
 };
 extern GraphicsDeviceState g_Gfx;
 

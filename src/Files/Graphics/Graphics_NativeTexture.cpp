@@ -228,8 +228,12 @@ Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, in
 void Texture_Resolve(Texture* t)
 {
     if (!t || !g_Gfx.device) return;
-    t->flags &= ~1u;
-    if (!t->texture || !t->renderSurface) return;
+    // A texture that is still the target stays dirty: what is drawn into it next (itself, say) needs
+    // another copy before it is bound again.
+    D3D::Surface* current = g_Gfx.device->GetRenderTarget(0);
+    if (current != t->renderSurface || !current) t->flags &= ~1u;
+    if (current) current->Release();
+    if (!t->texture || !t->renderSurface || !t->texture->renderTarget) return;
     D3D::Surface* level = t->texture->GetSurfaceLevel(0);
     if (!level) return;
     if (level != t->renderSurface) g_Gfx.device->StretchRect(t->renderSurface, nullptr, level, nullptr, true);

@@ -21,9 +21,9 @@ constexpr int32_t kListSubtypes = 256;
 // The object module's state; Object_Reset empties it.
 struct ObjectState
 {
-    Hash<CObjectClass> objects{512};                                 // the records by index (owned); empty
+    Hash<CObjectClass> objects{512};                                   // the records by index (owned); empty
     std::vector<int32_t> eventLists[kObjectEventTypes][kListSubtypes]; // objects per (type, subtype); empty
-    std::vector<CollisionPair> pairs;                                // collision pairs to test; empty
+    std::vector<CollisionPair> pairs;                                  // collision pairs to test; empty
     // Objects still held at exit are deleted with the table.
     ~ObjectState() { objects.Clear(HASH_DELETE); }
 };

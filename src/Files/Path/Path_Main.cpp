@@ -31,8 +31,8 @@ void Path_Reset()
 bool Path_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     return s_Path.table.LoadChunk(file, offset, length,
-                             [](CPath* p, const ByteReader& f, uint32_t entry)
-                             { return p->LoadFromChunk(f, entry); });
+                                  [](CPath* p, const ByteReader& f, uint32_t entry)
+                                  { return p->LoadFromChunk(f, entry); });
 }
 
 int32_t Path_Count()

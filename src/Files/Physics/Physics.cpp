@@ -9,9 +9,9 @@ namespace
 // The physics module's own state; Physics_Reset returns it to program start.
 struct PhysicsState
 {
-    int32_t nextFixtureId = 0;     // id of the next fixture made; 0
-    bool assertHook = false;       // refused calls are reported (debug mode); false
-    char assertContext[256] = {};  // what the last refused call was doing; ""
+    int32_t nextFixtureId = 0;    // id of the next fixture made; 0
+    bool assertHook = false;      // refused calls are reported (debug mode); false
+    char assertContext[256] = {}; // what the last refused call was doing; ""
 };
 PhysicsState s_Physics;
 } // namespace

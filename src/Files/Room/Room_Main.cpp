@@ -51,8 +51,8 @@ bool Room_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     FreeRooms();
     return s_Room.table.LoadChunk(file, offset, length,
-                             [](CRoom* r, const ByteReader& f, uint32_t entry)
-                             { return r->LoadFromChunk(f, entry); });
+                                  [](CRoom* r, const ByteReader& f, uint32_t entry)
+                                  { return r->LoadFromChunk(f, entry); });
 }
 
 void Room_Free()

@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Stream.h"
@@ -42,7 +43,7 @@ int32_t FrameCount(int32_t sprite)
 } // namespace
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool enterLists)
-    : creation_stamp(static_cast<int64_t>(Run_DispatchCounter)), id(instanceId), object_index(objectIndex),
+    : creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), id(instanceId), object_index(objectIndex),
       x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py), variables(new CVariableList())
 {
     for (int32_t& a : alarm) a = -1;

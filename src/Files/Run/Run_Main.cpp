@@ -101,7 +101,7 @@ void Run_Reset()
     Run_FrameReference = Run_FrameRateStart = Run_PreviousFrameTime = Run_DeltaTime = 0;
     Run_FrameCount = Run_FrameRate = 0;
     Instance_LastId = Tile_LastId = 0;
-    Run_DispatchCounter = 0;
+    s_Run.dispatchCounter = 0;
 }
 
 int64_t Run_FrameDelay(int32_t speed, int64_t now, int64_t reference)
@@ -173,7 +173,7 @@ void Run_Tick()
     if (Run_Paused) return; // the debugger window refreshes itself
     if (GR_ResetRequest)
     {
-        Graphics::Reset();
+        GR_D3D_Reset(); // a reset device is back at its defaults, so the drawing state is replayed too
         GR_ResetRequest = 0;
     }
     GR_D3D_Start_Frame();

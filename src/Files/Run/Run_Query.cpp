@@ -9,6 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -415,7 +416,7 @@ void Run_InstanceChange(CInstance* self, int32_t object, bool perform)
     if (perform) Event_PerformSelf(self, self, EVENT_DESTROY, 0);
     if (!Instance_IsLive(self)) return;
     self->SetObjectIndex(object, true);
-    self->creation_stamp = static_cast<int64_t>(Run_DispatchCounter);
+    self->creation_stamp = static_cast<int64_t>(s_Run.dispatchCounter); // what a new instance gets
     if (perform)
     {
         Event_PerformSelf(self, self, EVENT_CREATE, 0);

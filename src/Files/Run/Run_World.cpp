@@ -13,7 +13,6 @@
 
 int32_t Instance_LastId = 0;
 int32_t Tile_LastId = 0;
-uint64_t Run_DispatchCounter = 0;
 
 namespace
 {
@@ -68,7 +67,7 @@ int32_t Instance_NextId()
 
 uint64_t Run_BeginDispatch()
 {
-    return Run_DispatchCounter++;
+    return s_Run.dispatchCounter++;
 }
 
 bool Run_DispatchAdmits(const CInstance* instance, uint64_t dispatch)

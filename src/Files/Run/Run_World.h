@@ -29,7 +29,6 @@ int32_t Instance_NextId(); // the last instance id plus 1, which becomes the las
 // ---- Dispatch numbers ----
 // Every event dispatch takes the counter's value and increments it; an
 // instance stamped later than a dispatch's value waits for the next one.
-extern uint64_t Run_DispatchCounter; // 0
 uint64_t Run_BeginDispatch();
 bool Run_DispatchAdmits(const CInstance* instance, uint64_t dispatch);
 // One dispatch of event (type, subtype): for each object of its per-event

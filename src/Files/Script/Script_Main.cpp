@@ -179,7 +179,8 @@ int32_t Script_Find(const char* name)
 {
     if (name == nullptr) return -1;
     for (size_t i = 0; i < s_Script.scripts.size(); ++i)
-        if (s_Script.scripts[i] != nullptr && std::strcmp(s_Script.scripts[i]->name, name) == 0) return int32_t(i);
+        if (s_Script.scripts[i] != nullptr && std::strcmp(s_Script.scripts[i]->name, name) == 0)
+            return int32_t(i);
     return -1;
 }
 

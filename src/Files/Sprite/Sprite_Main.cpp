@@ -18,7 +18,8 @@ int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transpa
     int32_t index = s_Sprite.table.Append();
     char path[kLoadSave_PathSize];
     if (!Resource_ResolveFile(name, path, sizeof path) ||
-        !s_Sprite.table.Data(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, true))
+        !s_Sprite.table.Data(index)->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo,
+                                                  true))
     {
         s_Sprite.table.DropLast();
         return -1;
@@ -40,8 +41,8 @@ bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool preci
 bool Sprite_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     return s_Sprite.table.LoadChunk(file, offset, length,
-                             [](CSprite* s, const ByteReader& f, uint32_t entry)
-                             { return s->LoadFromChunk(f, entry); });
+                                    [](CSprite* s, const ByteReader& f, uint32_t entry)
+                                    { return s->LoadFromChunk(f, entry); });
 }
 
 void Sprite_Free()

@@ -62,14 +62,16 @@ double DS_GetPrecision()
 
 int32_t DS_CompareValues(const ScriptValue* a, const ScriptValue* b)
 {
-    if (a->kind == VALUE_REAL && b->kind == VALUE_REAL)
+    // A nested-container reference compares as the real it holds.
+    const bool realA = a->kind != VALUE_STRING, realB = b->kind != VALUE_STRING;
+    if (realA && realB)
     {
         const float d = static_cast<float>(static_cast<double>(static_cast<float>(a->real)) -
                                            static_cast<double>(static_cast<float>(b->real)));
         if (std::fabs(d) < s_Precision) return 0;
         return d < 0 ? -1 : 1; // a NaN difference lands on 1
     }
-    if (a->kind == VALUE_REAL || b->kind == VALUE_REAL) return 1;
+    if (realA || realB) return 1;
     // A string read back from a text with length 0 may have no text: it is the empty text.
     const char* ta = a->string ? a->string : "";
     const char* tb = b->string ? b->string : "";
@@ -159,7 +161,8 @@ void DS_SlotsAssign(ScriptValue** slots, int32_t* capacity, int32_t* count, cons
 
 void DS_WriteValue(CStream* s, const ScriptValue* v)
 {
-    s->WriteInteger(v->kind);
+    // The text form knows reals and strings; a reference is written as its handle.
+    s->WriteInteger(v->kind == VALUE_STRING ? VALUE_STRING : VALUE_REAL);
     s->WriteReal(v->real);
     s->WriteString(DS_TextOf(v));
 }

@@ -29,10 +29,13 @@ bool KeyIs(const CDS_MapEntry* e, const ScriptValue* key)
 }
 
 // The copy is taken before the old text goes, so v may be a view of this very field.
-void StoreField(int32_t* kind, CDS_MapField* field, const ScriptValue* v)
+void StoreField(int32_t* kind, CDS_MapField* field, const ScriptValue* v, bool keepMark)
 {
     CDS_MapField stored;
-    const int32_t storedKind = v->kind == VALUE_STRING ? VALUE_STRING : VALUE_REAL;
+    // A value's nested-container mark stays with its real; keys never carry one.
+    const int32_t storedKind = v->kind == VALUE_STRING
+                                   ? VALUE_STRING
+                                   : (keepMark && ScriptValue_IsReference(v->kind) ? v->kind : VALUE_REAL);
     if (storedKind == VALUE_STRING)
         stored.text = v->string ? VL_STRDUP(v->string) : nullptr;
     else
@@ -45,7 +48,7 @@ void StoreField(int32_t* kind, CDS_MapField* field, const ScriptValue* v)
 ScriptValue ViewField(int32_t kind, const CDS_MapField& field)
 {
     if (kind == VALUE_STRING) return ScriptValue{VALUE_STRING, field.text, 0};
-    return ScriptValue{VALUE_REAL, nullptr, field.real};
+    return ScriptValue{kind, nullptr, field.real};
 }
 
 CDS_MapEntry* NewEntry(const ScriptValue* key, const ScriptValue* value)
@@ -104,12 +107,12 @@ ScriptValue CDS_MapEntry::GetValue() const
 
 void CDS_MapEntry::SetKey(const ScriptValue* v)
 {
-    StoreField(&keyKind, &key, v);
+    StoreField(&keyKind, &key, v, false);
 }
 
 void CDS_MapEntry::SetValue(const ScriptValue* v)
 {
-    StoreField(&valueKind, &value, v);
+    StoreField(&valueKind, &value, v, true);
 }
 
 void CDS_MapEntry::Free()

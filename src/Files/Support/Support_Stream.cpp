@@ -415,7 +415,8 @@ CStream* CStream::ZDecompressStream(int64_t expected)
     if (result != Z_OK)
     {
         if (result == -1)
-            g_pConsole->Output("ZDecompressStream: block inflates past %lld bytes\n", static_cast<long long>(limit));
+            g_pConsole->Output("ZDecompressStream: block inflates past %lld bytes\n",
+                               static_cast<long long>(limit));
         delete out;
         return nullptr;
     }

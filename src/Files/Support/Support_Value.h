@@ -9,6 +9,15 @@ class CStream;
 // Kinds a ScriptValue holds.
 constexpr int32_t VALUE_REAL = 0;
 constexpr int32_t VALUE_STRING = 1;
+// Marks a real in a data-structure value as the handle of a nested list or map
+// (decoded JSON): the kind is the mark alone, the real is the handle. Readers
+// that know no marks see a real.
+constexpr int32_t VALUE_LIST_MARK = 0x40000000;
+constexpr int32_t VALUE_MAP_MARK = static_cast<int32_t>(0x80000000u);
+inline bool ScriptValue_IsReference(int32_t kind)
+{
+    return kind == VALUE_LIST_MARK || kind == VALUE_MAP_MARK;
+}
 
 // One value, passed by address; no constructor so that arrays of them are plain memory.
 struct ScriptValue

@@ -24,7 +24,7 @@ struct TimeLineState
     // While moments run, their code may delete moments or whole time lines,
     // including the one whose code is running; what they delete is kept here
     // until the outermost walk ends.
-    int32_t walkDepth = 0;                // walks running; 0
+    int32_t walkDepth = 0;                 // walks running; 0
     std::vector<CEvent*> deadEvents;       // moments deleted during a walk (owned); empty
     std::vector<CTimeLine*> deadTimeLines; // time lines deleted during a walk (owned); empty
 };
@@ -182,8 +182,8 @@ bool TimeLine_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_TimelineEventLookup = MomentEvent;
     return s_TimeLine.table.LoadChunk(file, offset, length,
-                             [](CTimeLine* t, const ByteReader& f, uint32_t entry)
-                             { return t->LoadFromChunk(f, entry); });
+                                      [](CTimeLine* t, const ByteReader& f, uint32_t entry)
+                                      { return t->LoadFromChunk(f, entry); });
 }
 
 bool TimeLine_Prepare()

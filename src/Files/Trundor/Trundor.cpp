@@ -34,6 +34,7 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Host/Image/HostImage.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
@@ -41,6 +42,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+// Pictures and inflated zlib blocks share one bound for what a file may make them allocate.
+static_assert(kHostImageMaxBlock == MemoryManager::kMaxDecodedBlock);
 
 uint8_t DebugMode = 0;
 uint8_t TraceMode = 0;
@@ -54,12 +58,18 @@ CLoadingBar* g_LoadForm = nullptr;
 
 namespace
 {
-char s_CommandLine[kCommandLineSize];
-char s_Token[kTokenSize];
-IniFile* s_Options = nullptr;
-uint8_t* s_DebugFile = nullptr; // the debug side file, kept for the run
-bool s_ScoreForm = false, s_ErrorForm = false;
-int32_t s_SplashCalls = 0;
+// The entry's own state; Trundor_Reset returns it to program start.
+struct TrundorState
+{
+    char commandLine[kCommandLineSize] = {}; // the command line as given, cut to the buffer; ""
+    char token[kTokenSize] = {};             // the token last read from it; ""
+    IniFile* options = nullptr;              // "options.ini", kept for the run (owned); null
+    uint8_t* debugFile = nullptr;            // the debug side file, kept for the run (managed); null
+    bool scoreForm = false;                  // the score form was made; false
+    bool errorForm = false;                  // the error form was made; false
+    int32_t splashCalls = 0;                 // splash frames drawn; 0
+};
+TrundorState s_Trundor;
 
 bool IsSeparator(char c)
 {
@@ -71,7 +81,7 @@ bool ReadToken(int32_t* position, const char* text)
 {
     int32_t p = *position;
     while (text[p] && IsSeparator(text[p])) ++p;
-    s_Token[0] = 0;
+    s_Trundor.token[0] = 0;
     if (!text[p])
     {
         *position = p;
@@ -88,9 +98,9 @@ bool ReadToken(int32_t* position, const char* text)
             continue;
         }
         if (!quoted && IsSeparator(c)) break;
-        if (n < kTokenSize - 1) s_Token[n++] = c; // a longer token is cut to the buffer
+        if (n < kTokenSize - 1) s_Trundor.token[n++] = c; // a longer token is cut to the buffer
     }
-    s_Token[n] = 0;
+    s_Trundor.token[n] = 0;
     *position = p;
     return true;
 }
@@ -147,8 +157,8 @@ bool ReadDebugSideFile()
     int32_t size = 0;
     uint8_t* data = LoadSave_ReadWholeFile(path.c_str(), &size);
     if (!data) return true;
-    VL_FREE(s_DebugFile);
-    s_DebugFile = data;
+    VL_FREE(s_Trundor.debugFile);
+    s_Trundor.debugFile = data;
     return ProcessDebugChunks(ByteReader(data, static_cast<uint32_t>(size)));
 }
 } // namespace
@@ -166,11 +176,11 @@ bool Trundor_AskYesNo(const char* text)
 
 IniFile* Trundor_OptionsIni()
 {
-    return s_Options;
+    return s_Trundor.options;
 }
 const char* CommandLine_Token()
 {
-    return s_Token;
+    return s_Trundor.token;
 }
 
 int32_t NextCommandLineToken(int32_t position, const char* text)
@@ -194,7 +204,7 @@ void ParseCommandLine(const char* text)
     ReadToken(&pos, text); // the program's own path
     while (ReadToken(&pos, text))
     {
-        const char* t = s_Token;
+        const char* t = s_Trundor.token;
         if (std::strcmp(t, "-debug") == 0)
             SetDebugMode(true);
         else if (std::strcmp(t, "-trace") == 0)
@@ -210,7 +220,7 @@ void ParseCommandLine(const char* text)
         else if (std::strcmp(t, "-game") == 0)
         {
             if (ReadToken(&pos, text) && !(GameFileName && *GameFileName))
-                VL_STRASSIGN(&GameFileName, s_Token);
+                VL_STRASSIGN(&GameFileName, s_Trundor.token);
         }
         else if (std::strcmp(t, "-record") == 0 || std::strcmp(t, "-playback") == 0)
         {
@@ -218,21 +228,21 @@ void ParseCommandLine(const char* text)
             if (ReadToken(&pos, text))
             {
                 (record ? InputRecording : InputPlayback) = 1;
-                VL_STRASSIGN(&RecordFileName, s_Token);
+                VL_STRASSIGN(&RecordFileName, s_Trundor.token);
             }
         }
         else if (std::strcmp(t, "-bp") == 0)
         {
             if (ReadToken(&pos, text))
             {
-                char* at = std::strchr(s_Token, '@');
+                char* at = std::strchr(s_Trundor.token, '@');
                 int32_t line = 0;
                 if (at)
                 {
                     *at = 0;
                     line = static_cast<int32_t>(std::strtol(at + 1, nullptr, 10));
                 }
-                VM_AddBreakpoint(s_Token, line);
+                VM_AddBreakpoint(s_Trundor.token, line);
             }
         }
     }
@@ -337,10 +347,10 @@ bool TrundorLoadGame()
     g_pConsole->Output("Checking if INIFile %s Exists\n", options.c_str());
     if (LoadSave_BundleFileExists("options.ini"))
     {
-        delete s_Options;
-        s_Options = new IniFile("options.ini");
-        IO_Init_VirtualButtons(s_Options);
-        ReadOptionsIni(s_Options);
+        delete s_Trundor.options;
+        s_Trundor.options = new IniFile("options.ini");
+        IO_Init_VirtualButtons(s_Trundor.options);
+        ReadOptionsIni(s_Trundor.options);
     }
     else
         g_pConsole->Output("!!!!No INI File %s\n", options.c_str());
@@ -401,7 +411,7 @@ bool InitDisplayAndTextures()
 
 void SplashFrame()
 {
-    int32_t call = s_SplashCalls++;
+    int32_t call = s_Trundor.splashCalls++;
     if (SplashMode != 1) return;
     static TNativeTexture* s_Splash = nullptr;
     if (call == 0) s_Splash = BuiltinImages_CreateTexture(16);
@@ -600,12 +610,12 @@ void Game_StartUp()
     GR_D3D_Start_Frame();
     Particle_InitTextures();
     g_pConsole->Output("Create Score Form\n");
-    s_ScoreForm = true;
+    s_Trundor.scoreForm = true;
     g_pConsole->Output("Create Load Form\n");
     delete g_LoadForm;
     g_LoadForm = new CLoadingBar();
     g_pConsole->Output("Create Error Form\n");
-    s_ErrorForm = true;
+    s_Trundor.errorForm = true;
     PrepareAndRun();
 }
 
@@ -622,20 +632,15 @@ void Trundor_Reset()
     VL_FREE(GameFileName);
     VL_FREE(RecordFileName);
     GameFileName = RecordFileName = nullptr;
-    delete s_Options;
-    s_Options = nullptr;
+    delete s_Trundor.options;
     // The code module reads sources and line tables straight from these bytes.
     Code_ForgetDebugChunks();
-    VL_FREE(s_DebugFile);
-    s_DebugFile = nullptr;
+    VL_FREE(s_Trundor.debugFile);
+    s_Trundor = TrundorState();
     DebugMode = TraceMode = ExternalCallsOff = NoAudio = InAWindow = InputRecording = InputPlayback = 0;
     Code_UseVM = 1;
     SplashMode = 3;
-    s_SplashCalls = 0;
-    s_ScoreForm = s_ErrorForm = false;
     OverlayFlags = 0;
-    GameHeader_Reset();
-    GameFile_Free();
     Window_Reset();
 }
 
@@ -662,6 +667,10 @@ void Game_Reset()
     Physics_Reset();
     TPAG_Clear();
     GR_Texture_Finalise();
+    // The game file goes after everything that keeps spans into it.
+    GameHeader_Reset();
+    GameFile_Free();
+    AllowedFileList_Clear();
     Timer_SetSource(nullptr, nullptr);
     Process_SetExitCatching(false);
     Trundor_Reset();
@@ -669,7 +678,7 @@ void Game_Reset()
 
 int Vantaloom_Main(const char* programPath, const char* commandLine)
 {
-    String_CopyBounded(s_CommandLine, kCommandLineSize, commandLine ? commandLine : "");
+    String_CopyBounded(s_Trundor.commandLine, kCommandLineSize, commandLine ? commandLine : "");
     ProgramFile_Set(programPath);
     // A game file beside the program wins, and the command line is then ignored.
     std::string beside(GetProgramDirectory());
@@ -680,7 +689,7 @@ int Vantaloom_Main(const char* programPath, const char* commandLine)
         ParseCommandLine(nullptr);
     }
     else
-        ParseCommandLine(s_CommandLine);
+        ParseCommandLine(s_Trundor.commandLine);
 
     InitSubsystems();
     Game_StartUp();

@@ -55,7 +55,8 @@ void ShutdownWindowsLibraries();
 // in Files/Variable/Variable_BuiltIn.h.)
 const char* GetGameDirectory();     // folder of the game file
 const char* GetUserDataDirectory(); // per-user save folder, made on first use; null when unknown
-// Forgets the cached folders and the option state (for tests that start over).
+// Forgets the cached folders, the option state and the side file: the entry's
+// own state (Game_Reset resets the game file and everything else).
 void Trundor_Reset();
 // The whole program back to its start: every module's Reset, the entry's last.
 // Loading a game afterwards behaves as in a fresh process.

@@ -28,10 +28,10 @@ constexpr int32_t kGlobalVarFlagsStep = 1000;
 // grow, so no cached look-up can mistake a new list for an old one).
 struct VariableState
 {
-    uint8_t* globalVarFlags = nullptr;   // one flag per global id declared with globalvar (managed); null
-    int32_t globalVarFlagCount = 0;      // its length; 0
-    VariableNode* nodePool = nullptr;    // released nodes, recycled by every list and never freed; null
-    uint32_t epochs = 0;                 // the last epoch given to a list; 0
+    uint8_t* globalVarFlags = nullptr; // one flag per global id declared with globalvar (managed); null
+    int32_t globalVarFlagCount = 0;    // its length; 0
+    VariableNode* nodePool = nullptr;  // released nodes, recycled by every list and never freed; null
+    uint32_t epochs = 0;               // the last epoch given to a list; 0
 };
 VariableState s_Variable;
 
@@ -420,7 +420,8 @@ void Variable_GlobalVar_Declare(int32_t id)
         int64_t count = s_Variable.globalVarFlagCount;
         while (count <= n) count += kGlobalVarFlagsStep;
         s_Variable.globalVarFlags = static_cast<uint8_t*>(VL_REALLOC(s_Variable.globalVarFlags, count));
-        std::memset(s_Variable.globalVarFlags + s_Variable.globalVarFlagCount, 0, count - s_Variable.globalVarFlagCount);
+        std::memset(s_Variable.globalVarFlags + s_Variable.globalVarFlagCount, 0,
+                    count - s_Variable.globalVarFlagCount);
         s_Variable.globalVarFlagCount = static_cast<int32_t>(count);
     }
     s_Variable.globalVarFlags[n] = 1;
@@ -450,7 +451,8 @@ void Variable_Save(CStream* s)
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->Save(s);
     s->WriteInteger(s_Variable.globalVarFlagCount);
-    for (int32_t i = 0; i < s_Variable.globalVarFlagCount; ++i) s->WriteInteger(s_Variable.globalVarFlags[i] ? 1 : 0);
+    for (int32_t i = 0; i < s_Variable.globalVarFlagCount; ++i)
+        s->WriteInteger(s_Variable.globalVarFlags[i] ? 1 : 0);
 }
 
 void Variable_Load(CStream* s)

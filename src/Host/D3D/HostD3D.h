@@ -308,6 +308,15 @@ public:
     virtual bool Upload(const void* pixels, int32_t pitch) = 0;
 };
 
+// Vertices kept by the device for repeated draws.
+class VertexBuffer : public Resource
+{
+public:
+    uint32_t size = 0; // bytes
+    // Replaces `bytes` bytes from `offset`; false when they do not fit.
+    virtual bool Upload(const void* data, uint32_t bytes, uint32_t offset) = 0;
+};
+
 // ---- counters and test hooks ------------------------------------------------------------
 struct DeviceStats
 {
@@ -382,11 +391,19 @@ public:
     virtual int32_t SetMaterial(const Material& m);
     virtual int32_t SetLight(uint32_t index, const Light& l);
     virtual int32_t LightEnable(uint32_t index, bool on);
+    const Material& GetMaterial() const { return m_Material; }
+    const Light& GetLight(uint32_t index) const { return m_Lights[index % kLights]; }
+    bool GetLightEnable(uint32_t index) const { return m_LightOn[index % kLights]; }
     virtual int32_t SetFVF(uint32_t fvf);
     uint32_t GetFVF() const { return m_FVF; }
     virtual int32_t SetTexture(uint32_t stage, Texture* texture);
     // Draws from memory; `count` primitives of `type`, vertices `stride` bytes apart.
     virtual int32_t DrawPrimitiveUP(uint32_t type, uint32_t count, const void* data, uint32_t stride) = 0;
+    virtual VertexBuffer* CreateVertexBuffer(uint32_t bytes, int32_t* result) = 0;
+    // Stream 0 only; the device keeps a reference until another buffer (or none) is set.
+    virtual int32_t SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride);
+    // Draws `count` primitives from the stream, starting at vertex `start`; refused when they pass its end.
+    virtual int32_t DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) = 0;
 
     virtual Texture* CreateTexture(int32_t width, int32_t height, uint32_t format, bool renderTarget,
                                    int32_t* result) = 0;
@@ -437,9 +454,14 @@ protected:
     Light m_Lights[kLights];
     bool m_LightOn[kLights] = {};
     uint32_t m_FVF = 0;
-    Texture* m_Texture = nullptr; // stage 0 (no reference: callers keep textures alive while bound)
-    Surface* m_Target = nullptr;  // referenced
-    Surface* m_Depth = nullptr;   // referenced
+    Texture* m_Texture = nullptr;     // stage 0 (no reference: callers keep textures alive while bound)
+    VertexBuffer* m_Stream = nullptr; // referenced
+    uint32_t m_StreamOffset = 0, m_StreamStride = 0;
+    // The byte range of a draw from the stream; false when there is no stream or the draw passes its end.
+    bool StreamRange(uint32_t type, uint32_t start, uint32_t count, uint64_t* first,
+                     uint32_t* vertices) const;
+    Surface* m_Target = nullptr; // referenced
+    Surface* m_Depth = nullptr;  // referenced
     Surface* m_BackBuffer = nullptr;
     Surface* m_AutoDepth = nullptr;
     bool m_InScene = false;

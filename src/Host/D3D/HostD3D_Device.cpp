@@ -64,6 +64,7 @@ Device::Device()
 
 Device::~Device()
 {
+    if (m_Stream) m_Stream->Release();
     if (m_Target) m_Target->Release();
     if (m_Depth) m_Depth->Release();
     if (m_BackBuffer) m_BackBuffer->Release();
@@ -260,6 +261,29 @@ int32_t Device::SetTexture(uint32_t stage, Texture* texture)
     ++stats.textureBinds;
     Record(CALL_SETTEXTURE, stage, Serial(texture));
     return OK;
+}
+
+int32_t Device::SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride)
+{
+    if (stream != 0) return ERR_INVALIDCALL;
+    if (vb) vb->AddRef();
+    if (m_Stream) m_Stream->Release();
+    m_Stream = vb;
+    m_StreamOffset = offset;
+    m_StreamStride = stride;
+    return OK;
+}
+
+bool Device::StreamRange(uint32_t type, uint32_t start, uint32_t count, uint64_t* first,
+                         uint32_t* vertices) const
+{
+    if (!m_Stream || m_StreamStride == 0 || count == 0) return false;
+    uint32_t n = VertexCount(type, count);
+    uint64_t begin = uint64_t(m_StreamOffset) + uint64_t(start) * m_StreamStride;
+    if (begin + uint64_t(n) * m_StreamStride > m_Stream->size) return false;
+    *first = begin;
+    *vertices = n;
+    return true;
 }
 
 int32_t Device::SetRenderTarget(uint32_t index, Surface* surface)

@@ -84,6 +84,19 @@ public:
     int32_t uploads = 0;
 };
 
+class RecBuffer : public VertexBuffer
+{
+public:
+    explicit RecBuffer(uint32_t bytes) : data(bytes, 0) { size = bytes; }
+    bool Upload(const void* src, uint32_t bytes, uint32_t offset) override
+    {
+        if (!src || uint64_t(offset) + bytes > size) return false;
+        std::memcpy(data.data() + offset, src, bytes);
+        return true;
+    }
+    std::vector<uint8_t> data;
+};
+
 bool ValidSize(int32_t w, int32_t h)
 {
     return w >= 1 && h >= 1 && w <= kMaxSize && h <= kMaxSize;
@@ -150,6 +163,23 @@ public:
                             stride < 16 ? stride : 16);
                 Record(CALL_DRAWVERTEX, w[0], w[1], w[2], w[3]);
             }
+        return OK;
+    }
+
+    VertexBuffer* CreateVertexBuffer(uint32_t bytes, int32_t* result) override
+    {
+        *result = bytes > 0 && bytes <= (256u << 20) ? OK : ERR_INVALIDCALL;
+        return *result == OK ? new RecBuffer(bytes) : nullptr;
+    }
+
+    int32_t DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) override
+    {
+        uint64_t first = 0;
+        uint32_t n = 0;
+        if (!StreamRange(type, start, count, &first, &n)) return ERR_INVALIDCALL;
+        ++stats.drawCalls;
+        stats.vertices += n;
+        Record(CALL_DRAW, type, count, m_StreamStride, n);
         return OK;
     }
 

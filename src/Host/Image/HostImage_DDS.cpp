@@ -138,16 +138,16 @@ bool HostImage_DecodeDDS(const uint8_t* bytes, size_t length, int32_t* width, in
     {
         size_t bpp = bitCount / 8;
         if (available / bpp / w < h) return false;
-        uint32_t rm = U32(bytes + 92), gm = U32(bytes + 96), bm = U32(bytes + 100);
-        uint32_t am = (pfFlags & kPixelFormatAlpha) ? U32(bytes + 104) : 0;
+        uint32_t redMask = U32(bytes + 92), greenMask = U32(bytes + 96), blueMask = U32(bytes + 100);
+        uint32_t alphaMask = (pfFlags & kPixelFormatAlpha) ? U32(bytes + 104) : 0;
         for (size_t i = 0, n = size_t(w) * h; i < n; ++i)
         {
             const uint8_t* p = data + i * bpp;
             uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | (bpp == 4 ? uint32_t(p[3]) << 24 : 0);
-            uint32_t a = am ? Channel(v, am) : 255;
-            px[i] = a << 24 | Channel(v, rm) << 16 | Channel(v, gm) << 8 | Channel(v, bm);
+            uint32_t a = alphaMask ? Channel(v, alphaMask) : 255;
+            px[i] = a << 24 | Channel(v, redMask) << 16 | Channel(v, greenMask) << 8 | Channel(v, blueMask);
         }
-        *hasAlpha = am != 0;
+        *hasAlpha = alphaMask != 0;
     }
     else
         return false;

@@ -152,10 +152,10 @@ int32_t HostWindow_GetDesktopRefreshRate()
     return m.refreshRate > 0 ? m.refreshRate : 60;
 }
 
-bool HostWindow_SetDisplayMode(int32_t, int32_t, int32_t, int32_t)
+bool HostWindow_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel)
 {
-    // The desktop's mode is the desktop's: a window cannot change it here.
-    return false;
+    // The desktop's mode is the desktop's: a listed mode counts as set, and nothing changes.
+    return HostWindow_TestDisplayMode(width, height, frequency, bitsPerPixel);
 }
 
 int32_t HostWindow_GetDisplayModes(HostDisplayMode* out, int32_t max)
@@ -274,6 +274,11 @@ void HostWindow_SetFullscreen(bool on)
 {
     s_W.fullscreen = on;
     s_W.driver->SetFullscreen(on);
+}
+
+void HostWindow_SetStyle(uint32_t style)
+{
+    if (s_W.exists) s_W.driver->SetStyle(style);
 }
 
 void HostWindow_SetPosition(int32_t x, int32_t y)

@@ -109,6 +109,7 @@ bool HostWindow_IsHeadless();
 // The display.
 void HostWindow_GetScreenSize(int32_t* width, int32_t* height);
 int32_t HostWindow_GetDesktopBitsPerPixel(); // -1 when it cannot be read
+// The desktop's mode is never changed: true when such a mode is listed.
 bool HostWindow_SetDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
 // True when the display lists such a mode (each value counts only when above 0); nothing changes.
 bool HostWindow_TestDisplayMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
@@ -138,6 +139,7 @@ void HostWindow_GetClientSize(int32_t* width, int32_t* height);
 // Size of the frame around the client area (0 each where there is none or it is unknown).
 void HostWindow_GetFrameSize(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 void HostWindow_SetFullscreen(bool on);
+void HostWindow_SetStyle(uint32_t style); // HOSTWINDOW_STYLE_* bits
 // Moves the window so its outer top-left corner is at (x, y) on the desktop.
 void HostWindow_SetPosition(int32_t x, int32_t y);
 bool HostWindow_HasFocus(); // the window has the keyboard focus

@@ -26,6 +26,7 @@ struct HostWindowDriver
     void (*GetFrameSize)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
     void (*SetFullscreen)(bool on);
     void (*SetPosition)(int32_t x, int32_t y);
+    void (*SetStyle)(uint32_t style);
     bool (*HasFocus)();
     void* (*NativeHandle)();
     void (*PumpEvents)(); // moves pending system events into the queue

@@ -39,6 +39,7 @@ void GetFrameSize(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 }
 void SetFullscreen(bool) {}
 void SetPosition(int32_t, int32_t) {}
+void SetStyle(uint32_t) {}
 bool HasFocus()
 {
     return true; // the only window there is
@@ -76,9 +77,32 @@ bool GetJoystick(int32_t, HostJoystickState*)
 } // namespace
 
 const HostWindowDriver HostWindow_NullDriver = {
-    "null",         Start,          Stop,        IsHeadless,       GetDesktopMode,   GetDisplayModes,
-    CreateWindow,   Nothing,        SetTitle,    Nothing,          Nothing,          SetClientSize,
-    GetFrameSize,   SetFullscreen,  SetPosition, HasFocus,         NativeHandle,     Nothing,
-    Nothing,        ShowCursor,     MessageBox,  GetClipboardText, SetClipboardText, HasClipboardText,
-    GetGlobalMouse, SetGlobalMouse, GetJoystick,
+    .name = "null",
+    .Start = Start,
+    .Stop = Stop,
+    .IsHeadless = IsHeadless,
+    .GetDesktopMode = GetDesktopMode,
+    .GetDisplayModes = GetDisplayModes,
+    .CreateWindow = CreateWindow,
+    .DestroyWindow = Nothing,
+    .SetTitle = SetTitle,
+    .Show = Nothing,
+    .Activate = Nothing,
+    .SetClientSize = SetClientSize,
+    .GetFrameSize = GetFrameSize,
+    .SetFullscreen = SetFullscreen,
+    .SetPosition = SetPosition,
+    .SetStyle = SetStyle,
+    .HasFocus = HasFocus,
+    .NativeHandle = NativeHandle,
+    .PumpEvents = Nothing,
+    .LoadCursors = Nothing,
+    .ShowCursor = ShowCursor,
+    .MessageBox = MessageBox,
+    .GetClipboardText = GetClipboardText,
+    .SetClipboardText = SetClipboardText,
+    .HasClipboardText = HasClipboardText,
+    .GetGlobalMouse = GetGlobalMouse,
+    .SetGlobalMouse = SetGlobalMouse,
+    .GetJoystick = GetJoystick,
 };

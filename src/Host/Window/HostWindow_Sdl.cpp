@@ -419,6 +419,13 @@ void SetPosition(int32_t x, int32_t y)
     if (s_Sdl.window) SDL_SetWindowPosition(s_Sdl.window, x, y);
 }
 
+void SetStyle(uint32_t style)
+{
+    if (!s_Sdl.window) return;
+    SDL_SetWindowBordered(s_Sdl.window, (style & HOSTWINDOW_STYLE_POPUP) ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(s_Sdl.window, (style & HOSTWINDOW_STYLE_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+}
+
 bool HasFocus()
 {
     return s_Sdl.window && SDL_GetKeyboardFocus() == s_Sdl.window;
@@ -566,31 +573,32 @@ int32_t HostWindow_ScancodeFromVirtualKey(uint32_t virtualKey, bool rightHand)
 }
 
 const HostWindowDriver HostWindow_SdlDriver = {
-    "sdl",
-    Start,
-    Stop,
-    IsHeadless,
-    GetDesktopMode,
-    GetDisplayModes,
-    CreateWindow,
-    DestroyWindow,
-    SetTitle,
-    Show,
-    Activate,
-    SetClientSize,
-    GetFrameSize,
-    SetFullscreen,
-    SetPosition,
-    HasFocus,
-    NativeHandle,
-    PumpEvents,
-    LoadCursors,
-    ShowCursor,
-    MessageBox,
-    GetClipboardText,
-    SetClipboardText,
-    HasClipboardText,
-    GetGlobalMouse,
-    SetGlobalMouse,
-    GetJoystick,
+    .name = "sdl",
+    .Start = Start,
+    .Stop = Stop,
+    .IsHeadless = IsHeadless,
+    .GetDesktopMode = GetDesktopMode,
+    .GetDisplayModes = GetDisplayModes,
+    .CreateWindow = CreateWindow,
+    .DestroyWindow = DestroyWindow,
+    .SetTitle = SetTitle,
+    .Show = Show,
+    .Activate = Activate,
+    .SetClientSize = SetClientSize,
+    .GetFrameSize = GetFrameSize,
+    .SetFullscreen = SetFullscreen,
+    .SetPosition = SetPosition,
+    .SetStyle = SetStyle,
+    .HasFocus = HasFocus,
+    .NativeHandle = NativeHandle,
+    .PumpEvents = PumpEvents,
+    .LoadCursors = LoadCursors,
+    .ShowCursor = ShowCursor,
+    .MessageBox = MessageBox,
+    .GetClipboardText = GetClipboardText,
+    .SetClipboardText = SetClipboardText,
+    .HasClipboardText = HasClipboardText,
+    .GetGlobalMouse = GetGlobalMouse,
+    .SetGlobalMouse = SetGlobalMouse,
+    .GetJoystick = GetJoystick,
 };

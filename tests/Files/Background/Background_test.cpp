@@ -123,7 +123,7 @@ TEST_F(BackgroundTest, DamagedEntriesFailTheLoad)
     std::vector<uint8_t> bytes = b.Build();
     EXPECT_FALSE(ProcessChunks(ByteReader(bytes.data(), static_cast<uint32_t>(bytes.size()))));
     EXPECT_TRUE(c.Has("Bad game file: the BGND chunk is damaged\n"));
-    Trundor_Reset();
+    Game_Reset();
 }
 
 TEST_F(BackgroundTest, EveryTruncatedFileIsReadInBoundsOrRefused)

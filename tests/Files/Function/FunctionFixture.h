@@ -3,6 +3,7 @@
 // project's compiler and run on the machine.
 #pragma once
 
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -51,7 +52,6 @@ protected:
     void SetUp() override
     {
         VMTest::SetUp();
-        Code_Function_Free();
         Function_Game_Init();
         Function_Math_Init();
         Function_Misc_Init();

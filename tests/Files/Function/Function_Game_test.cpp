@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Init.h"
@@ -148,7 +149,7 @@ TEST(DebugMessage, PrintsTheTextAndALineBreakAndAnEmptyLineForAReal)
 
 TEST(GameFunctions, RegisteredByTheirFilesRegistrars)
 {
-    Code_Function_Free();
+    Game_Reset();
     Function_Game_Init();
     Function_Math_Init();
     Function_Misc_Init();
@@ -165,12 +166,12 @@ TEST(GameFunctions, RegisteredByTheirFilesRegistrars)
         ASSERT_TRUE(Code_Function_Find(k.name, &id)) << k.name;
         EXPECT_EQ(Code_Function_ArgCount(id), k.count) << k.name;
     }
-    Code_Function_Free();
+    Game_Reset();
 }
 
 TEST(GameFunctions, RequestsForTheFrameToActOn)
 {
-    Room_Free();
+    Game_Reset();
     Room_Add();
     Room_Add();
     Room_Order.SetLength(2);
@@ -185,8 +186,11 @@ TEST(GameFunctions, RequestsForTheFrameToActOn)
         int32_t request;
     } cases[] = {
         {F_RoomGoto, 0.5, 0}, // rounded to even
-        {F_RoomGoto, 1.4, 1}, {F_RoomGotoNext, 0, 0},   {F_RoomRestart, 0, 1},
-        {F_GameEnd, 0, ROOM_CHANGE_GAME_END}, {F_GameRestart, 0, ROOM_CHANGE_RESTART},
+        {F_RoomGoto, 1.4, 1},
+        {F_RoomGotoNext, 0, 0},
+        {F_RoomRestart, 0, 1},
+        {F_GameEnd, 0, ROOM_CHANGE_GAME_END},
+        {F_GameRestart, 0, ROOM_CHANGE_RESTART},
     };
     for (const Case& k : cases)
     {
@@ -204,10 +208,6 @@ TEST(GameFunctions, RequestsForTheFrameToActOn)
     F_RoomGotoPrevious(&result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(RoomChangeRequest, 1);
     EXPECT_EQ(Code_Error_Occurred, 0);
-    Room_Free();
-    Code_Error_Reset();
-    PumpMessages();
-    Window_Reset();
-    CurrentRoomIndex = 0;
+    Game_Reset();
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "Files/Trundor/Trundor.h"
 #include "Files/Base/Base_Random.h"
 #include "FunctionFixture.h"
 
@@ -192,7 +193,7 @@ TEST_F(MathTable, GameCodeCallsThemByName)
 
 TEST(FunctionRegistrars, EnterEachNameOnceInTheirOrder)
 {
-    Code_Function_Free();
+    Game_Reset();
     auto entered = [](void (*registrar)())
     {
         const int32_t before = g_FunctionCount;
@@ -214,5 +215,5 @@ TEST(FunctionRegistrars, EnterEachNameOnceInTheirOrder)
     EXPECT_EQ(real, lerp + 1);
     EXPECT_EQ(distance, count + 1);
     EXPECT_EQ(date, clipboard + 1);
-    Code_Function_Free();
+    Game_Reset();
 }

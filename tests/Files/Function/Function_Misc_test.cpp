@@ -59,7 +59,7 @@ TEST_F(MiscFunctions, EventsArePerformedForSelfAndInheritedFromTheNearestAncesto
     CInstance* child = Make(100001, 2, 0);
     CInstance* orphan = Make(100002, 3, 0);
 
-    RoomChangeRequest = -1; // no room change pending, as while a room runs
+    RoomChangeRequest = ROOM_CHANGE_NONE; // as while a room runs
     ConsoleCapture c;
     Call("event_perform", {EVENT_STEP, 0}, child);
     Call("event_user", {3}, child); // type 7, number 13, found in the grandparent

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 class BuiltinImages : public testing::Test
@@ -171,7 +173,8 @@ TEST(BuiltinImagesTool, TheCommittedTableIsTheToolsOutput)
     std::filesystem::path tool =
         std::filesystem::path(VL_BINARY_PATH).parent_path() / "tools" / "vl_builtin_images";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "the tool is not built";
-    std::filesystem::path out = std::filesystem::temp_directory_path() / "vl_builtin_images_test.cpp";
+    std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                ("vl_builtin_images_test_" + std::to_string(getpid()) + ".cpp");
     std::string command = "'" + tool.string() + "' '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string fresh = ReadText(out);

@@ -1,8 +1,10 @@
 // The graphics layer over the recording device: what reaches the device for
 // render states, samplers, clears, transforms, batches, textures, render
 // targets, resets and frames.
+#include "Files/Base/Base_Exit.h"
 #include "Files/Graphics/Graphics.h"
 #include "Host/D3D/HostD3D.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,30 @@ TEST_F(GraphicsDeviceTest, TheProjectionIsCorrectedByHalfAPixelOfTheRoomOrTheDef
     EXPECT_EQ(got[12], 0.0f);
 }
 
+TEST_F(GraphicsDeviceTest, LightsTakeTheScriptColourAndTheirIndexModuloEight)
+{
+    Graphics::SetAmbientLight(0x204080); // 0x00BBGGRR
+    EXPECT_EQ(dev->GetRenderState(RS_AMBIENT), 0x00804020u);
+    EXPECT_EQ(dev->GetMaterial().diffuse.a, 1.0f);
+    EXPECT_EQ(dev->GetMaterial().power, 1.0f);
+    Graphics::SetPointLight(9, 1, 2, 3, 50, 0x0000FF);
+    const Light& p = dev->GetLight(1);
+    EXPECT_EQ(p.type, LIGHT_POINT);
+    EXPECT_EQ(p.diffuse.r, 1.0f);
+    EXPECT_EQ(p.diffuse.b, 0.0f);
+    EXPECT_EQ(p.position.z, 3.0f);
+    EXPECT_EQ(p.attenuation0, 1.0f);
+    EXPECT_FLOAT_EQ(p.attenuation1, 1.0f / 50);
+    Graphics::SetPointLight(2, 0, 0, 0, 0, 0xFFFFFF);
+    EXPECT_EQ(dev->GetLight(2).attenuation1, 0.0f); // no range: no falloff term
+    Graphics::SetDirectionalLight(15, 0, -1, 0, 0x00FF00);
+    EXPECT_EQ(dev->GetLight(7).type, LIGHT_DIRECTIONAL);
+    EXPECT_EQ(dev->GetLight(7).direction.y, -1.0f);
+    EXPECT_EQ(dev->GetLight(7).diffuse.g, 1.0f);
+    Graphics::EnableLight(15, 1);
+    EXPECT_TRUE(dev->GetLightEnable(7));
+}
+
 // ---- batcher ----
 TEST_F(GraphicsDeviceTest, BatchesJoinOnTheSameKeyAndStripsAndFansNever)
 {
@@ -386,6 +412,36 @@ TEST_F(GraphicsDeviceTest, RawBlocksSwapTheirChannelsIntoAPowerOfTwoTexture)
     EXPECT_EQ(Texture_CreateFromImage(header, 8, &info, 0), nullptr);
 }
 
+TEST_F(GraphicsDeviceTest, ImageFilesAreScaledToAPowerOfTwoAndBadOnesGiveATextureWithNothingToDraw)
+{
+    const uint32_t pixels[6] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF111111u, 0xFF222222u, 0xFF333333u};
+    int32_t size = 0;
+    uint8_t* bmp = GR_Encode_BMP(pixels, 3, 2, &size);
+    ASSERT_TRUE(bmp);
+    ImageInfo info;
+    ::Texture* t = Texture_CreateFromImage(bmp, size, &info, 0);
+    MemoryManager::Free(bmp);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->texture);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(t->Width(), 3); // the file's size
+    EXPECT_EQ(t->texture->width, 4);
+    EXPECT_EQ(t->texture->height, 2);
+    uint32_t row[4];
+    ASSERT_TRUE(t->renderSurface->ReadPixels(0, 1, 4, 1, row));
+    const uint32_t want[4] = {0x111111, 0x111111, 0x222222, 0x333333}; // nearest source columns 0, 0, 1, 2
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(row[i] & 0xFFFFFF, want[i]) << i;
+    Texture_Free(t);
+    uint8_t junk[32] = {1, 2, 3};
+    ::Texture* bad = Texture_CreateFromImage(junk, sizeof junk, &info, 0);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->texture, nullptr);
+    Graphics::SetTexture(0, bad); // binds nothing
+    EXPECT_EQ(Calls(CALL_SETTEXTURE).back().b, 0);
+    Texture_Free(bad);
+}
+
 // ---- render targets ----
 TEST_F(GraphicsDeviceTest, TheTargetStackRefusesANinthPushAndPopAllEmptiesIt)
 {
@@ -530,6 +586,19 @@ TEST_F(GraphicsDeviceTest, ALostDeviceIsResetAtTheNextFrameAndTwoFailuresKeepASc
     Graphics::EndFrame();
 }
 
+// A reset device is back at its own defaults; the display reset replays the drawing state onto it.
+TEST_F(GraphicsDeviceTest, TheDisplayResetReplaysTheDrawingState)
+{
+    ASSERT_TRUE(Graphics::Reset());
+    EXPECT_EQ(dev->GetRenderState(RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(dev->GetRenderState(RS_CULLMODE), CULL_CCW);
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(dev->GetRenderState(RS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(dev->GetRenderState(RS_SRCBLEND), BLEND_SRCALPHA);
+    EXPECT_EQ(dev->GetRenderState(RS_CULLMODE), CULL_NONE);
+    EXPECT_EQ(dev->GetRenderState(RS_LIGHTING), 0u);
+}
+
 TEST_F(GraphicsDeviceTest, MultisampleCountsOtherThanPowersOfTwoMeanNone)
 {
     for (int32_t n : {3, 32, 1, -4})
@@ -543,6 +612,47 @@ TEST_F(GraphicsDeviceTest, MultisampleCountsOtherThanPowersOfTwoMeanNone)
     EXPECT_TRUE(Graphics::Reset());
     EXPECT_EQ(dev->GetPresentParameters().multiSample, 8);
     EXPECT_EQ(dev->GetPresentParameters().swapEffect, SWAP_DISCARD);
+}
+
+TEST(GraphicsCreation, FullScreenTakesTheDesktopSizeAndNoDeviceAtAllEndsTheProgram)
+{
+    Graphics_SetDeviceFactory([](void*, const PresentParameters& pp)
+                              { return CreateRecordingDevice(pp, false); });
+    Graphics_GameWidth = 320;
+    Graphics_GameHeight = 240;
+    ASSERT_TRUE(Graphics::CreateDevice(nullptr, 320, 240, 1));
+    int32_t sw = 0, sh = 0;
+    HostWindow_GetScreenSize(&sw, &sh);
+    EXPECT_EQ(Graphics_GetDevice()->GetPresentParameters().backBufferWidth, sw);
+    EXPECT_EQ(Graphics_GetDevice()->GetPresentParameters().backBufferHeight, sh);
+    EXPECT_FALSE(Graphics_GetDevice()->GetPresentParameters().windowed);
+    EXPECT_EQ(ScreenTexture->Width(), 320); // the game is drawn at its own size and stretched
+    EXPECT_EQ(Graphics_FullscreenInEffect, 1);
+    Graphics::ReleaseScreen();
+    Graphics::Shutdown();
+    GR_Window_SetFullscreen(false);
+    GR_ResetRequest = 0;
+    Graphics_FullscreenInEffect = 0;
+
+    // Neither the first nor the fallback device can be made.
+    Graphics_SetDeviceFactory([](void*, const PresentParameters&) -> Device* { return nullptr; });
+    Process_SetExitCatching(true);
+    int code = 0;
+    testing::internal::CaptureStdout();
+    try
+    {
+        Graphics::CreateDevice(nullptr, 320, 240, 0);
+    }
+    catch (const ProcessExit& e)
+    {
+        code = e.code;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    Process_SetExitCatching(false);
+    EXPECT_EQ(code, -1);
+    EXPECT_NE(out.find("D16, SwapEffect=Discard, Software Vertex Processing\n"), std::string::npos) << out;
+    EXPECT_EQ(Graphics_GetDevice(), nullptr);
+    Graphics_SetDeviceFactory(nullptr);
 }
 
 TEST(GraphicsLetterbox, OffsetsKeepTheGamesAspectInTheBackBuffer)

@@ -442,7 +442,7 @@ TEST_F(PathTable, ADamagedChunkFailsTheGameFileLoad)
     std::vector<uint8_t> bytes = b.Build();
     EXPECT_FALSE(ProcessChunks(ByteReader(bytes.data(), static_cast<uint32_t>(bytes.size()))));
     EXPECT_TRUE(c.Has("Bad game file: the PATH chunk is damaged\n")) << c.Text();
-    Trundor_Reset();
+    Game_Reset();
 }
 
 TEST_F(PathTable, ScriptsAddCopyAssignAndDeletePaths)

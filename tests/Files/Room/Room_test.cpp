@@ -362,7 +362,7 @@ TEST_F(RoomTable, DamagedRoomDataIsRefused)
         EXPECT_FALSE(ProcessChunks(ByteReader(bytes.data(), static_cast<uint32_t>(bytes.size())))) << k.what;
         EXPECT_TRUE(c.Has("Bad game file: the ROOM chunk is damaged\n")) << k.what;
         EXPECT_EQ(Room_Count(), 0) << k.what;
-        Trundor_Reset();
+        Game_Reset();
     }
 }
 

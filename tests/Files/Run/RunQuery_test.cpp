@@ -346,7 +346,8 @@ TEST_F(RunQuery, CreatingDestroyingAndChangingInstances)
     Run_InstanceChange(b, 1, true);
     EXPECT_EQ(b->object_index, 1);
     EXPECT_EQ(Run_InstanceNumber(1), 2) << "the ball and the changed wall";
-    EXPECT_EQ(b->creation_stamp, int64_t(Run_DispatchCounter));
+    EXPECT_EQ(b->creation_stamp, Run_InstanceCreate(0, 500, 500)->creation_stamp)
+        << "stamped as a new instance";
     Run_PositionChange(5, 5, 3, false);
     EXPECT_EQ(I(100003)->object_index, 3);
     EXPECT_EQ(I(100003)->sprite_index, 1);

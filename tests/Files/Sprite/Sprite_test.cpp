@@ -438,7 +438,7 @@ TEST_F(SpriteTest, DamagedEntriesFailTheLoad)
         EXPECT_FALSE(ProcessChunks(f.Reader())) << page;
         EXPECT_TRUE(c.Has("Bad game file: the SPRT chunk is damaged\n")) << page;
     }
-    Trundor_Reset();
+    Game_Reset();
 }
 
 TEST_F(SpriteTest, EveryTruncatedFileIsReadInBoundsOrRefused)

@@ -549,7 +549,8 @@ TEST(StreamZlib, ABlockInflatesNoFurtherThanItsBound)
         int64_t expected;
         bool inflates;
     };
-    const Case cases[] = {{1 << 20, true}, {(1 << 20) + 1, true}, {(1 << 20) - 1, false}, {65536, false}, {1, false}};
+    const Case cases[] = {
+        {1 << 20, true}, {(1 << 20) + 1, true}, {(1 << 20) - 1, false}, {65536, false}, {1, false}};
     for (const Case& c : cases)
     {
         packed.SetPosition(0);

@@ -676,8 +676,6 @@ TEST_F(GeneratorTest, GeneratedCodeRunsFromAGameFile)
         Code_Execute(m_Self, m_Self, code.get(), nullptr);
         EXPECT_EQ(g_Log, expected[i]) << cases[i].text;
     }
-    Code_LoadFree();
-    Trundor_Reset();
 }
 
 // Words the generator never writes list as the format says; a cut

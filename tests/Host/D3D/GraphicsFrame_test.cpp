@@ -5,6 +5,8 @@
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
 
+using D3D::Surface;
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,5 +105,59 @@ TEST_F(GraphicsFrameTest, ABatchedTextureAtTwoTwoCoversPixelsTwoToFiveOfTheScree
     MemoryManager::Free(px);
     Graphics::EndFrame();
     Texture_Free(t);
+}
+// A render target of its own colour buffer, multisampled or not: what is drawn
+// into it reaches its texture when bound, also when it is drawn onto itself.
+TEST_F(GraphicsFrameTest, RenderTargetTexturesResolveWhenBoundAndMayBeDrawnOntoThemselves)
+{
+    Open(64, 48, 64, 48, 0);
+    // The projection is corrected by half a pixel of the 16 × 16 target, so edges fall between pixels
+    // and multisampled edges are whole.
+    Graphics_SetProjectionSizeHook([](int32_t* w, int32_t* h) { *w = 16, *h = 16; });
+    for (int32_t samples : {0, 4})
+    {
+        Graphics::SetMultisample(samples);
+        ASSERT_TRUE(Graphics::Reset());
+        ASSERT_EQ(Graphics_GetDevice()->GetPresentParameters().multiSample, samples);
+        Graphics::ResetRenderStates();
+        Graphics::SetRenderState(21, 0);
+        Graphics::SetRenderState(1, 0);
+        Graphics::SetStageBlending(1);
+        Texture* t = Texture_Create(16, 16, 1, 1, 6);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->renderSurface->samples, samples);
+        float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -8, -8, 16000, 1};
+        float proj[16] = {2.0f / 16,     0, 0, 0, 0, -2.0f / 16, 0, 0, 0, 0, 1.0f / 31999, 0, 0, 0,
+                          -1.0f / 31999, 1};
+        ASSERT_TRUE(RenderTarget_Push());
+        ASSERT_TRUE(RenderTarget_Set(t));
+        Graphics::SetMatrix(0, view);
+        Graphics::SetMatrix(1, proj);
+        Graphics::Clear(0xFF00FF00u, 1, 0, 1); // green
+        auto* c = static_cast<VertexColour*>(Batch_Alloc(4, nullptr, 16, 6));
+        const VertexColour red[6] = {{0, 0, 0, 0xFFFF0000u},  {8, 0, 0, 0xFFFF0000u},
+                                     {8, 16, 0, 0xFFFF0000u}, {0, 0, 0, 0xFFFF0000u},
+                                     {8, 16, 0, 0xFFFF0000u}, {0, 16, 0, 0xFFFF0000u}};
+        for (int i = 0; i < 6; ++i) c[i] = red[i];
+        // The texture drawn onto its own target, moved 8 to the right: its red half covers the green one.
+        float u = 0.5f;
+        auto* v = static_cast<VertexTexColour*>(Batch_Alloc(4, t, 24, 6));
+        const VertexTexColour self[6] = {{8, 0, 0, 0xFFFFFFFFu, 0, 0},   {16, 0, 0, 0xFFFFFFFFu, u, 0},
+                                         {16, 16, 0, 0xFFFFFFFFu, u, 1}, {8, 0, 0, 0xFFFFFFFFu, 0, 0},
+                                         {16, 16, 0, 0xFFFFFFFFu, u, 1}, {8, 16, 0, 0xFFFFFFFFu, 0, 1}};
+        for (int i = 0; i < 6; ++i) v[i] = self[i];
+        Batch_Flush();
+        ASSERT_TRUE(RenderTarget_Pop());
+        Graphics::SetTexture(0, t); // resolves
+        uint32_t px[16 * 16];
+        Surface* level = t->texture->GetSurfaceLevel(0);
+        ASSERT_TRUE(level->ReadPixels(0, 0, 16, 16, px));
+        level->Release();
+        for (int32_t x : {0, 7, 8, 15})
+            for (int32_t y : {0, 15})
+                EXPECT_EQ(px[y * 16 + x], 0xFFFF0000u) << samples << ": " << x << "," << y;
+        Graphics::SetTexture(0, nullptr);
+        Texture_Free(t);
+    }
 }
 } // namespace

@@ -2,6 +2,7 @@
 // graphics layer relies on. Point-sampled, unblended pixels are exact;
 // blended, lit or fogged ones within 2 per channel.
 #include "Host/D3D/HostD3D.h"
+#include "Host/Window/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,29 @@ TEST_F(GlDeviceTest, RenderTargetRoundTripWithAndWithoutMultisampling)
     }
 }
 
+TEST_F(GlDeviceTest, VertexBuffersDrawFromAStartVertexAndRefuseDrawsPastTheirEnd)
+{
+    ColourVertex v[8] = {{0, 0, 0, 0xFFFF0000u},   {10, 0, 0, 0xFFFF0000u}, {10, 10, 0, 0xFFFF0000u},
+                         {0, 10, 0, 0xFFFF0000u},  {20, 0, 0, 0xFF00FF00u}, {30, 0, 0, 0xFF00FF00u},
+                         {30, 10, 0, 0xFF00FF00u}, {20, 10, 0, 0xFF00FF00u}};
+    int32_t r = 0;
+    VertexBuffer* vb = dev->CreateVertexBuffer(sizeof v, &r);
+    ASSERT_TRUE(vb);
+    ASSERT_TRUE(vb->Upload(v, sizeof v, 0));
+    EXPECT_FALSE(vb->Upload(v, sizeof v, 4)); // past the end
+    dev->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 0, 2), ERR_INVALIDCALL); // no stream yet
+    dev->SetStreamSource(0, vb, 0, sizeof(ColourVertex));
+    vb->Release(); // the stream keeps it
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 4, 2), OK);
+    EXPECT_EQ(Pixel(25, 5), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(5, 5), 0xFF000000u);
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 5, 2), ERR_INVALIDCALL); // vertices 5 to 8
+    EXPECT_EQ(dev->DrawPrimitive(PT_TRIANGLEFAN, 0, 2), OK);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+}
+
 TEST_F(GlDeviceTest, PresentKeepsTheBackBufferForReadsAndSizesAreBounded)
 {
     Quad(0, 0, 4, 4, 0xFF123456u);
@@ -414,5 +438,34 @@ TEST_F(GlDeviceTest, ResetHookFailsResetsAndALostDeviceReportsUntilAResetSucceed
     EXPECT_EQ(bb->width, 32);
     bb->Release();
     EXPECT_EQ(dev->GetRenderState(RS_LIGHTING), 1u); // states are back to their defaults
+}
+} // namespace
+
+namespace
+{
+// The device on an SDL window (the offscreen video driver): it presents to the window and keeps its
+// own back buffer for reads.
+TEST(GlWindowDevice, PresentsToTheWindowAndKeepsTheFrame)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_EQ(HostWindow_Init(), HOSTWINDOW_SDL) << "no offscreen video driver";
+    ASSERT_TRUE(HostWindow_Create(0, 0, 80, 60, 0));
+    PresentParameters pp;
+    pp.backBufferWidth = 40;
+    pp.backBufferHeight = 30;
+    std::unique_ptr<Device> dev(CreateGlWindowDevice(HostWindow_NativeHandle(), pp));
+    ASSERT_TRUE(dev);
+    EXPECT_STREQ(dev->Name(), "gl");
+    dev->Clear(CLEAR_TARGET, 0xFF204060u, 1, 0);
+    EXPECT_EQ(dev->Present(), OK);
+    EXPECT_EQ(dev->Present(), OK);
+    Surface* bb = dev->GetBackBuffer();
+    uint32_t p = 0;
+    ASSERT_TRUE(bb->ReadPixels(39, 29, 1, 1, &p));
+    EXPECT_EQ(p, 0xFF204060u);
+    EXPECT_EQ(bb->width, 40);
+    bb->Release();
+    dev.reset();
+    HostWindow_Quit();
 }
 } // namespace

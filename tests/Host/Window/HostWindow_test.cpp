@@ -32,6 +32,31 @@ protected:
     }
 };
 
+// The desktop mode is never changed: a mode "changes" exactly when it is listed.
+TEST_F(NullWindow, DisplayModesAreTestedAgainstTheListAndNeverChanged)
+{
+    HostDisplayMode modes[4];
+    ASSERT_EQ(HostWindow_GetDisplayModes(modes, 4), 1);
+    EXPECT_EQ(modes[0].width, 1024);
+    EXPECT_EQ(modes[0].height, 768);
+    EXPECT_EQ(HostWindow_GetDesktopRefreshRate(), 60);
+    struct Case
+    {
+        int32_t w, h, hz, bits;
+        bool listed;
+    } cases[] = {{1024, 768, 60, 32, true}, {1024, 768, 0, 0, true}, {-1, -1, -1, 32, true},
+                 {800, 600, 0, 0, false},   {1024, 768, 75, 0, false}, {0, 0, 0, 16, false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(HostWindow_TestDisplayMode(c.w, c.h, c.hz, c.bits), c.listed) << c.w << "x" << c.h;
+        EXPECT_EQ(HostWindow_SetDisplayMode(c.w, c.h, c.hz, c.bits), c.listed) << c.w << "x" << c.h;
+    }
+    int32_t w = 0, h = 0;
+    HostWindow_GetScreenSize(&w, &h);
+    EXPECT_EQ(w, 1024); // unchanged
+    EXPECT_EQ(HostWindow_GetDisplayModes(modes, 0), 0);
+}
+
 TEST_F(NullWindow, AWindowExistsWithoutADisplay)
 {
     EXPECT_TRUE(HostWindow_IsHeadless());
