@@ -1,4 +1,12 @@
+#include "Files/Base/ByteReader.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "support/EventGame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Support/Support_IniFile.h"
 #include "Files/Trundor/Trundor.h"
@@ -438,5 +446,50 @@ TEST_F(Input, VirtualButtonsComeFromTheOptionsFile)
     for (int32_t i = IO_VirtualKeyAlloc(); i >= 0; i = IO_VirtualKeyAlloc()) IO_VirtualKey(i)->flags = 1;
     IO_Init_VirtualButtons(&doc);
     EXPECT_EQ(IO_VirtualKeyAlloc(), -1);
+}
+
+TEST_F(Input, ARecordedGamePlaysBackToTheSameEvents)
+{
+    vl_test::EventGame g;
+    vl_test::ObjectDesc o = vl_test::EventObject(
+        "obj", {g.Event(5, 'A', "> A held"), g.Event(9, 'B', "> B pressed"), g.Event(10, 'B', "> B released"),
+                g.Event(6, 53, "> left pressed"), g.Event(6, 61, "> wheel down")});
+    const std::vector<uint8_t> bytes =
+        g.Build({o}, {vl_test::EventRoom("rm", {vl_test::Placed(0, 100001)})}, {0});
+    const std::string file = Path("game.rec");
+    // One run of the game for 30 frames: the lines its events printed.
+    auto play = [&](bool recording, bool playback, bool feed)
+    {
+        Game_Reset();
+        Variable_Init();
+        Variable_Prepare();
+        Run_InitGlobals();
+        ByteReader r(bytes.data(), uint32_t(bytes.size()));
+        EXPECT_TRUE(ReadHeaderChunks(r) && ProcessChunks(r) && Object_Prepare());
+        IO_Init(recording, playback, file.c_str());
+        Run_Start();
+        ConsoleCapture c;
+        for (int32_t frame = 0; frame < 30; ++frame)
+        {
+            if (feed)
+            {
+                if (frame % 6 == 1) IO_OnKeyDown('A', 0);
+                if (frame % 6 == 4) IO_OnKeyUp('A', 0);
+                if (frame % 5 == 2) IO_OnKeyDown('B', 0), IO_OnKeyUp('B', 0);
+                if (frame % 7 == 3) IO_OnButtonDown(1, 0, 0);
+                if (frame % 7 == 5) IO_OnButtonUp(1, 0, 0);
+                if (frame == 20) IO_OnWheelDown(0, 0, 0, nullptr);
+            }
+            else
+                IO_OnKeyDown('B', 0); // the real keyboard counts for nothing in playback
+            Run_Frame();
+        }
+        EndGame();
+        return vl_test::Said(c.Text());
+    };
+    const std::vector<std::string> recorded = play(true, false, true);
+    EXPECT_GT(recorded.size(), 20u);
+    EXPECT_EQ(std::filesystem::file_size(file), 30u * IO_RECORD_SIZE);
+    EXPECT_EQ(play(false, true, false), recorded);
 }
 } // namespace
