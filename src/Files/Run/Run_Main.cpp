@@ -59,6 +59,7 @@ int32_t Run_CurrentView = 0;
 
 void Run_InitGlobals()
 {
+    Run_InstallPhysicsHooks();
     Run_Score = 0;
     Run_Lives = -1;
     Run_Health = 100.0;
