@@ -109,6 +109,13 @@ struct TexturePageDesc
     int16_t fullWidth = 0, fullHeight = 0; // full image size
     uint16_t page = 0;                     // texture number
 };
+// An item drawn at the size it is stored at: stored w × h at (x, y) of its
+// page, at (xOffset, yOffset) of a fullW × fullH picture, on page 0.
+inline TexturePageDesc TexturePageItem(const char* label, int16_t x, int16_t y, int16_t w, int16_t h,
+                                       int16_t xOffset, int16_t yOffset, int16_t fullW, int16_t fullH)
+{
+    return {label, x, y, w, h, xOffset, yOffset, w, h, fullW, fullH, 0};
+}
 
 struct SpriteDesc
 {

@@ -133,7 +133,7 @@ void CBackground::SetAlphaFromBackground(const CBackground* other)
 
 int32_t CBackground::GetTexture() const
 {
-    return pageEntry ? static_cast<int32_t>(pageEntry) : texture;
+    return pageEntry ? TPAG_Handle(pageEntry) : texture;
 }
 
 TBitmap* CBackground::GetBitmap() const

@@ -3,7 +3,6 @@
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Script/Script.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -24,6 +23,8 @@ namespace
 {
 constexpr int32_t kTableStep = 500;
 int32_t g_FunctionCapacity = 0;
+CodeExtensionFind s_ExtensionFind = nullptr;         // the entry's; null until start-up
+CodeExtensionArgCount s_ExtensionArgCount = nullptr; // the entry's; null until start-up
 } // namespace
 
 void Code_Function_Add(const char* name, ScriptFunction function, int32_t argCount)
@@ -52,7 +53,7 @@ bool Code_Function_Find(const char* name, int32_t* id)
         return true;
     }
     int32_t ext = -1;
-    if (Extension_FindByName(name, &ext))
+    if (s_ExtensionFind != nullptr && s_ExtensionFind(name, &ext))
     {
         *id = kExtensionFunctionBase + ext;
         return true;
@@ -68,10 +69,17 @@ bool Code_Function_Find(const char* name, int32_t* id)
 
 int32_t Code_Function_ArgCount(int32_t id)
 {
-    if (id >= kExtensionFunctionBase) return Extension_ArgCount(id - kExtensionFunctionBase);
+    if (id >= kExtensionFunctionBase)
+        return s_ExtensionArgCount != nullptr ? s_ExtensionArgCount(id - kExtensionFunctionBase) : -100;
     if (id >= kScriptFunctionBase) return -1;
     if (id >= 0 && id < g_FunctionCount) return g_FunctionTable[id].argCount;
     return -100;
+}
+
+void Code_Function_SetExtensionLookup(CodeExtensionFind find, CodeExtensionArgCount argCount)
+{
+    s_ExtensionFind = find;
+    s_ExtensionArgCount = argCount;
 }
 
 void Code_Function_Free()

@@ -36,6 +36,12 @@ bool Code_Function_Find(const char* name, int32_t* id);
 int32_t Code_Function_ArgCount(int32_t id);
 void Code_Function_Free();
 
+// The extension layer's lookups, which the entry installs at start-up; without
+// them no extension function exists (find fails, the count is -100).
+using CodeExtensionFind = bool (*)(const char* name, int32_t* id);
+using CodeExtensionArgCount = int32_t (*)(int32_t id);
+void Code_Function_SetExtensionLookup(CodeExtensionFind find, CodeExtensionArgCount argCount);
+
 // The argument slots through which scripts receive their arguments (slot 16 is spare).
 constexpr int32_t kArgumentSlots = 17;
 extern ScriptValue Code_Arguments[kArgumentSlots];

@@ -24,7 +24,6 @@ void Function_Resource_Init() {}
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
 void Function_Particle_Init() {}
-void Function_Sound_Init() {}
 void Function_DPlay_Init() {}
 void Function_Physics_Init() {}
 void Kibo_Functions_Init() {}

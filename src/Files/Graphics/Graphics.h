@@ -257,20 +257,57 @@ extern uint8_t GR_3D_Mode;               // 3D mode on; 0
 extern int32_t GR_DevicePositions[6][2]; // window x, y of pointer devices 0-5; 0
 extern int32_t GR_AALevels;              // anti-aliasing levels (bits 2, 4, 8); 0
 
-// ---- Textures -------------------------------------------------------------------
+// ---- Texture table -------------------------------------------------------------
+// Game code and the resources name textures by ids: indexes into a table whose
+// records wrap native textures and remember the size of the image they hold.
+// A freed id is reused by the next creation. Ids stay below kTPAGHandleBase, so
+// a texture value from game code is a texture id below it and a texture-page
+// item handle from it up. Before a device exists the table records sizes only.
+constexpr int32_t kTPAGHandleBase = 65537;
+struct TextureEntry
+{
+    Texture* texture = nullptr; // the native texture; null after a free or without a device
+    int16_t width = 0;          // pixels of the image held; 0
+    int16_t height = 0;         // pixels of the image held; 0
+    float texelWidth = 0;       // 1 / the width the texture coordinates span; 0
+    float texelHeight = 0;      // 1 / the height the texture coordinates span; 0
+    uint8_t valid = 0;          // 1 while the entry holds a texture; 0
+};
+// Creators answer the id, or -1 (no slot taken) when the texture cannot be made.
+int32_t GR_Texture_Create_Target(int32_t width, int32_t height, bool renderTarget); // format 6
+int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t count); // an image file or "RAW " block
+int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t count); // a texture page
+int32_t GR_Texture_Create_From_Native(Texture* native, int32_t width, int32_t height);
+// count == width * height * 4: 32-bit pixels (B, G, R, A bytes, rows top-down); else an image file.
+int32_t GR_Texture_Create_From_Pixels(int32_t width, int32_t height, const void* bytes, int32_t count);
 int32_t GR_Texture_Create_From_Bitmap32(const CBitmap32* bitmap); // -1 for null
-int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t length);
-int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t length, int32_t flags);
-void GR_Texture_Free(int32_t id);
-bool GR_Texture_Exists(int32_t id);       // a valid entry
-int32_t GR_Texture_GetWidth(int32_t id);  // 0 when invalid
-int32_t GR_Texture_GetHeight(int32_t id); // 0 when invalid
+// White pixels whose alpha is the map's byte (width * height bytes, rows top-down).
+int32_t GR_Texture_Create_From_Alpha(int32_t width, int32_t height, const uint8_t* alpha);
+bool GR_Texture_Exists(int32_t id); // a valid entry
+void GR_Texture_Free(int32_t id);   // the native texture freed; the record stays for reuse
+// The part of the texture the image covers (width * texel width); 1 when invalid.
+double GR_Texture_Get_Width(int32_t id);
+double GR_Texture_Get_Height(int32_t id);
+int32_t GR_Texture_GetWidth(int32_t id);  // pixels of the image; 0 when invalid
+int32_t GR_Texture_GetHeight(int32_t id); // pixels of the image; 0 when invalid
 int32_t GR_Texture_Count();               // entries in the table
-TNativeTexture* GR_Texture_Get_Native(int32_t id);
+TNativeTexture* GR_Texture_Get_Native(int32_t id); // null when invalid
+const TextureEntry* GR_Texture_Get_Entry(int32_t id); // null when invalid
 void GR_Texture_Preload(int32_t id);
-void GR_Texture_Finalise();
+void GR_Texture_Set_Priority(int32_t id, uint32_t priority);
+void GR_Texture_FreeAll();  // drops every record without freeing native textures
+void GR_Texture_Finalise(); // frees every native texture and record
 bool GR_Surface_Exists(int32_t id);
 int32_t GR_Surface_Get_Texture(int32_t id);
+
+// ---- Quad drawing ------------------------------------------------------------------
+// Vertices go into the batcher at the drawing depth; angles are radians. An
+// invalid id or item, or one whose page texture is invalid, draws nothing.
+// A script colour (0x00BBGGRR) with alpha * 255 (truncated, clamped to 0..255) on top, as ARGB.
+uint32_t GR_ColourAlpha_To_ARGB(uint32_t colour, double alpha);
+void GR_Set_Alpha(double alpha); // the draw alpha: clamped to 0..1, kept as a byte
+double GR_Get_Alpha();           // the draw alpha byte / 255
+float GR_3D_GetDepth();          // the z of every 2D vertex
 
 void GR_Texture_Draw(int32_t tex, double x, double y);
 void GR_Texture_Draw_Ext(int32_t tex, double xo, double yo, double x, double y, double xs, double ys,
@@ -279,37 +316,45 @@ void GR_Texture_Draw_General(int32_t tex, double left, double top, double w, dou
                              double xs, double ys, double angle, uint32_t c1, uint32_t c2, uint32_t c3,
                              uint32_t c4, double alpha);
 void GR_Texture_Draw_Part(int32_t tex, double left, double top, double w, double h, double x, double y,
-                          double xs, double ys, uint32_t colour, double alpha);
+                          double xs, double ys, uint32_t colour, double alpha, double angle = 0);
 void GR_Texture_Draw_Tiled(int32_t tex, double xo, double yo, double x, double y, double xs, double ys,
                            bool htiled, bool vtiled, double left, double top, double w, double h,
                            uint32_t colour, double alpha);
+// Corners c0 to c3 (top-left, top-right, bottom-right, bottom-left) with ARGB colours.
+void GR_Texture_Draw_Raw_Quad(Texture* native, float x0, float y0, float x1, float y1, float x2, float y2,
+                              float x3, float y3, float u0, float v0, float u1, float v1, uint32_t c0,
+                              uint32_t c1, uint32_t c2, uint32_t c3);
 
-// ---- Texture-page entries ------------------------------------------------------------
-// An entry is named by its file offset in the game file (0: none); TPAG_Get reads
-// it through the bounds-checked reader, with its texture number turned into the
-// texture id that the texture chunk made for that page.
+// ---- Texture-page items ------------------------------------------------------------
+// The drawers name an item by its file offset in the game file (0: none), which
+// must be one of the TPAG table's items. Game code gets handles instead:
+// kTPAGHandleBase + the item's index in the table, checked wherever they come
+// back. The record's texture is the id of the texture made for its page.
 struct TPAGEntry
 {
     uint32_t offset = 0;    // file offset of the record
     int16_t x = 0, y = 0;   // stored part on its texture page, pixels
     int16_t width = 0;      // stored part's width (signed)
     int16_t height = 0;     // stored part's height (signed)
-    int16_t xOffset = 0;    // offset inside the full image
-    int16_t yOffset = 0;    // offset inside the full image
-    int16_t cropWidth = 0;  // drawers' field at byte 12
-    int16_t cropHeight = 0; // drawers' field at byte 14
+    int16_t xOffset = 0;    // where the stored part's left edge lies in the full image
+    int16_t yOffset = 0;    // where its top edge lies in the full image
+    int16_t cropWidth = 0;  // width it is drawn at; a drawer writes 0 back as 1
+    int16_t cropHeight = 0; // height it is drawn at; a drawer writes 0 back as 1
     int16_t fullWidth = 0;  // full image width
     int16_t fullHeight = 0; // full image height
-    uint16_t texture = 0;   // texture id (low 16 bits)
+    int32_t texture = -1;   // texture id of its page; -1 until the page is made or when it failed
 };
 constexpr uint32_t kTPAGEntrySize = 22;
 bool TPAG_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "TPAG"
-bool TPAG_Get(uint32_t entryOffset, TPAGEntry* out);
-int32_t TPAG_Count(); // entries of the table
+bool TPAG_Get(uint32_t entryOffset, TPAGEntry* out);                      // false: not an item
+int32_t TPAG_Count(); // slots of the table
 void TPAG_Clear();
-// The texture ids the texture chunk made, by page number; -1 outside.
+// The texture ids the texture chunk made, by page number (-1: the page failed).
 void TPAG_SetPageTextures(const int32_t* ids, int32_t count);
-int32_t TPAG_PageTexture(int32_t page);
+int32_t TPAG_PageTexture(int32_t page); // -1 outside
+int32_t TPAG_Handle(uint32_t entryOffset); // -1 when not an item
+uint32_t TPAG_FromHandle(int32_t handle);  // the item's offset; 0 for anything but a handle
+bool TPAG_GetByHandle(int32_t handle, TPAGEntry* out);
 
 void GR_TPAG_Draw(uint32_t entry, double x, double y);
 void GR_TPAG_Draw_Ext(uint32_t entry, double xo, double yo, double x, double y, double xs, double ys,
@@ -318,10 +363,11 @@ void GR_TPAG_Draw_General(uint32_t entry, double left, double top, double w, dou
                           double xs, double ys, double angle, uint32_t c1, uint32_t c2, uint32_t c3,
                           uint32_t c4, double alpha);
 void GR_TPAG_Draw_Part(uint32_t entry, double left, double top, double w, double h, double x, double y,
-                       double xs, double ys, uint32_t colour, double alpha);
+                       double xs, double ys, uint32_t colour, double alpha, double angle = 0);
 void GR_TPAG_Draw_Tiled(uint32_t entry, double xo, double yo, double x, double y, double xs, double ys,
                         bool htiled, bool vtiled, double left, double top, double w, double h,
                         uint32_t colour, double alpha);
+// The item on four corners (top-left, top-right, bottom-right, bottom-left), white with the alpha.
 void GR_TPAG_Draw_Quad(uint32_t entry, double x1, double y1, double x2, double y2, double x3, double y3,
                        double x4, double y4, double alpha);
 

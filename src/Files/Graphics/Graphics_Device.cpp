@@ -198,6 +198,11 @@ void GR_3D_SetDepth(double depth)
     s_Dev.depth = depth < -16000 ? -16000 : depth > 16000 ? 16000 : depth;
 }
 
+float GR_3D_GetDepth()
+{
+    return static_cast<float>(s_Dev.depth);
+}
+
 void GR_3D_SetMode(bool on)
 {
     GR_3D_Mode = on ? 1 : 0;

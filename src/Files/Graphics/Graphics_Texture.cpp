@@ -1,8 +1,10 @@
-// The texture table, texture-page entries, built-in images and image decoding.
+// The texture table (ids over native textures, freed ids reused), the
+// texture-page items of the game file with their handles, and the built-in images.
 #include "Files/Graphics/CBitmap32.h"
-#include "Files/Graphics/Graphics.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
+#include "Files/Graphics/Graphics_Local.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Platform/cARRAY.h"
 #include "Files/GameFile/GameFile.h"
 #include "Host/Image/HostImage.h"
@@ -13,68 +15,139 @@
 
 namespace
 {
-struct TextureEntry
-{
-    bool valid = false;         // decoded and usable
-    int32_t width = 0;          // pixels
-    int32_t height = 0;         // pixels
-    float invWidth = 0;         // 1 / width
-    float invHeight = 0;        // 1 / height
-    CBitmap32* image = nullptr; // the pixels the device uploads (owned)
-    Texture* native = nullptr;  // the device's copy; null without a device
-};
+// ---- texture table ----
+cARRAY_CLASS<TextureEntry> s_Table;
 
-cARRAY_CLASS<TextureEntry> s_Textures;
-
-int32_t AddTexture(CBitmap32* image)
+float Texel(int32_t span)
 {
-    auto* e = new TextureEntry();
-    if (image && image->valid)
-    {
-        e->valid = true;
-        e->width = image->width;
-        e->height = image->height;
-        e->invWidth = 1.0f / static_cast<float>(image->width);
-        e->invHeight = 1.0f / static_cast<float>(image->height);
-        e->image = image;
-        e->native = Texture_CreateFromPixels(image->pixels, image->width, image->height, nullptr);
-    }
-    else
-        delete image;
-    // Reuse a freed slot before growing the table.
-    for (int32_t i = 0; i < s_Textures.length; ++i)
-        if (!s_Textures.items[i])
+    return span > 0 ? 1.0f / static_cast<float>(span) : 0.0f;
+}
+
+bool SizeFits(int32_t w, int32_t h)
+{
+    return w >= 1 && h >= 1 && w <= D3D::kMaxSize && h <= D3D::kMaxSize;
+}
+
+// The first free record, else a new one at the end; -1 once every id below the
+// handles is taken.
+int32_t TakeSlot()
+{
+    for (int32_t i = 0; i < s_Table.length; ++i)
+        if (!s_Table.items[i] || !s_Table.items[i]->valid)
         {
-            s_Textures.items[i] = e;
+            if (!s_Table.items[i]) s_Table.items[i] = new TextureEntry();
+            *s_Table.items[i] = TextureEntry();
             return i;
         }
-    int32_t id = s_Textures.length;
-    s_Textures.SetLength(id + 1);
-    s_Textures.items[id] = e;
+    if (s_Table.length >= kTPAGHandleBase) return -1;
+    int32_t id = s_Table.length;
+    s_Table.SetLength(id + 1);
+    if (s_Table.length != id + 1) return -1;
+    s_Table.items[id] = new TextureEntry();
     return id;
 }
 
-CBitmap32* DecodeToBitmap(const void* bytes, int32_t length)
+// Fills a slot with a texture made for it; `spanW` × `spanH` is the size its
+// texture coordinates 0 to 1 stretch over, in image pixels.
+int32_t AddEntry(Texture* native, int32_t w, int32_t h, int32_t spanW, int32_t spanH)
 {
-    HostImage* img = HostImage_Load(bytes, length);
-    if (!img) return nullptr;
-    TBitmap decoded(img);
-    return new CBitmap32(&decoded, false, false, 1);
+    int32_t id = TakeSlot();
+    if (id < 0)
+    {
+        g_pConsole->Output("The texture table is full: no texture made\n");
+        Texture_Free(native);
+        return -1;
+    }
+    TextureEntry* e = s_Table.items[id];
+    e->texture = native;
+    e->width = static_cast<int16_t>(w);
+    e->height = static_cast<int16_t>(h);
+    e->texelWidth = Texel(spanW);
+    e->texelHeight = Texel(spanH);
+    e->valid = 1;
+    return id;
 }
 
-// ---- texture-page entries ----
+struct Decoded
+{
+    Texture* native = nullptr; // null without a device
+    int32_t width = 0, height = 0;
+    int32_t spanW = 0, spanH = 0;
+};
+
+// An image file or "RAW " block made into a native texture; false when it does
+// not decode. A block is read only as far as its own pixels reach, so the bytes
+// after it (the rest of a chunk) do not matter, and it is converted in a copy:
+// the caller's bytes may be the read-only game file.
+bool Decode(const void* bytes, int32_t count, Decoded* out)
+{
+    *out = Decoded();
+    if (!bytes || count <= 0) return false;
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    bool device = g_Gfx.device != nullptr;
+    if (count >= 4 && std::memcmp(b, "RAW ", 4) == 0)
+    {
+        int32_t w = 0, h = 0, mode = 0;
+        if (count < 16) return false;
+        std::memcpy(&w, b + 4, 4);
+        std::memcpy(&h, b + 8, 4);
+        std::memcpy(&mode, b + 12, 4);
+        if ((mode != 0 && mode != 1) || !SizeFits(w, h)) return false;
+        int64_t need = 16 + int64_t(w) * h * (mode == 0 ? 4 : 2);
+        if (need > count) return false;
+        out->width = w;
+        out->height = h;
+        out->spanW = Texture_NextPow2(w);
+        out->spanH = Texture_NextPow2(h);
+        if (!device) return true;
+        void* copy = VL_ALLOC(static_cast<size_t>(need), false);
+        std::memcpy(copy, b, static_cast<size_t>(need));
+        ImageInfo info;
+        out->native = Texture_CreateFromImage(copy, static_cast<int32_t>(need), &info, 6);
+        VL_FREE(copy);
+    }
+    else if (!device)
+    {
+        HostImage* img = HostImage_Load(bytes, count);
+        if (!img) return false;
+        out->width = out->spanW = HostImage_Width(img);
+        out->height = out->spanH = HostImage_Height(img);
+        HostImage_Free(img);
+        return SizeFits(out->width, out->height);
+    }
+    else
+    {
+        ImageInfo info;
+        // Only "RAW " blocks are written to; image files are only read.
+        out->native = Texture_CreateFromImage(const_cast<void*>(bytes), count, &info, 6);
+        out->width = info.width;
+        out->height = info.height;
+    }
+    // A texture made without a device texture is an image that did not decode.
+    if (!out->native || !out->native->texture || !SizeFits(out->width, out->height))
+    {
+        Texture_Free(out->native);
+        out->native = nullptr;
+        return false;
+    }
+    out->spanW = out->native->Width();
+    out->spanH = out->native->Height();
+    return true;
+}
+
+// ---- texture-page items ----
 struct TPAGState
 {
-    bool loaded = false;                      // a table was read
     ByteReader file;                          // the game file the table came from
-    cARRAY_STRUCTURE<TPAGEntry> entries;      // the table's entries, in table order
-    cARRAY_STRUCTURE<uint32_t> sortedOffsets; // entry offsets in ascending order
-    cARRAY_STRUCTURE<int32_t> sortedIndex;    // entry index of each sorted offset
+    cARRAY_STRUCTURE<TPAGEntry> items;        // the table's items in table order; offset 0: none
+    cARRAY_STRUCTURE<int32_t> pages;          // each item's page number as the file gives it
+    cARRAY_STRUCTURE<uint32_t> sortedOffsets; // item offsets in ascending order
+    cARRAY_STRUCTURE<int32_t> sortedIndex;    // item index of each sorted offset
     cARRAY_STRUCTURE<int32_t> pageTextures;   // texture id per page number
 };
 TPAGState s_TPAG;
 
-bool ReadEntry(const ByteReader& file, uint32_t off, TPAGEntry* e)
+bool ReadItem(const ByteReader& file, uint32_t off, TPAGEntry* e, int32_t* page)
 {
     if (off == 0 || !file.Has(off, kTPAGEntrySize)) return false;
     e->offset = off;
@@ -88,8 +161,34 @@ bool ReadEntry(const ByteReader& file, uint32_t off, TPAGEntry* e)
     file.I16(off + 14, e->cropHeight);
     file.I16(off + 16, e->fullWidth);
     file.I16(off + 18, e->fullHeight);
-    file.U16(off + 20, e->texture);
+    uint16_t p = 0;
+    file.U16(off + 20, p);
+    *page = p;
+    e->texture = -1;
     return true;
+}
+
+// Every item's texture from its page number: the id made for that page, or -1.
+void MapPages()
+{
+    for (int32_t i = 0; i < s_TPAG.items.length; ++i)
+        if (s_TPAG.items[i].offset) s_TPAG.items[i].texture = TPAG_PageTexture(s_TPAG.pages[i]);
+}
+
+int32_t FindItem(uint32_t offset)
+{
+    if (offset == 0 || s_TPAG.sortedOffsets.length == 0) return -1;
+    uint32_t* b = s_TPAG.sortedOffsets.items;
+    uint32_t* e = b + s_TPAG.sortedOffsets.length;
+    uint32_t* it = std::lower_bound(b, e, offset);
+    return (it != e && *it == offset) ? s_TPAG.sortedIndex[static_cast<int32_t>(it - b)] : -1;
+}
+
+int32_t IndexOfHandle(int32_t handle)
+{
+    int64_t i = int64_t(handle) - kTPAGHandleBase;
+    if (i < 0 || i >= s_TPAG.items.length || s_TPAG.items[static_cast<int32_t>(i)].offset == 0) return -1;
+    return static_cast<int32_t>(i);
 }
 
 // ---- built-in images ----
@@ -97,6 +196,7 @@ const uint8_t* s_BuiltinTable = nullptr;
 uint32_t s_BuiltinSize = 0;
 } // namespace
 
+// ---- built-in images ----
 const uint8_t* BuiltinImages_Table(uint32_t* size)
 {
     *size = kBuiltinImageTableSize;
@@ -143,64 +243,156 @@ TNativeTexture* BuiltinImages_CreateTexture(int32_t image)
 }
 
 // ---- texture table ----
+int32_t GR_Texture_Create_Target(int32_t width, int32_t height, bool renderTarget)
+{
+    if (!g_Gfx.device)
+    {
+        if (!SizeFits(width, height)) return -1;
+        return AddEntry(nullptr, width, height, renderTarget ? width : Texture_NextPow2(width),
+                        renderTarget ? height : Texture_NextPow2(height));
+    }
+    Texture* t = Texture_Create(width, height, 1, renderTarget ? 1 : 0, 6);
+    if (!t) return -1;
+    return AddEntry(t, width, height, t->Width(), t->Height());
+}
+
+int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t count)
+{
+    Decoded d;
+    if (!Decode(bytes, count, &d)) return -1;
+    return AddEntry(d.native, d.width, d.height, d.spanW, d.spanH);
+}
+
+int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t count)
+{
+    return GR_Texture_Create_From_Image(bytes, count);
+}
+
+int32_t GR_Texture_Create_From_Native(Texture* native, int32_t width, int32_t height)
+{
+    if (!native || width < 1 || height < 1) return -1;
+    return AddEntry(native, width, height, width, height);
+}
+
+int32_t GR_Texture_Create_From_Pixels(int32_t width, int32_t height, const void* bytes, int32_t count)
+{
+    if (!bytes || !SizeFits(width, height)) return -1;
+    if (int64_t(count) == int64_t(width) * height * 4)
+    {
+        if (!g_Gfx.device)
+            return AddEntry(nullptr, width, height, Texture_NextPow2(width), Texture_NextPow2(height));
+        ImageInfo info;
+        Texture* t = Texture_CreateFromPixels(static_cast<const uint32_t*>(bytes), width, height, &info);
+        if (!t) return -1;
+        return AddEntry(t, width, height, t->Width(), t->Height());
+    }
+    Decoded d;
+    if (!Decode(bytes, count, &d)) return -1;
+    return AddEntry(d.native, width, height, d.spanW, d.spanH);
+}
+
 int32_t GR_Texture_Create_From_Bitmap32(const CBitmap32* bitmap)
 {
-    if (!bitmap) return -1;
-    return AddTexture(new CBitmap32(*bitmap));
+    if (!bitmap || !bitmap->valid || !bitmap->pixels) return -1;
+    return GR_Texture_Create_From_Pixels(bitmap->width, bitmap->height, bitmap->pixels,
+                                         static_cast<int32_t>(int64_t(bitmap->width) * bitmap->height * 4));
 }
 
-int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t length)
+int32_t GR_Texture_Create_From_Alpha(int32_t width, int32_t height, const uint8_t* alpha)
 {
-    return AddTexture(DecodeToBitmap(bytes, length));
+    if (!alpha) return -1;
+    int32_t id = GR_Texture_Create_Target(width, height, false);
+    TextureEntry* e = Graphics_TextureEntry(id);
+    if (!e || !e->texture) return id;
+    size_t n = size_t(width) * size_t(height);
+    auto* px = static_cast<uint32_t*>(VL_ALLOC(n * 4, false));
+    for (size_t i = 0; i < n; ++i) px[i] = 0x00FFFFFFu | uint32_t(alpha[i]) << 24;
+    bool ok = Texture_Upload(e->texture, 0, width, height, px);
+    VL_FREE(px);
+    if (ok) return id;
+    GR_Texture_Free(id);
+    return -1;
 }
 
-int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t length, int32_t)
+TextureEntry* Graphics_TextureEntry(int32_t id)
 {
-    return AddTexture(DecodeToBitmap(bytes, length));
-}
-
-void GR_Texture_Free(int32_t id)
-{
-    if (id < 0 || id >= s_Textures.length || !s_Textures.items[id]) return;
-    delete s_Textures.items[id]->image;
-    Texture_Free(s_Textures.items[id]->native);
-    delete s_Textures.items[id];
-    s_Textures.items[id] = nullptr;
+    TextureEntry* e = s_Table.Get(id);
+    return e && e->valid ? e : nullptr;
 }
 
 bool GR_Texture_Exists(int32_t id)
 {
-    TextureEntry* e = s_Textures.Get(id);
-    return e && e->valid;
+    return Graphics_TextureEntry(id) != nullptr;
+}
+
+void GR_Texture_Free(int32_t id)
+{
+    TextureEntry* e = Graphics_TextureEntry(id);
+    if (!e) return;
+    Texture_Free(e->texture);
+    e->texture = nullptr;
+    e->valid = 0;
+}
+
+double GR_Texture_Get_Width(int32_t id)
+{
+    TextureEntry* e = Graphics_TextureEntry(id);
+    return e ? static_cast<double>(static_cast<float>(e->width) * e->texelWidth) : 1.0;
+}
+
+double GR_Texture_Get_Height(int32_t id)
+{
+    TextureEntry* e = Graphics_TextureEntry(id);
+    return e ? static_cast<double>(static_cast<float>(e->height) * e->texelHeight) : 1.0;
 }
 
 int32_t GR_Texture_GetWidth(int32_t id)
 {
-    TextureEntry* e = s_Textures.Get(id);
-    return e && e->valid ? e->width : 0;
+    TextureEntry* e = Graphics_TextureEntry(id);
+    return e ? e->width : 0;
 }
 
 int32_t GR_Texture_GetHeight(int32_t id)
 {
-    TextureEntry* e = s_Textures.Get(id);
-    return e && e->valid ? e->height : 0;
+    TextureEntry* e = Graphics_TextureEntry(id);
+    return e ? e->height : 0;
 }
 
 int32_t GR_Texture_Count()
 {
-    return s_Textures.length;
+    return s_Table.length;
 }
+
 TNativeTexture* GR_Texture_Get_Native(int32_t id)
 {
-    TextureEntry* e = s_Textures.Get(id);
-    return e ? e->native : nullptr;
+    TextureEntry* e = Graphics_TextureEntry(id);
+    return e ? e->texture : nullptr;
 }
-void GR_Texture_Preload(int32_t) {}
+
+const TextureEntry* GR_Texture_Get_Entry(int32_t id)
+{
+    return Graphics_TextureEntry(id);
+}
+
+void GR_Texture_Preload(int32_t id)
+{
+    if (TextureEntry* e = Graphics_TextureEntry(id)) Texture_PreLoad(e->texture);
+}
+
+void GR_Texture_Set_Priority(int32_t id, uint32_t priority)
+{
+    if (TextureEntry* e = Graphics_TextureEntry(id)) Texture_SetPriority(e->texture, priority);
+}
+
+void GR_Texture_FreeAll()
+{
+    s_Table.Clear();
+}
 
 void GR_Texture_Finalise()
 {
-    for (int32_t i = 0; i < s_Textures.length; ++i) GR_Texture_Free(i);
-    s_Textures.Clear();
+    for (int32_t i = 0; i < s_Table.length; ++i) GR_Texture_Free(i);
+    s_Table.Clear();
 }
 
 bool GR_Surface_Exists(int32_t)
@@ -212,78 +404,69 @@ int32_t GR_Surface_Get_Texture(int32_t)
     return -1;
 }
 
-void GR_Texture_Draw(int32_t, double, double) {}
-void GR_Texture_Draw_Ext(int32_t, double, double, double, double, double, double, double, uint32_t, double) {}
-void GR_Texture_Draw_General(int32_t, double, double, double, double, double, double, double, double, double,
-                             uint32_t, uint32_t, uint32_t, uint32_t, double)
-{
-}
-void GR_Texture_Draw_Part(int32_t, double, double, double, double, double, double, double, double, uint32_t,
-                          double)
-{
-}
-void GR_Texture_Draw_Tiled(int32_t, double, double, double, double, double, double, bool, bool, double,
-                           double, double, double, uint32_t, double)
-{
-}
-
-// ---- texture-page entries ----
+// ---- texture-page items ----
 bool TPAG_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
-    TPAG_Clear();
+    s_TPAG.items.Clear();
+    s_TPAG.pages.Clear();
+    s_TPAG.sortedOffsets.Clear();
+    s_TPAG.sortedIndex.Clear();
+    s_TPAG.file = ByteReader();
     ChunkTable t;
     if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
-    uint32_t count = t.count;
-    s_TPAG.entries.SetLength(static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i)
+    int32_t n = static_cast<int32_t>(t.count);
+    s_TPAG.items.SetLength(n);
+    s_TPAG.pages.SetLength(n);
+    for (int32_t i = 0; i < n; ++i)
     {
-        uint32_t off = ChunkTable_Entry(file, t, i);
+        uint32_t off = ChunkTable_Entry(file, t, static_cast<uint32_t>(i));
         TPAGEntry e;
-        if (off != 0 && !ReadEntry(file, off, &e))
+        int32_t page = -1;
+        if (off != 0 && !ReadItem(file, off, &e, &page))
         {
             TPAG_Clear();
             return false;
         }
-        s_TPAG.entries[static_cast<int32_t>(i)] = e; // offset 0: an empty slot
+        s_TPAG.items[i] = e; // offset 0: an empty slot
+        s_TPAG.pages[i] = page;
     }
-    // Sorted offsets find an entry named by its offset.
-    s_TPAG.sortedOffsets.SetLength(static_cast<int32_t>(count));
-    s_TPAG.sortedIndex.SetLength(static_cast<int32_t>(count));
-    int32_t n = static_cast<int32_t>(count);
-    for (int32_t i = 0; i < n; ++i) s_TPAG.sortedIndex[i] = i;
-    if (n > 0)
-        std::sort(s_TPAG.sortedIndex.items, s_TPAG.sortedIndex.items + n,
-                  [](int32_t a, int32_t b) { return s_TPAG.entries[a].offset < s_TPAG.entries[b].offset; });
-    for (int32_t i = 0; i < n; ++i) s_TPAG.sortedOffsets[i] = s_TPAG.entries[s_TPAG.sortedIndex[i]].offset;
+    // Sorted offsets find an item named by its offset; empty slots are left out.
+    s_TPAG.sortedOffsets.SetLength(n);
+    s_TPAG.sortedIndex.SetLength(n);
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (s_TPAG.items[i].offset) s_TPAG.sortedIndex[m++] = i;
+    std::sort(s_TPAG.sortedIndex.items, s_TPAG.sortedIndex.items + m,
+              [](int32_t a, int32_t b) { return s_TPAG.items[a].offset < s_TPAG.items[b].offset; });
+    s_TPAG.sortedOffsets.SetLength(m);
+    s_TPAG.sortedIndex.SetLength(m);
+    for (int32_t i = 0; i < m; ++i) s_TPAG.sortedOffsets[i] = s_TPAG.items[s_TPAG.sortedIndex[i]].offset;
     s_TPAG.file = file;
-    s_TPAG.loaded = true;
+    MapPages();
     return true;
 }
 
 void TPAG_Clear()
 {
-    s_TPAG.entries.Clear();
+    s_TPAG.items.Clear();
+    s_TPAG.pages.Clear();
     s_TPAG.sortedOffsets.Clear();
     s_TPAG.sortedIndex.Clear();
+    s_TPAG.pageTextures.Clear();
     s_TPAG.file = ByteReader();
-    s_TPAG.loaded = false;
 }
 
 int32_t TPAG_Count()
 {
-    return s_TPAG.entries.length;
+    return s_TPAG.items.length;
 }
 
 void TPAG_SetPageTextures(const int32_t* ids, int32_t count)
 {
+    if (!ids || count < 0) count = 0;
     s_TPAG.pageTextures.SetLength(count);
     for (int32_t i = 0; i < count; ++i) s_TPAG.pageTextures[i] = ids[i];
-    // The table's entries now name the textures made for their pages.
-    for (int32_t i = 0; i < s_TPAG.entries.length; ++i)
-    {
-        TPAGEntry& e = s_TPAG.entries[i];
-        if (e.offset && e.texture < count) e.texture = static_cast<uint16_t>(ids[e.texture] & 0xFFFF);
-    }
+    MapPages();
 }
 
 int32_t TPAG_PageTexture(int32_t page)
@@ -291,33 +474,36 @@ int32_t TPAG_PageTexture(int32_t page)
     return (page >= 0 && page < s_TPAG.pageTextures.length) ? s_TPAG.pageTextures[page] : -1;
 }
 
-bool TPAG_Get(uint32_t entryOffset, TPAGEntry* out)
+TPAGEntry* Graphics_TPAGItem(uint32_t offset)
 {
-    if (entryOffset == 0 || !s_TPAG.loaded) return false;
-    uint32_t* b = s_TPAG.sortedOffsets.items;
-    uint32_t* e = b + s_TPAG.sortedOffsets.length;
-    uint32_t* it = b ? std::lower_bound(b, e, entryOffset) : e;
-    if (it != e && *it == entryOffset)
-    {
-        *out = s_TPAG.entries[s_TPAG.sortedIndex[static_cast<int32_t>(it - b)]];
-        return true;
-    }
-    // Not in the table: read the record where it stands, its page number as it is.
-    return ReadEntry(s_TPAG.file, entryOffset, out);
+    int32_t i = FindItem(offset);
+    return i >= 0 ? &s_TPAG.items[i] : nullptr;
 }
 
-void GR_TPAG_Draw(uint32_t, double, double) {}
-void GR_TPAG_Draw_Ext(uint32_t, double, double, double, double, double, double, double, uint32_t, double) {}
-void GR_TPAG_Draw_General(uint32_t, double, double, double, double, double, double, double, double, double,
-                          uint32_t, uint32_t, uint32_t, uint32_t, double)
+bool TPAG_Get(uint32_t entryOffset, TPAGEntry* out)
 {
+    TPAGEntry* e = Graphics_TPAGItem(entryOffset);
+    if (!e) return false;
+    *out = *e;
+    return true;
 }
-void GR_TPAG_Draw_Part(uint32_t, double, double, double, double, double, double, double, double, uint32_t,
-                       double)
+
+int32_t TPAG_Handle(uint32_t entryOffset)
 {
+    int32_t i = FindItem(entryOffset);
+    return i >= 0 ? kTPAGHandleBase + i : -1;
 }
-void GR_TPAG_Draw_Tiled(uint32_t, double, double, double, double, double, double, bool, bool, double, double,
-                        double, double, uint32_t, double)
+
+uint32_t TPAG_FromHandle(int32_t handle)
 {
+    int32_t i = IndexOfHandle(handle);
+    return i >= 0 ? s_TPAG.items[i].offset : 0;
 }
-void GR_TPAG_Draw_Quad(uint32_t, double, double, double, double, double, double, double, double, double) {}
+
+bool TPAG_GetByHandle(int32_t handle, TPAGEntry* out)
+{
+    int32_t i = IndexOfHandle(handle);
+    if (i < 0) return false;
+    *out = s_TPAG.items[i];
+    return true;
+}

@@ -533,7 +533,7 @@ int32_t CSprite::GetTexture(int32_t frame) const
 {
     if (frameCount <= 0) return -1;
     int32_t f = WrapFrame(frame);
-    if (fromPages) return f < pageEntries.length ? static_cast<int32_t>(pageEntries[f]) : -1;
+    if (fromPages) return f < pageEntries.length ? TPAG_Handle(pageEntries[f]) : -1;
     return f < frameTextures.length ? frameTextures[f] : -1;
 }
 

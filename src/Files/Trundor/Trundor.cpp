@@ -268,6 +268,7 @@ void ShutdownWindowsLibraries()
 bool InitSubsystems()
 {
     Run_SetMessagePump(PumpMessages); // the run loop empties the queue through the window
+    Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);
     BuiltinImages_Set(images, size);

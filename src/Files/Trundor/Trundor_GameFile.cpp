@@ -83,6 +83,9 @@ bool General_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 }
 
 // ---- texture chunk ----
+// Each page becomes a texture from the bytes left for it: up to the chunk's end
+// when its image lies in the chunk, else up to the file's. A page that does not
+// decode stays blank (-1): the items on it draw nothing and the game goes on.
 bool Texture_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     ChunkTable t;
@@ -90,18 +93,21 @@ bool Texture_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     int32_t n = static_cast<int32_t>(t.count);
     cARRAY_STRUCTURE<int32_t> ids;
     ids.SetLength(n);
+    uint32_t chunkEnd = offset + length;
     for (int32_t i = 0; i < n; ++i)
     {
         ids[i] = -1;
         uint32_t entry = ChunkTable_Entry(file, t, static_cast<uint32_t>(i));
         if (entry == 0) continue;
         uint32_t image = 0;
-        if (!file.U32(entry + 4, image) || image >= file.size) return false;
-        // The decoder reads the image up to the chunk's end, never past the file's.
-        uint32_t chunkEnd = offset + length;
-        uint32_t end = (image >= offset && image < chunkEnd) ? chunkEnd : file.size;
-        ids[i] =
-            GR_Texture_Create_From_Memory(file.At(image, end - image), static_cast<int32_t>(end - image), 0);
+        if (!file.U32(entry + 4, image)) return false;
+        if (image != 0 && image < file.size)
+        {
+            uint32_t end = (image >= offset && image < chunkEnd) ? chunkEnd : file.size;
+            ids[i] =
+                GR_Texture_Create_From_Memory(file.At(image, end - image), static_cast<int32_t>(end - image));
+        }
+        if (ids[i] < 0) g_pConsole->Output("Texture page %d could not be made: it stays blank\n", i);
     }
     TPAG_SetPageTextures(ids.items, n);
     return true;

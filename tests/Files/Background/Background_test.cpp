@@ -26,8 +26,11 @@ protected:
     {
         m_Bytes = b.Build();
         uint32_t off = 0, len = 0;
+        ByteReader file(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
+        // The page items, so that their handles are known.
+        if (GameFileBuilder::FindChunk(m_Bytes, "TPAG", &off, &len) && !TPAG_Load(file, off, len)) return false;
         if (!GameFileBuilder::FindChunk(m_Bytes, "BGND", &off, &len)) return false;
-        return Background_Load(ByteReader(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size())), off, len);
+        return Background_Load(file, off, len);
     }
     std::vector<uint8_t> m_Bytes;
 };

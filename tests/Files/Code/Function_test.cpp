@@ -75,6 +75,33 @@ TEST_F(FunctionTest, IdsAreRegistrationOrderAndScriptsComeFirst)
     for (auto& c : counts) EXPECT_EQ(Code_Function_ArgCount(c.id), c.count) << c.id;
 }
 
+TEST_F(FunctionTest, ExtensionFunctionsResolveThroughTheInstalledLookupBetweenScriptsAndBuiltIns)
+{
+    Code_Function_Add("ext_sum", &Nothing, 2);
+    Script_Add("ext_script", nullptr);
+    Code_Function_SetExtensionLookup(
+        [](const char* name, int32_t* id)
+        {
+            *id = -1;
+            if (std::string(name) == "ext_sum") *id = 3;
+            if (std::string(name) == "ext_script") *id = 4;
+            return *id >= 0;
+        },
+        [](int32_t id) { return id == 3 ? 5 : -100; });
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find("ext_script", &id));
+    EXPECT_EQ(id, kScriptFunctionBase) << "a script of the name comes first";
+    EXPECT_TRUE(Code_Function_Find("ext_sum", &id));
+    EXPECT_EQ(id, kExtensionFunctionBase + 3) << "then the extension, before the built-in";
+    EXPECT_EQ(Code_Function_ArgCount(id), 5);
+    EXPECT_EQ(Code_Function_ArgCount(kExtensionFunctionBase + 9), -100);
+
+    Code_Function_SetExtensionLookup(nullptr, nullptr); // as before start-up: no extension exists
+    EXPECT_TRUE(Code_Function_Find("ext_sum", &id));
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(Code_Function_ArgCount(kExtensionFunctionBase + 3), -100);
+}
+
 TEST_F(FunctionTest, ArgumentSlotsAndTheirVariables)
 {
     Code_Argument_Set(15, VALUE_STRING, 0, "fifteen");

@@ -18,8 +18,8 @@ TEST(GraphicsServices, TexturesAndViewsKeepTheirRecords)
     GR_Texture_Free(id);
     EXPECT_FALSE(GR_Texture_Exists(id));
     GR_Texture_Free(12345); // outside the table: nothing
-    EXPECT_EQ(GR_Texture_Create_From_Image("xx", 2), id) << "a freed slot is reused; undecodable is invalid";
-    EXPECT_FALSE(GR_Texture_Exists(id));
+    EXPECT_EQ(GR_Texture_Create_From_Image("xx", 2), -1) << "undecodable: no slot taken";
+    EXPECT_EQ(GR_Texture_Create_From_Bitmap32(&b), id) << "a freed slot is reused";
     GR_Texture_Finalise();
 
     GR_Views_Init();

@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "support/ConsoleCapture.h"
@@ -14,6 +15,8 @@ using vl_test::ConsoleCapture;
 using vl_test::GameFileBuilder;
 using vl_test::HeaderDesc;
 using vl_test::OptionsDesc;
+using vl_test::SpriteDesc;
+using vl_test::TexturePageDesc;
 
 namespace
 {
@@ -205,7 +208,7 @@ TEST_F(GameFilePasses, SecondPassHeaderTakesIdsAndWindow)
 
 TEST_F(GameFilePasses, SoundChunksFollowTheAudioOptionInForceWhenTheyAreRead)
 {
-    auto table = [](ChunkWriter& w) { w.Table({[](ChunkWriter& e) { e.U32(0); }, nullptr}); };
+    auto table = [](ChunkWriter& w) { w.Table({[](ChunkWriter& e) { e.Zeros(36); }, nullptr}); };
     OptionsDesc newAudio;
     newAudio.words[2] = 1;
     GameFileBuilder b;
@@ -421,5 +424,67 @@ TEST_F(GameFilePasses, TextureChunkMakesTexturesAndRenumbersThePageEntries)
     EXPECT_EQ(e.x, 8);
     EXPECT_EQ(e.texture, 0);
     EXPECT_FALSE(TPAG_Get(0, &e));
+}
+// A "RAW " block of w × h opaque pixels.
+std::vector<uint8_t> RawBlock(int32_t w, int32_t h)
+{
+    std::vector<uint8_t> v(16 + size_t(w * h) * 4, 0xFF);
+    int32_t head[4] = {0, w, h, 0};
+    std::memcpy(head, "RAW ", 4);
+    std::memcpy(v.data(), head, 16);
+    return v;
+}
+
+TEST_F(GameFilePasses, EachPageIsMadeFromTheBytesLeftForItAndOneThatFailsStaysBlank)
+{
+    GameFileBuilder b;
+    b.TexturePages({TexturePageDesc{.label = "on0", .width = 2, .height = 2, .page = 0},
+                    TexturePageDesc{.label = "on1", .width = 2, .height = 2, .page = 1},
+                    TexturePageDesc{.label = "on2", .width = 2, .height = 2, .page = 2},
+                    TexturePageDesc{.label = "on9", .width = 2, .height = 2, .page = 9}});
+    b.Chunk("TXTR",
+            [](ChunkWriter& w)
+            {
+                w.Table({[](ChunkWriter& e) { e.U32(0).Offset("junk"); },
+                         [](ChunkWriter& e) { e.U32(0).Offset("raw"); },
+                         [](ChunkWriter& e) { e.U32(0).Offset("bmp"); }});
+                w.Label("junk").Bytes({'n', 'o', 'p', 'e', 0, 0, 0, 0});
+                w.Label("raw").Bytes(RawBlock(100, 30)); // the next page's bytes follow it
+                w.Label("bmp").Bytes(ImageFile(16, 8, 0xFF445566));
+            });
+    SpriteDesc s;
+    s.name = "spr";
+    s.frames = {"on1", "on2"};
+    b.Sprites({s});
+    ConsoleCapture c;
+    ASSERT_TRUE(ProcessChunks(Load(b.Build())));
+    EXPECT_NE(c.Text().find("Texture page 0 could not be made: it stays blank\n"), std::string::npos);
+    ASSERT_EQ(GR_Texture_Count(), 2) << "the failed page took no slot";
+    EXPECT_EQ(TPAG_PageTexture(0), -1);
+    EXPECT_EQ(TPAG_PageTexture(1), 0);
+    EXPECT_EQ(TPAG_PageTexture(2), 1);
+    EXPECT_EQ(GR_Texture_GetWidth(0), 100);
+    EXPECT_EQ(GR_Texture_Get_Width(0), 100.0 / 128) << "a block lies unscaled in its texture";
+    EXPECT_EQ(GR_Texture_GetWidth(1), 16);
+
+    // Game code sees the sprite's frames as handles of their items.
+    CSprite* spr = Sprite_Data(0);
+    ASSERT_NE(spr, nullptr);
+    const int32_t expected[2][2] = {{kTPAGHandleBase + 1, 0},
+                                    {kTPAGHandleBase + 2, 1}}; // handle, page texture
+    for (int32_t f = 0; f < 2; ++f)
+    {
+        int32_t handle = spr->GetTexture(f);
+        EXPECT_EQ(handle, expected[f][0]) << f;
+        TPAGEntry e;
+        ASSERT_TRUE(TPAG_GetByHandle(handle, &e)) << f;
+        EXPECT_EQ(e.offset, spr->pageEntries[f]) << f;
+        EXPECT_EQ(e.texture, expected[f][1]) << f;
+    }
+    TPAGEntry e;
+    ASSERT_TRUE(TPAG_GetByHandle(kTPAGHandleBase, &e));
+    EXPECT_EQ(e.texture, -1) << "its page failed";
+    ASSERT_TRUE(TPAG_GetByHandle(kTPAGHandleBase + 3, &e));
+    EXPECT_EQ(e.texture, -1) << "no such page";
 }
 } // namespace
