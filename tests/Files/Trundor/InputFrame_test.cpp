@@ -2,6 +2,7 @@
 // SDL's own queue become window messages, the window procedure hands them to
 // the input module, and the next frame runs the keyboard and mouse events.
 #include "Files/Base/ByteReader.h"
+#include "Files/Graphics/Graphics.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -141,5 +142,49 @@ TEST_F(InputFrame, PushedEventsRunTheKeyboardAndMouseEventsOfTheNextFrame)
     Frame();
     EXPECT_TRUE(IO_KeyDown(VK_RSHIFT));
     EXPECT_TRUE(IO_KeyPressed('A'));
+}
+
+TEST_F(InputFrame, TheMousePositionReachesTheEventsOnTheInstanceUnderIt)
+{
+    vl_test::EventGame g;
+    g.resources = [](vl_test::GameFileBuilder& b)
+    {
+        vl_test::TexturePageDesc page;
+        page.label = "p0";
+        b.TexturePages({page});
+        vl_test::SpriteDesc s;
+        s.name = "spr";
+        s.width = s.height = 10;
+        s.right = s.bottom = 9;
+        s.precise = 0;
+        s.frames = {"p0"};
+        s.masks = {std::vector<std::string>(10, std::string(10, '#'))};
+        b.Sprites({s});
+    };
+    vl_test::ObjectDesc o = vl_test::EventObject(
+        "obj", {g.Event(6, 0, "> left on me"), g.Event(6, 10, "> enter"), g.Event(6, 11, "> leave")});
+    o.sprite = 0;
+    vl_test::RoomInstanceDesc at = vl_test::Placed(0, 100001);
+    at.x = 20, at.y = 20;
+    m_Bytes = g.Build({o}, {vl_test::EventRoom("rm", {at})}, {0});
+    ByteReader r(m_Bytes.data(), uint32_t(m_Bytes.size()));
+    ASSERT_TRUE(ReadHeaderChunks(r) && ProcessChunks(r) && Object_Prepare());
+    GR_Window_SetPrefSize(320, 240); // window pixels are room pixels
+    Run_Start();
+    Frame();
+    auto move = [](int32_t x, int32_t y)
+    {
+        SDL_Event e = {};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+    move(25, 25);
+    Button(true, SDL_BUTTON_LEFT);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"left on me", "enter"}));
+    move(-3, 25);
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"leave"}));
+    EXPECT_EQ(IO_Live().mouseX, -3);
 }
 } // namespace
