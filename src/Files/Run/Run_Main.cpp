@@ -11,7 +11,7 @@
 #include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 
 GameWindowState g_Window;
@@ -179,6 +179,7 @@ void Run_Tick()
     }
     GR_D3D_Start_Frame();
     Run_Frame();
+    IO_DrawVirtualKeys();
     GR_D3D_Finish_Frame(RoomChangeRequest < 0 && Run_AutomaticDraw);
     ActOnRequest();
 }
