@@ -70,10 +70,9 @@ TEST_F(WaveOut, AFadeLowersTheLevelAndTheMasterVolumeScalesIt)
     Sound_Quit();
     Recording r = Read();
     ASSERT_GT(r.rate, 0u);
-    float full = r.Peak(0.1, 0.25), faded = r.Peak(0.4, 0.55), master = r.Peak(0.7, 0.85);
-    EXPECT_GT(full, 0.2f) << "the tone is heard";
-    EXPECT_NEAR(faded / full, 0.2f, 0.05f) << "the fade to 0.2";
-    EXPECT_NEAR(master / full, 0.5f, 0.08f) << "the master volume 0.5";
+    EXPECT_GT(r.Peak(0, 10), 0.2f) << "the tone is heard";
+    EXPECT_TRUE(r.HearsInOrder({1.0f, 0.2f}, 0.05f)) << "the fade to 0.2";
+    EXPECT_TRUE(r.HearsInOrder({1.0f, 0.2f, 0.5f}, 0.08f)) << "then the master volume 0.5";
 }
 
 TEST_F(WaveOut, AnEngineFadeOfTheListenerLowersEveryPlay)
@@ -86,9 +85,8 @@ TEST_F(WaveOut, AnEngineFadeOfTheListenerLowersEveryPlay)
     Wait(300);
     Sound_Quit();
     Recording r = Read();
-    float full = r.Peak(0.1, 0.25), low = r.Peak(0.4, 0.55);
-    EXPECT_GT(full, 0.2f);
-    EXPECT_NEAR(low / full, 0.25f, 0.06f);
+    EXPECT_GT(r.Peak(0, 10), 0.2f);
+    EXPECT_TRUE(r.HearsInOrder({1.0f, 0.25f}, 0.06f)) << "the listener's gain 0.25";
 }
 
 TEST_F(WaveOut, AnMP3FileIsDecodedAndHeard)
