@@ -92,6 +92,26 @@ struct Recording
         }
         return true;
     }
+
+    // The peak of each sound heard, sounds being runs of 50 ms windows above
+    // a twentieth of the loudest level with quieter windows between them.
+    std::vector<float> Bursts() const
+    {
+        const double window = 0.05;
+        std::vector<float> peaks, bursts;
+        for (double t = 0; t * rate < samples.size(); t += window) peaks.push_back(Peak(t, t + window));
+        float loudest = 0;
+        for (float p : peaks) loudest = std::max(loudest, p);
+        bool in = false;
+        for (float p : peaks)
+        {
+            bool loud = loudest > 0 && p > loudest / 20;
+            if (loud && !in) bursts.push_back(0);
+            if (loud) bursts.back() = std::max(bursts.back(), p);
+            in = loud;
+        }
+        return bursts;
+    }
 };
 
 // Points OpenAL at its wave writer, recording 16-bit mono at 44.1 kHz into

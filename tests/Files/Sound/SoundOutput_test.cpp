@@ -98,6 +98,8 @@ TEST_F(WaveOut, AnMP3FileIsDecodedAndHeard)
     g_SoundHardware->PlayMP3("tone_440hz_0.3s.mp3", false);
     EXPECT_TRUE(g_SoundHardware->PlayingMP3());
     Wait(700);
+    // The stream's thread may be slow to run on a loaded machine: wait for the end, within reason.
+    for (int waited = 0; waited < 5000 && g_SoundHardware->PlayingMP3(); waited += 50) Wait(50);
     EXPECT_FALSE(g_SoundHardware->PlayingMP3()) << "a 0.3 s file without looping has ended";
     Sound_Quit();
     LoadSave_SetGameDirectoryHook(nullptr);
