@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"

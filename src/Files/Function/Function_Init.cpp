@@ -25,5 +25,4 @@ void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
 void Function_Particle_Init() {}
 void Function_DPlay_Init() {}
-void Function_Physics_Init() {}
 void Kibo_Functions_Init() {}

@@ -270,7 +270,7 @@ int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t count)
 
 int32_t GR_Texture_Create_From_Native(Texture* native, int32_t width, int32_t height)
 {
-    if (!native || width < 1 || height < 1) return -1;
+    if (!native || !SizeFits(width, height)) return -1;
     return AddEntry(native, width, height, width, height);
 }
 

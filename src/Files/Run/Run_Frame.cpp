@@ -1,6 +1,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Physics/Physics.h"
@@ -13,6 +14,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Support/Support_File.h"
+#include "Host/Window/HostWindow.h"
 
 #include <cmath>
 #include <vector>
@@ -80,19 +82,26 @@ void RectangleEvents(uint64_t d, int32_t subtype, double left, double top, doubl
               });
 }
 
-// The input state is its own module's; until it is there no key, button or
-// joystick is ever down.
-bool KeyDown(int32_t)
+bool UnderMouse(CInstance* i, int32_t x, int32_t y)
 {
-    return false;
+    return i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true);
 }
-bool KeyPressed(int32_t)
+
+// Event (6, subtype) on the instances under the mouse, one dispatch per object.
+void MouseOn(int32_t subtype, int32_t x, int32_t y)
 {
-    return false;
+    ForListedEach(EVENT_MOUSE, subtype,
+                  [&](CInstance* i, int32_t objectIndex)
+                  {
+                      if (UnderMouse(i, x, y)) Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype);
+                  });
 }
-bool KeyReleased(int32_t)
+
+// Event (6, subtype) on every instance of the objects that have it.
+void MouseGlobal(int32_t subtype)
 {
-    return false;
+    ForListedEach(EVENT_MOUSE, subtype,
+                  [&](CInstance* i, int32_t objectIndex) { Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype); });
 }
 
 void KeepPreviousPositions()
@@ -150,7 +159,7 @@ void Run_KeyEvents()
     bool anyDown = false, anyPressed = false, anyReleased = false;
     for (int32_t k = 8; k <= 255; ++k)
     {
-        bool down = KeyDown(k), pressed = KeyPressed(k), released = KeyReleased(k);
+        bool down = IO_KeyDown(k), pressed = IO_KeyPressed(k), released = IO_KeyReleased(k);
         if (down || released) Run_DispatchEvent(EVENT_KEYBOARD, k);
         if (pressed) Run_DispatchEvent(EVENT_KEYPRESS, k);
         if (released) Run_DispatchEvent(EVENT_KEYRELEASE, k);
@@ -163,7 +172,21 @@ void Run_KeyEvents()
     Run_DispatchEvent(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
 }
 
-void Joystick_Events() {}
+void Joystick_Events()
+{
+    for (int32_t pad = 0; pad < 2; ++pad)
+    {
+        HostJoystickState j;
+        if (!HostWindow_GetJoystick(pad, &j)) continue;
+        const int32_t base = pad == 0 ? 16 : 31;
+        if (j.axes[0] < 20000) MouseGlobal(base);
+        if (j.axes[0] > 44000) MouseGlobal(base + 1);
+        if (j.axes[1] < 20000) MouseGlobal(base + 2);
+        if (j.axes[1] > 44000) MouseGlobal(base + 3);
+        for (int32_t n = 1; n <= 8; ++n)
+            if (j.buttons & (1u << (n - 1))) MouseGlobal(base + 4 + n);
+    }
+}
 
 void Run_MouseEvents()
 {
@@ -171,26 +194,42 @@ void Run_MouseEvents()
     int32_t px = s_X, py = s_Y;
     s_X = GR_Mouse_GetRoomX(0);
     s_Y = GR_Mouse_GetRoomY(0);
+    bool any = false;
+    for (int32_t b = 1; b <= 3; ++b)
+        if (IO_ButtonDown(b, 0) || IO_ButtonPressed(b, 0))
+        {
+            any = true;
+            MouseOn(b - 1, s_X, s_Y);
+            MouseGlobal(49 + b);
+        }
     // With no button down: the no-button event on the instances under the mouse.
-    ForListedEach(EVENT_MOUSE, 3,
-                  [&](CInstance* i, int32_t objectIndex)
-                  {
-                      if (i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true))
-                          Event_Perform(i, i, objectIndex, EVENT_MOUSE, 3);
-                  });
+    if (!any) MouseOn(3, s_X, s_Y);
+    for (int32_t b = 1; b <= 3; ++b)
+        if (IO_ButtonPressed(b, 0))
+        {
+            MouseOn(3 + b, s_X, s_Y);
+            MouseGlobal(12);
+            MouseGlobal(52 + b);
+        }
+    for (int32_t b = 1; b <= 3; ++b)
+        if (IO_ButtonReleased(b, 0))
+        {
+            MouseOn(6 + b, s_X, s_Y);
+            MouseGlobal(13);
+            MouseGlobal(55 + b);
+        }
     for (int32_t subtype : {10, 11})
     {
         ForListedEach(EVENT_MOUSE, subtype,
                       [&](CInstance* i, int32_t objectIndex)
                       {
-                          bool now =
-                              i->CollisionPoint(static_cast<float>(s_X), static_cast<float>(s_Y), true);
-                          bool before =
-                              i->CollisionPoint(static_cast<float>(px), static_cast<float>(py), true);
+                          bool now = UnderMouse(i, s_X, s_Y), before = UnderMouse(i, px, py);
                           if (subtype == 10 ? (now && !before) : (before && !now))
                               Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype);
                       });
     }
+    if (IO_WheelUp(0)) MouseGlobal(60);
+    if (IO_WheelDown(0)) MouseGlobal(61);
 }
 
 bool Run_Motion()
@@ -281,6 +320,7 @@ void Run_Frame()
     int64_t now = Timer_Get();
     Run_DeltaTime = now - Run_PreviousFrameTime;
     Run_PreviousFrameTime = now;
+    IO_Start_Frame();
     Kibo_FrameUpdate();
     if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
     KeepPreviousPositions();

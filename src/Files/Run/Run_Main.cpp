@@ -11,7 +11,7 @@
 #include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 
 GameWindowState g_Window;
@@ -59,6 +59,7 @@ int32_t Run_CurrentView = 0;
 
 void Run_InitGlobals()
 {
+    Run_InstallPhysicsHooks();
     Run_Score = 0;
     Run_Lives = -1;
     Run_Health = 100.0;
@@ -178,6 +179,7 @@ void Run_Tick()
     }
     GR_D3D_Start_Frame();
     Run_Frame();
+    IO_DrawVirtualKeys();
     GR_D3D_Finish_Frame(RoomChangeRequest < 0 && Run_AutomaticDraw);
     ActOnRequest();
 }

@@ -45,6 +45,8 @@ extern int32_t Run_TransitionKind; // 0
 extern int32_t Run_CurrentView;    // 0
 
 void Run_InitGlobals();
+// Gives the physics world what it needs of instances, objects and events.
+void Run_InstallPhysicsHooks();
 void Run_FreeGlobals();
 // Program start for the whole module: the stored rooms and kept instances are
 // deleted, the minimal room forgotten, every run global back to its start value.

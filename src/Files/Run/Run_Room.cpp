@@ -15,7 +15,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Init.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
@@ -597,7 +598,7 @@ void Game_StartUp()
     }
     g_pConsole->Output("Init Graphics\n");
     if (!InitDisplayAndTextures()) return;
-    IO_Init();
+    IO_Init(InputRecording != 0, InputPlayback != 0, RecordFileName);
     PumpMessages();
     for (int i = 0; i < 5; ++i)
     {
@@ -649,6 +650,7 @@ void Game_Reset()
     PumpMessages(); // a fatal error's quit message must not reach the next game
     // Rooms and instances go first, while the objects they leave still exist.
     Run_Reset();
+    IO_Reset();
     Room_Reset();
     Object_Reset();
     Sprite_Reset();

@@ -3,18 +3,6 @@
 #include "Files/Trundor/Trundor_Window.h"
 #include "Files/VM/VM.h"
 
-void IO_Init() {}
-void IO_End() {}
-void IO_Clear() {}
-void IO_Init_VirtualButtons(IniFile*) {}
-void IO_OnKeyDown(int32_t, int32_t) {}
-void IO_OnKeyUp(int32_t, int32_t) {}
-void IO_OnChar(int32_t) {}
-void IO_OnButtonDown(int32_t, int32_t, int32_t) {}
-void IO_OnButtonUp(int32_t, int32_t, int32_t) {}
-void IO_OnWheelUp(int32_t, int32_t, int32_t, bool*) {}
-void IO_OnWheelDown(int32_t, int32_t, int32_t, bool*) {}
-
 void Code_Parser_Free() {}
 bool Extension_Prepare()
 {
@@ -22,12 +10,6 @@ bool Extension_Prepare()
 }
 
 RoomRect RoomDrawRect = {0, 0, 0, 0};
-uint16_t IO_LastChar = 0;
-uint16_t IO_KeyboardString[1025] = {};
-int32_t IO_LastKey = 0;
-int32_t IO_CurrentKey = 0;
-int32_t IO_LastButton[5] = {};
-int32_t IO_CurrentButton[5] = {};
 void Motion_GridFreeAll() {}
 
 bool DataFile_Prepare()

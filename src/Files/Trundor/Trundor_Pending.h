@@ -18,21 +18,6 @@
 
 #include <cstdint>
 
-class IniFile;
-
-// Input.
-void IO_Init();
-void IO_End();
-void IO_Clear();
-void IO_Init_VirtualButtons(IniFile* ini);
-void IO_OnKeyDown(int32_t key, int32_t mask);
-void IO_OnKeyUp(int32_t key, int32_t mask);
-void IO_OnChar(int32_t ch);
-void IO_OnButtonDown(int32_t button, int32_t x, int32_t y);
-void IO_OnButtonUp(int32_t button, int32_t x, int32_t y);
-void IO_OnWheelUp(int32_t mask, int32_t x, int32_t y, bool* handled);
-void IO_OnWheelDown(int32_t mask, int32_t x, int32_t y, bool* handled);
-
 // Script engine tables.
 void Code_Parser_Free();
 bool Extension_Prepare();
@@ -44,13 +29,6 @@ struct RoomRect
     int32_t left, top, right, bottom; // room pixels
 };
 extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
-// The live input state of the keyboard and the mouse devices.
-extern uint16_t IO_LastChar;             // last typed character (UTF-16 unit); 0
-extern uint16_t IO_KeyboardString[1025]; // typed text, zero-terminated, at most 1,024 units
-extern int32_t IO_LastKey;               // last key code; 0
-extern int32_t IO_CurrentKey;            // key down now, 0 none
-extern int32_t IO_LastButton[5];         // last button of devices 0-4; 0
-extern int32_t IO_CurrentButton[5];      // button down now, 0 none
 void Motion_GridFreeAll();
 
 // Included files and high scores.

@@ -6,6 +6,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Host/Window/HostWindow.h"
 
@@ -169,6 +170,7 @@ int64_t MainWindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
             // Read signed, as the button messages are, so both agree outside the client area.
             g_Window.mouseX = SignedLow(lParam);
             g_Window.mouseY = SignedHigh(lParam);
+            IO_OnMouseMove(g_Window.mouseX, g_Window.mouseY);
             return 0;
         case WM_LBUTTONDOWN:
             Window_ButtonDown(1, lParam);

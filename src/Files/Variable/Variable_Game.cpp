@@ -18,7 +18,7 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
 #include "Files/GameFile/GameFile.h"
-#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -237,48 +237,26 @@ const Row kRows[] = {
     {"view_surface_id", VIEW_INT(view_surface_id)},
     {"mouse_x", GET(return Put(out, GR_Mouse_GetRoomX(0));), RO},
     {"mouse_y", GET(return Put(out, GR_Mouse_GetRoomY(0));), RO},
-    {"mouse_button", GET(return Put(out, IO_CurrentButton[0]);),
-     SET(IO_CurrentButton[0] = Rounded(v); return true;)},
-    {"mouse_lastbutton", GET(return Put(out, IO_LastButton[0]);),
-     SET(IO_LastButton[0] = Rounded(v); return true;)},
-    {"keyboard_key", GET(return Put(out, IO_CurrentKey);), SET(IO_CurrentKey = Rounded(v); return true;)},
-    {"keyboard_lastkey", GET(return Put(out, IO_LastKey);), SET(IO_LastKey = Rounded(v); return true;)},
+    {"mouse_button", GET(return Put(out, IO_GetCurrentButton(0));),
+     SET(IO_SetCurrentButton(Rounded(v), 0); return true;)},
+    {"mouse_lastbutton", GET(return Put(out, IO_GetLastButton(0));),
+     SET(IO_SetLastButton(Rounded(v), 0); return true;)},
+    {"keyboard_key", GET(return Put(out, IO_GetCurrentKey());), SET(IO_SetCurrentKey(Rounded(v)); return true;)},
+    {"keyboard_lastkey", GET(return Put(out, IO_GetLastKey());), SET(IO_SetLastKey(Rounded(v)); return true;)},
     {"keyboard_lastchar", GET({
          char text[4] = {};
          char* cursor = text;
-         UTF8_EncodeChar(&cursor, IO_LastChar);
+         UTF8_EncodeChar(&cursor, static_cast<uint16_t>(IO_GetLastChar()));
          UTF8_EncodeChar(&cursor, 0);
          return PutString(out, text);
      }),
      SET({
          if (v->kind != VALUE_STRING || v->string == nullptr || v->string[0] == 0) return true;
-         IO_LastChar = static_cast<unsigned char>(v->string[0]);
+         IO_SetLastChar(static_cast<unsigned char>(v->string[0]));
          return true;
      })},
-    {"keyboard_string", GET({
-         // Up to 1,024 units of at most three bytes each.
-         char text[1024 * 3 + 1];
-         char* cursor = text;
-         for (int32_t k = 0; k < 1024 && IO_KeyboardString[k] != 0; ++k)
-             UTF8_EncodeChar(&cursor, IO_KeyboardString[k]);
-         *cursor = 0;
-         return PutString(out, text);
-     }),
-     SET({
-         const char* p = v->kind == VALUE_STRING && v->string ? v->string : "";
-         int32_t k = 0;
-         while (*p != 0 && k < 1024)
-         {
-             // A character cut off by the text's end stops the copy.
-             const size_t left = std::strlen(p);
-             const unsigned char lead = static_cast<unsigned char>(*p);
-             const size_t need = lead < 0x80 ? 1 : (lead & 0xE0) == 0xE0 ? 3 : 2;
-             if (need > left) break;
-             IO_KeyboardString[k++] = UTF8_DecodeChar(&p);
-         }
-         IO_KeyboardString[k] = 0;
-         return true;
-     })},
+    {"keyboard_string", GET(return PutString(out, IO_GetKeyboardString());),
+     SET(IO_SetKeyboardString(v->kind == VALUE_STRING ? v->string : nullptr); return true;)},
     {"cursor_sprite", GET(return Put(out, Run_CursorSprite);),
      SET(Run_CursorSprite = Rounded(v); return true;)},
     {"show_score", GET(return Put(out, Run_ShowScore ? 1 : 0);), SET(Run_ShowScore = Flag(v); return true;)},

@@ -377,3 +377,30 @@ bool HostWindow_HasClipboardText()
 {
     return s_W.driver->HasClipboardText();
 }
+
+// ---- joysticks ----
+bool HostWindow_GetJoystick(int32_t index, HostJoystickState* out)
+{
+    if (index < 0 || index > 1 || !out) return false;
+    *out = HostJoystickState();
+    return s_W.driver->GetJoystick(index, out);
+}
+
+uint32_t HostWindow_JoystickAxis(int32_t value)
+{
+    if (value < -32768) value = -32768;
+    if (value > 32767) value = 32767;
+    return static_cast<uint32_t>(value + 32768);
+}
+
+uint32_t HostWindow_JoystickPov(uint32_t hat)
+{
+    bool up = hat & 1, right = hat & 2, down = hat & 4, left = hat & 8;
+    if (up && down) up = down = false; // opposite directions cancel
+    if (left && right) left = right = false;
+    if (up) return right ? 4500 : left ? 31500 : 0;
+    if (down) return right ? 13500 : left ? 22500 : 18000;
+    if (right) return 9000;
+    if (left) return 27000;
+    return HOST_JOY_POV_CENTERED;
+}

@@ -155,6 +155,29 @@ void HostWindow_PostQuit(int32_t exitCode);
 // Key state in the GetKeyState form: bit 0x80 set while the key is down.
 int16_t HostWindow_GetKeyState(uint32_t virtualKey);
 
+// Joysticks in the form the games read them: axes 0..65535 (centre 32768),
+// buttons as a bit mask (bit n - 1 for button n), the point-of-view hat in
+// degrees x 100 clockwise from up, HOST_JOY_POV_CENTERED when it rests.
+constexpr uint32_t HOST_JOY_POV_CENTERED = 65535;
+struct HostJoystickState
+{
+    uint32_t axes[6] = {32768, 32768, 32768, 32768, 32768, 32768}; // x, y, z, r, u, v
+    uint32_t buttons = 0;                   // bit mask
+    uint32_t pov = HOST_JOY_POV_CENTERED;   // degrees x 100
+    int32_t axisCount = 0, buttonCount = 0; // what the device has
+    char name[64] = {};                     // the device's name
+};
+// Joystick 0 or 1 (the games' 1 and 2); false when there is no such device.
+bool HostWindow_GetJoystick(int32_t index, HostJoystickState* out);
+// A signed 16-bit axis value shifted into 0..65535.
+uint32_t HostWindow_JoystickAxis(int32_t value);
+// A hat's direction bits (1 up, 2 right, 4 down, 8 left) as degrees x 100.
+uint32_t HostWindow_JoystickPov(uint32_t hat);
+
+// Key codes and SDL scancodes, both ways (the right-hand bit chooses the side of a modifier).
+uint32_t HostWindow_VirtualKeyFromScancode(int32_t scancode, bool* rightHand);
+int32_t HostWindow_ScancodeFromVirtualKey(uint32_t virtualKey, bool rightHand); // 0 when none
+
 // Cursors: 0 arrow, 1 none, 2 cross, 3 I-beam, 4 size NE-SW, 5 size N-S, 6 size NW-SE,
 // 7 size W-E, 8 up arrow, 9 wait, 10 hand, 11 no, 12 arrow with hourglass, 13 help, 14 size all.
 constexpr int kHostCursorCount = 15;

@@ -38,6 +38,7 @@ struct HostWindowDriver
     bool (*HasClipboardText)();
     void (*GetGlobalMouse)(int32_t* x, int32_t* y);
     void (*SetGlobalMouse)(int32_t x, int32_t y);
+    bool (*GetJoystick)(int32_t index, HostJoystickState* out);
 };
 extern const HostWindowDriver HostWindow_SdlDriver;
 extern const HostWindowDriver HostWindow_NullDriver;

@@ -70,6 +70,10 @@ void GetGlobalMouse(int32_t* x, int32_t* y)
     *x = *y = 0;
 }
 void SetGlobalMouse(int32_t, int32_t) {}
+bool GetJoystick(int32_t, HostJoystickState*)
+{
+    return false;
+}
 } // namespace
 
 const HostWindowDriver HostWindow_NullDriver = {
@@ -100,4 +104,5 @@ const HostWindowDriver HostWindow_NullDriver = {
     .HasClipboardText = HasClipboardText,
     .GetGlobalMouse = GetGlobalMouse,
     .SetGlobalMouse = SetGlobalMouse,
+    .GetJoystick = GetJoystick,
 };

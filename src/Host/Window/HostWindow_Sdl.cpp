@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -19,122 +20,118 @@ struct SdlState
     SDL_Window* window = nullptr; // the game window
     SDL_Cursor* cursors[kHostCursorCount] = {};
     bool cursorsLoaded = false;
+    bool joystick = false;               // SDL's joystick layer is running
+    SDL_Joystick* joysticks[2] = {};     // opened on first read
 };
 SdlState s_Sdl;
+
+// Every scancode with a key code of its own; ranges (letters, digits,
+// function keys, the keypad's digits) are added by KeyTable below.
+struct KeyPair
+{
+    SDL_Scancode scancode;
+    uint32_t vk;
+    bool right; // the right-hand key of a modifier pair
+};
+const KeyPair kKeys[] = {
+    {SDL_SCANCODE_0, 0x30, false},
+    {SDL_SCANCODE_KP_0, 0x60, false},
+    {SDL_SCANCODE_RETURN, VK_RETURN, false},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN, true}, // the keypad's Enter is the extended Return
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE, false},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK, false},
+    {SDL_SCANCODE_TAB, VK_TAB, false},
+    {SDL_SCANCODE_SPACE, 0x20, false},
+    {SDL_SCANCODE_PAGEUP, 0x21, false},
+    {SDL_SCANCODE_PAGEDOWN, 0x22, false},
+    {SDL_SCANCODE_END, 0x23, false},
+    {SDL_SCANCODE_HOME, 0x24, false},
+    {SDL_SCANCODE_LEFT, 0x25, false},
+    {SDL_SCANCODE_UP, 0x26, false},
+    {SDL_SCANCODE_RIGHT, 0x27, false},
+    {SDL_SCANCODE_DOWN, 0x28, false},
+    {SDL_SCANCODE_PRINTSCREEN, 0x2C, false},
+    {SDL_SCANCODE_INSERT, 0x2D, false},
+    {SDL_SCANCODE_DELETE, 0x2E, false},
+    {SDL_SCANCODE_PAUSE, 0x13, false},
+    {SDL_SCANCODE_CAPSLOCK, 0x14, false},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90, false},
+    {SDL_SCANCODE_SCROLLLOCK, 0x91, false},
+    {SDL_SCANCODE_APPLICATION, 0x5D, false},
+    {SDL_SCANCODE_LGUI, VK_LWIN, false},
+    {SDL_SCANCODE_RGUI, VK_RWIN, false},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x6A, false},
+    {SDL_SCANCODE_KP_PLUS, 0x6B, false},
+    {SDL_SCANCODE_KP_MINUS, 0x6D, false},
+    {SDL_SCANCODE_KP_PERIOD, 0x6E, false},
+    {SDL_SCANCODE_KP_DIVIDE, 0x6F, false},
+    {SDL_SCANCODE_SEMICOLON, 0xBA, false},
+    {SDL_SCANCODE_EQUALS, 0xBB, false},
+    {SDL_SCANCODE_COMMA, 0xBC, false},
+    {SDL_SCANCODE_MINUS, 0xBD, false},
+    {SDL_SCANCODE_PERIOD, 0xBE, false},
+    {SDL_SCANCODE_SLASH, 0xBF, false},
+    {SDL_SCANCODE_GRAVE, 0xC0, false},
+    {SDL_SCANCODE_LEFTBRACKET, 0xDB, false},
+    {SDL_SCANCODE_BACKSLASH, 0xDC, false},
+    {SDL_SCANCODE_RIGHTBRACKET, 0xDD, false},
+    {SDL_SCANCODE_APOSTROPHE, 0xDE, false},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0xE2, false},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT, false},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT, true},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL, false},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL, true},
+    {SDL_SCANCODE_LALT, VK_MENU, false},
+    {SDL_SCANCODE_RALT, VK_MENU, true},
+};
+
+// Runs of scancodes that map onto runs of key codes.
+struct KeyRun
+{
+    SDL_Scancode first, last;
+    uint32_t vk;
+};
+const KeyRun kRuns[] = {
+    {SDL_SCANCODE_A, SDL_SCANCODE_Z, 0x41},
+    {SDL_SCANCODE_1, SDL_SCANCODE_9, 0x31},
+    {SDL_SCANCODE_F1, SDL_SCANCODE_F12, 0x70},
+    {SDL_SCANCODE_F13, SDL_SCANCODE_F24, 0x7C},
+    {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9, 0x61},
+};
 
 uint32_t VirtualKeyFromScancode(SDL_Scancode sc, bool* rightHand)
 {
     *rightHand = false;
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 0x41 + (sc - SDL_SCANCODE_A);
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return 0x31 + (sc - SDL_SCANCODE_1);
-    if (sc == SDL_SCANCODE_0) return 0x30;
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);
-    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return 0x7C + (sc - SDL_SCANCODE_F13);
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 0x61 + (sc - SDL_SCANCODE_KP_1);
-    switch (sc)
+    for (const KeyRun& r : kRuns)
+        if (sc >= r.first && sc <= r.last) return r.vk + static_cast<uint32_t>(sc - r.first);
+    for (const KeyPair& k : kKeys)
+        if (k.scancode == sc)
+        {
+            *rightHand = k.right;
+            return k.vk;
+        }
+    return 0;
+}
+
+SDL_Scancode ScancodeFromVirtualKey(uint32_t vk, bool rightHand)
+{
+    // A sided modifier names its side itself.
+    if (vk >= VK_LSHIFT && vk <= VK_RMENU)
     {
-        case SDL_SCANCODE_KP_0:
-            return 0x60;
-        case SDL_SCANCODE_RETURN:
-            return VK_RETURN;
-        case SDL_SCANCODE_KP_ENTER:
-            return VK_RETURN;
-        case SDL_SCANCODE_ESCAPE:
-            return VK_ESCAPE;
-        case SDL_SCANCODE_BACKSPACE:
-            return VK_BACK;
-        case SDL_SCANCODE_TAB:
-            return VK_TAB;
-        case SDL_SCANCODE_SPACE:
-            return 0x20;
-        case SDL_SCANCODE_PAGEUP:
-            return 0x21;
-        case SDL_SCANCODE_PAGEDOWN:
-            return 0x22;
-        case SDL_SCANCODE_END:
-            return 0x23;
-        case SDL_SCANCODE_HOME:
-            return 0x24;
-        case SDL_SCANCODE_LEFT:
-            return 0x25;
-        case SDL_SCANCODE_UP:
-            return 0x26;
-        case SDL_SCANCODE_RIGHT:
-            return 0x27;
-        case SDL_SCANCODE_DOWN:
-            return 0x28;
-        case SDL_SCANCODE_PRINTSCREEN:
-            return 0x2C;
-        case SDL_SCANCODE_INSERT:
-            return 0x2D;
-        case SDL_SCANCODE_DELETE:
-            return 0x2E;
-        case SDL_SCANCODE_PAUSE:
-            return 0x13;
-        case SDL_SCANCODE_CAPSLOCK:
-            return 0x14;
-        case SDL_SCANCODE_NUMLOCKCLEAR:
-            return 0x90;
-        case SDL_SCANCODE_SCROLLLOCK:
-            return 0x91;
-        case SDL_SCANCODE_APPLICATION:
-            return 0x5D;
-        case SDL_SCANCODE_LGUI:
-            return VK_LWIN;
-        case SDL_SCANCODE_RGUI:
-            return VK_RWIN;
-        case SDL_SCANCODE_KP_MULTIPLY:
-            return 0x6A;
-        case SDL_SCANCODE_KP_PLUS:
-            return 0x6B;
-        case SDL_SCANCODE_KP_MINUS:
-            return 0x6D;
-        case SDL_SCANCODE_KP_PERIOD:
-            return 0x6E;
-        case SDL_SCANCODE_KP_DIVIDE:
-            return 0x6F;
-        case SDL_SCANCODE_SEMICOLON:
-            return 0xBA;
-        case SDL_SCANCODE_EQUALS:
-            return 0xBB;
-        case SDL_SCANCODE_COMMA:
-            return 0xBC;
-        case SDL_SCANCODE_MINUS:
-            return 0xBD;
-        case SDL_SCANCODE_PERIOD:
-            return 0xBE;
-        case SDL_SCANCODE_SLASH:
-            return 0xBF;
-        case SDL_SCANCODE_GRAVE:
-            return 0xC0;
-        case SDL_SCANCODE_LEFTBRACKET:
-            return 0xDB;
-        case SDL_SCANCODE_BACKSLASH:
-            return 0xDC;
-        case SDL_SCANCODE_RIGHTBRACKET:
-            return 0xDD;
-        case SDL_SCANCODE_APOSTROPHE:
-            return 0xDE;
-        case SDL_SCANCODE_NONUSBACKSLASH:
-            return 0xE2;
-        case SDL_SCANCODE_LSHIFT:
-            return VK_SHIFT;
-        case SDL_SCANCODE_RSHIFT:
-            *rightHand = true;
-            return VK_SHIFT;
-        case SDL_SCANCODE_LCTRL:
-            return VK_CONTROL;
-        case SDL_SCANCODE_RCTRL:
-            *rightHand = true;
-            return VK_CONTROL;
-        case SDL_SCANCODE_LALT:
-            return VK_MENU;
-        case SDL_SCANCODE_RALT:
-            *rightHand = true;
-            return VK_MENU;
-        default:
-            return 0;
+        rightHand = (vk & 1) != 0;
+        vk = VK_SHIFT + (vk - VK_LSHIFT) / 2;
     }
+    for (const KeyRun& r : kRuns)
+        if (vk >= r.vk && vk <= r.vk + static_cast<uint32_t>(r.last - r.first))
+            return static_cast<SDL_Scancode>(r.first + static_cast<int>(vk - r.vk));
+    const KeyPair* fallback = nullptr;
+    for (const KeyPair& k : kKeys)
+        if (k.vk == vk)
+        {
+            if (k.right == rightHand) return k.scancode;
+            if (!fallback) fallback = &k;
+        }
+    return fallback ? fallback->scancode : SDL_SCANCODE_UNKNOWN;
 }
 
 void Post(uint32_t m, uint64_t w, int64_t l)
@@ -300,6 +297,8 @@ bool Start()
         return false;
     }
     s_Sdl.video = true;
+    // Without joysticks the game still runs: they then read as absent.
+    s_Sdl.joystick = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     return true;
 }
 
@@ -311,6 +310,13 @@ void Stop()
         c = nullptr;
     }
     s_Sdl.cursorsLoaded = false;
+    for (SDL_Joystick*& j : s_Sdl.joysticks)
+    {
+        if (j) SDL_JoystickClose(j);
+        j = nullptr;
+    }
+    if (s_Sdl.joystick) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    s_Sdl.joystick = false;
     if (s_Sdl.video)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -521,7 +527,50 @@ void SetGlobalMouse(int32_t x, int32_t y)
 {
     SDL_WarpMouseGlobal(x, y);
 }
+
+static_assert(SDL_HAT_UP == 1 && SDL_HAT_RIGHT == 2 && SDL_HAT_DOWN == 4 && SDL_HAT_LEFT == 8);
+
+bool GetJoystick(int32_t index, HostJoystickState* out)
+{
+    if (!s_Sdl.joystick) return false;
+    SDL_Joystick*& j = s_Sdl.joysticks[index];
+    if (j && !SDL_JoystickGetAttached(j))
+    {
+        SDL_JoystickClose(j);
+        j = nullptr;
+    }
+    if (!j)
+    {
+        if (index >= SDL_NumJoysticks()) return false;
+        j = SDL_JoystickOpen(index);
+        if (!j) return false;
+    }
+    SDL_JoystickUpdate();
+    int axes = SDL_JoystickNumAxes(j), buttons = SDL_JoystickNumButtons(j);
+    out->axisCount = axes < 6 ? axes : 6;
+    out->buttonCount = buttons < 32 ? buttons : 32;
+    for (int a = 0; a < out->axisCount; ++a) out->axes[a] = HostWindow_JoystickAxis(SDL_JoystickGetAxis(j, a));
+    for (int b = 0; b < out->buttonCount; ++b)
+        if (SDL_JoystickGetButton(j, b)) out->buttons |= 1u << b;
+    if (SDL_JoystickNumHats(j) > 0) out->pov = HostWindow_JoystickPov(SDL_JoystickGetHat(j, 0));
+    const char* name = SDL_JoystickName(j);
+    std::snprintf(out->name, sizeof out->name, "%s", name ? name : "");
+    return true;
+}
 } // namespace
+
+uint32_t HostWindow_VirtualKeyFromScancode(int32_t scancode, bool* rightHand)
+{
+    bool right = false;
+    uint32_t vk = VirtualKeyFromScancode(static_cast<SDL_Scancode>(scancode), &right);
+    if (rightHand) *rightHand = right;
+    return vk;
+}
+
+int32_t HostWindow_ScancodeFromVirtualKey(uint32_t virtualKey, bool rightHand)
+{
+    return ScancodeFromVirtualKey(virtualKey, rightHand);
+}
 
 const HostWindowDriver HostWindow_SdlDriver = {
     .name = "sdl",
@@ -551,4 +600,5 @@ const HostWindowDriver HostWindow_SdlDriver = {
     .HasClipboardText = HasClipboardText,
     .GetGlobalMouse = GetGlobalMouse,
     .SetGlobalMouse = SetGlobalMouse,
+    .GetJoystick = GetJoystick,
 };

@@ -7,6 +7,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -332,7 +333,8 @@ TEST(Statics, SoundAndPhysicsRowsStartAndEndTheirState)
     CPhysicsFixture* f = PhysicsFixture_Create();
     EXPECT_FALSE(f->AddPoint(1, 1)) << "not a polygon";
     f->SetPolygonShape();
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(f->AddPoint(i, i));
+    // A convex octagon, clockwise on screen.
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(f->AddPoint(std::cos(i * 0.785398), std::sin(i * 0.785398)));
     EXPECT_FALSE(f->AddPoint(9, 9)) << "eight points at most";
     g_Sounds.SetLength(2);
     g_Sounds.Set(0, new CSound());

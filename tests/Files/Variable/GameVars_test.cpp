@@ -9,6 +9,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -238,7 +239,7 @@ TEST_F(GameVars, CaptionsAndKeyboardTextsKeepTheirOwnCopies)
     EXPECT_EQ(Get("show_score"), 0);
 
     EXPECT_TRUE(SetText("keyboard_string", "h\xC3\xA9llo"));
-    EXPECT_EQ(IO_KeyboardString[1], 0xE9);
+    EXPECT_EQ(IO_Live().keyboardString[1], 0xE9);
     EXPECT_EQ(Text("keyboard_string"), "h\xC3\xA9llo");
     // A character cut off at the end of the text is not read past it.
     EXPECT_TRUE(SetText("keyboard_string", "ab\xE2\x82"));
@@ -256,7 +257,7 @@ TEST_F(GameVars, CaptionsAndKeyboardTextsKeepTheirOwnCopies)
     EXPECT_TRUE(Set("keyboard_key", 37.6));
     EXPECT_EQ(Get("keyboard_key"), 38);
     EXPECT_TRUE(Set("mouse_button", 2));
-    EXPECT_EQ(IO_CurrentButton[0], 2);
+    EXPECT_EQ(IO_GetCurrentButton(0), 2);
 }
 
 TEST_F(GameVars, ClockAndDateInUtc)

@@ -223,3 +223,117 @@ TEST_F(SdlWindow, AltEnterAsksForTheFullScreenSwitch)
     EXPECT_EQ(all[1].lParam, 13);
 }
 } // namespace
+
+namespace
+{
+TEST(HostKeys, EveryMappedScancodeComesBackFromItsKeyCode)
+{
+    int32_t mapped = 0;
+    for (int32_t sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+    {
+        bool right = false;
+        uint32_t vk = HostWindow_VirtualKeyFromScancode(sc, &right);
+        if (vk == 0) continue;
+        ++mapped;
+        EXPECT_LT(vk, 256u) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+        int32_t back = HostWindow_ScancodeFromVirtualKey(vk, right);
+        // Keys that share a code (the two Returns) come back as one of them.
+        bool again = false;
+        EXPECT_EQ(HostWindow_VirtualKeyFromScancode(back, &again), vk) << sc;
+        if (vk != VK_RETURN)
+        {
+            EXPECT_EQ(back, sc) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+        }
+    }
+    EXPECT_GT(mapped, 100);
+
+    struct Case
+    {
+        SDL_Scancode sc;
+        uint32_t vk;
+        bool right;
+    } cases[] = {
+        {SDL_SCANCODE_A, 'A', false},
+        {SDL_SCANCODE_Z, 'Z', false},
+        {SDL_SCANCODE_0, '0', false},
+        {SDL_SCANCODE_9, '9', false},
+        {SDL_SCANCODE_F1, 0x70, false},
+        {SDL_SCANCODE_F24, 0x87, false},
+        {SDL_SCANCODE_KP_0, 0x60, false},
+        {SDL_SCANCODE_KP_9, 0x69, false},
+        {SDL_SCANCODE_LEFT, 0x25, false},
+        {SDL_SCANCODE_LSHIFT, VK_SHIFT, false},
+        {SDL_SCANCODE_RSHIFT, VK_SHIFT, true},
+        {SDL_SCANCODE_RCTRL, VK_CONTROL, true},
+        {SDL_SCANCODE_LALT, VK_MENU, false},
+        {SDL_SCANCODE_RALT, VK_MENU, true},
+        {SDL_SCANCODE_SEMICOLON, 0xBA, false},
+        {SDL_SCANCODE_GRAVE, 0xC0, false},
+        {SDL_SCANCODE_ESCAPE, VK_ESCAPE, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool right = !c.right;
+        EXPECT_EQ(HostWindow_VirtualKeyFromScancode(c.sc, &right), c.vk) << SDL_GetScancodeName(c.sc);
+        EXPECT_EQ(right, c.right) << SDL_GetScancodeName(c.sc);
+        EXPECT_EQ(HostWindow_ScancodeFromVirtualKey(c.vk, c.right), c.sc) << c.vk;
+    }
+    // The sided modifier codes name their side themselves.
+    struct Sided
+    {
+        uint32_t vk;
+        SDL_Scancode sc;
+    } sided[] = {{VK_LSHIFT, SDL_SCANCODE_LSHIFT},  {VK_RSHIFT, SDL_SCANCODE_RSHIFT},
+                 {VK_LCONTROL, SDL_SCANCODE_LCTRL}, {VK_RCONTROL, SDL_SCANCODE_RCTRL},
+                 {VK_LMENU, SDL_SCANCODE_LALT},     {VK_RMENU, SDL_SCANCODE_RALT}};
+    for (const Sided& s : sided) EXPECT_EQ(HostWindow_ScancodeFromVirtualKey(s.vk, false), s.sc) << s.vk;
+    EXPECT_EQ(HostWindow_ScancodeFromVirtualKey(0xFF, false), SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(HostWindow_VirtualKeyFromScancode(SDL_SCANCODE_UNKNOWN, nullptr), 0u);
+}
+
+TEST(HostJoystick, AxesAndHatsTakeTheGamesRanges)
+{
+    struct Axis
+    {
+        int32_t in;
+        uint32_t out;
+    } axes[] = {{-32768, 0}, {0, 32768}, {32767, 65535}, {-40000, 0}, {40000, 65535}};
+    for (const Axis& a : axes) EXPECT_EQ(HostWindow_JoystickAxis(a.in), a.out) << a.in;
+    struct Hat
+    {
+        uint32_t bits, pov;
+    } hats[] = {{SDL_HAT_CENTERED, HOST_JOY_POV_CENTERED},
+                {SDL_HAT_UP, 0},
+                {SDL_HAT_RIGHTUP, 4500},
+                {SDL_HAT_RIGHT, 9000},
+                {SDL_HAT_RIGHTDOWN, 13500},
+                {SDL_HAT_DOWN, 18000},
+                {SDL_HAT_LEFTDOWN, 22500},
+                {SDL_HAT_LEFT, 27000},
+                {SDL_HAT_LEFTUP, 31500},
+                {SDL_HAT_UP | SDL_HAT_DOWN, HOST_JOY_POV_CENTERED}};
+    for (const Hat& h : hats) EXPECT_EQ(HostWindow_JoystickPov(h.bits), h.pov) << h.bits;
+
+    HostJoystickState j;
+    EXPECT_FALSE(HostWindow_GetJoystick(2, &j)) << "only two joysticks";
+    EXPECT_FALSE(HostWindow_GetJoystick(-1, &j));
+}
+
+TEST_F(SdlWindow, MouseMovesLeftOfAndAboveTheWindowStayNegative)
+{
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = WindowId();
+    e.motion.x = -5;
+    e.motion.y = -300;
+    Push(e);
+    std::vector<HostMessage> all = Drain();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].message, uint32_t(WM_MOUSEMOVE));
+    EXPECT_EQ(static_cast<int16_t>(all[0].lParam & 0xFFFF), -5);
+    EXPECT_EQ(static_cast<int16_t>((all[0].lParam >> 16) & 0xFFFF), -300);
+    HostJoystickState j;
+    EXPECT_FALSE(HostWindow_GetJoystick(0, &j)) << "no joystick on this machine";
+    EXPECT_EQ(j.pov, HOST_JOY_POV_CENTERED);
+}
+} // namespace
