@@ -85,6 +85,13 @@ TEST_F(GraphicsSurfaceTest, OneSurfaceAtATimeIsStackedOnTheScreen)
     EXPECT_EQ(RenderTarget_Depth(), base);
     EXPECT_EQ(GR_NoCulling, 0);
     EXPECT_FALSE(GR_Surface_Set_Target(a));
+
+    ASSERT_TRUE(GR_Surface_Set_Target(b));
+    ASSERT_TRUE(GR_D3D_Finish_Frame(false));
+    EXPECT_EQ(GR_Surface_Get_Target(), -1) << "the frame's end puts the screen back";
+    GR_D3D_Get_View_Port(port);
+    EXPECT_EQ(std::memcmp(port, wantPort, sizeof port), 0);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
 }
 
 TEST_F(GraphicsSurfaceTest, DrawsOfNothingQueueNoVertices)
