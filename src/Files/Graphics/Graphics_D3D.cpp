@@ -442,7 +442,7 @@ void BlitScreen()
     proj.m[12] -= 1.0f / float(g_Gfx.backBufferW > 0 ? g_Gfx.backBufferW : 1);
     proj.m[13] += 1.0f / float(g_Gfx.backBufferH > 0 ? g_Gfx.backBufferH : 1);
     d->SetTransform(D3D::TS_PROJECTION, proj);
-    Clear(GR_Window_GetColor(), 1, 0, 7);
+    Clear(GR_Window_GetStoredColor(), 1, 0, 7);
     if (ScreenTexture)
     {
         float l, t, r, b;
