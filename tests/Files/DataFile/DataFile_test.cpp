@@ -204,6 +204,7 @@ TEST_F(IncludedFiles, ADamagedChunkFailsTheLoadWithAClearLine)
         ConsoleCapture c;
         EXPECT_FALSE(Load(b.Build()));
         EXPECT_NE(c.Text().find("Bad game file: the DAFL chunk is damaged"), std::string::npos) << c.Text();
+        EXPECT_NE(c.Text().find("Included file"), std::string::npos) << c.Text(); // says which part
         EXPECT_EQ(DataFile_Count(), 0);
     }
 }
