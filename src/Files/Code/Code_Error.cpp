@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
+#include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Trundor/Trundor_Pending.h"

@@ -28,8 +28,12 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/DPlay/DPlay.h"
+#include "Files/DataFile/DataFile.h"
+#include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Script/Script.h"
@@ -696,6 +700,10 @@ void Game_Reset()
     Option_Reset();
     Sound_Reset();
     Physics_Reset();
+    DataFile_Reset();
+    Highscore_Reset();
+    Dialog_Reset();
+    DPlay_Reset();
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.

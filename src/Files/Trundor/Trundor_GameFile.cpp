@@ -3,6 +3,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/DataFile/DataFile.h"
 #include "Files/Script/Script.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
@@ -68,7 +69,7 @@ const SecondPassRow kSecondPass[] = {
     {"GEN7", ReadHeader700},   {"GENL", ReadHeader700},  {"GEN8", General_Load},   {"OPTN", Option_Load},
     {"EXTN", nullptr},         {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", Sprite_Load},
     {"BGND", Background_Load}, {"PATH", Path_Load},      {"SCPT", Script_Load},    {"FONT", Font_Load},
-    {"TMLN", TimeLine_Load},   {"OBJT", Object_Load},    {"ROOM", Room_Load},      {"DAFL", nullptr},
+    {"TMLN", TimeLine_Load},   {"OBJT", Object_Load},    {"ROOM", Room_Load},      {"DAFL", DataFile_Load},
     {"TPAG", TPAG_Load},       {"CODE", Chunk_LoadCode}, {"FUNC", Function_Load},  {"TXTR", Texture_Load},
     {"STRG", PassOver},        {"VARI", PassOver},       {"HELP", PassOver},
 };
@@ -161,6 +162,7 @@ bool ProcessChunks(const ByteReader& file)
     TimeLine_Free();
     Object_Free();
     Room_Free();
+    DataFile_Clear();
     Option_Init();
 
     GameFile_Use(file); // kept for the readers that look across chunks (rooms)

@@ -11,15 +11,6 @@ bool Extension_Prepare()
 
 void Motion_GridFreeAll() {}
 
-bool DataFile_Prepare()
-{
-    return true;
-}
-void DataFile_RemoveAll() {}
-void Highscore_Init() {}
-void Highscore_LoadFile() {}
-void Highscore_SaveFile() {}
-
 bool Extension_FindByName(const char*, int32_t* id)
 {
     *id = -1;
@@ -40,16 +31,8 @@ bool DebugForm_Exists()
     return false;
 }
 void DebugForm_Update() {}
-bool ShowErrorDialog(const char*, bool)
-{
-    return false;
-}
 
 bool Debug_PreTranslateMessage(uint32_t, uint64_t, int64_t)
-{
-    return false;
-}
-bool Dialog_LoginTakesMessage(uint32_t, uint64_t, int64_t)
 {
     return false;
 }

@@ -25,25 +25,14 @@ bool Extension_Prepare();
 // Resources, rooms, objects and instances.
 void Motion_GridFreeAll();
 
-// Included files and high scores.
-bool DataFile_Prepare();
-void DataFile_RemoveAll();
-void Highscore_Init();
-void Highscore_LoadFile();
-void Highscore_SaveFile();
-
 // Extension functions (none until extension packages load).
 bool Extension_FindByName(const char* name, int32_t* id);
 int32_t Extension_ArgCount(int32_t id); // -100 when no function has the id
 // Their calls reach the machine and the tree interpreter through g_VMExtensionHook (VM.h).
 
-// The debugger window and the error dialog.
+// The debugger window.
 bool DebugForm_Exists();
 void DebugForm_Update();
-// Shows an error; true when the player chose Abort. Headless it answers Ignore.
-bool ShowErrorDialog(const char* text, bool mayContinue);
 
 // The debugger window: lets it see a message first (debug mode only); true when it took it.
 bool Debug_PreTranslateMessage(uint32_t message, uint64_t wParam, int64_t lParam);
-// The modeless login dialog: true when it took the message.
-bool Dialog_LoginTakesMessage(uint32_t message, uint64_t wParam, int64_t lParam);

@@ -7,6 +7,7 @@
 #include "Files/Trundor/Trundor.h"
 #include "Files/GameFile/GameFile.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Dialog.h"
 #include "Files/Trundor/Trundor_Pending.h"
 #include "Host/Window/HostWindow.h"
 

@@ -210,3 +210,11 @@ char* HostWindow_OpenFileDialog(const char* title);
 char* HostWindow_GetClipboardText();
 bool HostWindow_SetClipboardText(const char* utf8);
 bool HostWindow_HasClipboardText();
+
+// Dialogs. A box with up to four buttons: the index of the button chosen, or
+// -1 when no box can be shown (headless included). An input box edits a text
+// in place (at most size - 1 bytes): 1 for OK, 0 for Cancel; headless it
+// answers Cancel at once and leaves the text as it was. A masked text shows as
+// asterisks.
+int HostWindow_ButtonBox(const char* title, const char* text, const char* const labels[], int count);
+int HostWindow_InputBox(const char* title, const char* prompt, char* text, int32_t size, bool masked = false);
