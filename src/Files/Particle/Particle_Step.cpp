@@ -116,7 +116,8 @@ void Spawn(CParticleSystem& s, float x, float y, int32_t type, int32_t number)
 void Compact(CParticleSystem& s)
 {
     int32_t n = 0;
-    for (int32_t i = 0; i < s.count; ++i)
+    while (n < s.count && s.particles[static_cast<size_t>(n)].alive) ++n; // the living prefix stays put
+    for (int32_t i = n; i < s.count; ++i)
     {
         if (!s.particles[static_cast<size_t>(i)].alive) continue;
         if (n != i) s.particles[static_cast<size_t>(n)] = s.particles[static_cast<size_t>(i)];
@@ -222,9 +223,10 @@ void Move(CParticleSystem& s)
         double spd = p.speed;
         if (t.dirWiggle != 0) dir += t.dirWiggle * Particle_Wiggle(p.age, p.seed, 3, 24);
         if (t.speedWiggle != 0) spd += t.speedWiggle * Particle_Wiggle(p.age, p.seed, 4, 20);
-        dir *= DegToRad;
-        p.x = static_cast<float>(p.x + std::cos(dir) * spd + sx);
-        p.y = static_cast<float>(p.y - std::sin(dir) * spd + sy);
+        // Single precision is plenty for one step of motion and twice as fast.
+        float rad = static_cast<float>(dir * DegToRad);
+        p.x = static_cast<float>(p.x + std::cos(rad) * spd + sx);
+        p.y = static_cast<float>(p.y - std::sin(rad) * spd + sy);
     }
 }
 
