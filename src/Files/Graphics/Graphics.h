@@ -563,13 +563,8 @@ void Font_Finalise();
 void GR_Text_Finalise();
 
 // ---- Particles ------------------------------------------------------------------------
-void Particle_Reset();
 void Particle_InitTextures();
 void Particle_Shutdown();
-void ParticleSystem_UpdateAll();
-void Particle_DrawSystemsAtDepth(double depth);
-double Particle_MaxSystemDepth();
-double Particle_NextSystemDepth(double depth);
 void Effect_Clear();
 
 void GR_D3D_Finalise();

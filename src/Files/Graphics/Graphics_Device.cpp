@@ -137,7 +137,6 @@ void Font_Finalise()
 void GR_Text_Finalise() {}
 
 // ---- particles ----
-void Particle_Reset() {}
 namespace
 {
 Texture* s_ParticleShapes[14] = {}; // the shape textures, owned until shutdown
@@ -158,15 +157,5 @@ void Particle_Shutdown()
         Texture_Free(t);
         t = nullptr;
     }
-}
-void ParticleSystem_UpdateAll() {}
-void Particle_DrawSystemsAtDepth(double) {}
-double Particle_MaxSystemDepth()
-{
-    return -1e9;
-}
-double Particle_NextSystemDepth(double)
-{
-    return -1e9;
 }
 void Effect_Clear() {}

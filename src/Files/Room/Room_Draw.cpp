@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_Main.h"

@@ -4,6 +4,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"

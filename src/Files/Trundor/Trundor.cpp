@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Support_CRC32.h"
@@ -704,6 +705,7 @@ void Game_Reset()
     Highscore_Reset();
     Dialog_Reset();
     DPlay_Reset();
+    Particle_Reset();
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.

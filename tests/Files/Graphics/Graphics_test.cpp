@@ -36,7 +36,6 @@ TEST(GraphicsServices, TexturesAndViewsKeepTheirRecords)
     GR_3D_SetMode(false);
     GR_3D_SetDepth(500);
     GR_3D_SetMode(true);
-    EXPECT_EQ(Particle_MaxSystemDepth(), -1e9);
 }
 
 TEST(GraphicsServices, DeviceFramesNeedTheDevice)
