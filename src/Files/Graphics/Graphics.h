@@ -50,11 +50,43 @@ void GR_Clear(uint32_t colour); // 0xAABBGGRR: target, depth (1) and stencil (0)
 void GR_3D_ClearDepth();
 void GR_3D_SetDepth(double depth);
 void GR_3D_SetMode(bool on);
+
+// ---- Performance overlay and profiler -----------------------------------------------------
+// What the overlay asks of the game world, which installs it; any may be null.
+struct OverlayHooks
+{
+    bool (*leftReleased)() = nullptr;                    // the left button of device 0 released this step
+    void (*roomSize)(int32_t* width, int32_t* height) = nullptr; // the running room's size, left as is without one
+    bool (*paused)() = nullptr;                          // the debugger has paused the game
+    bool (*gameInfo)(const char** name, int32_t* major, int32_t* minor) = nullptr; // false: no game header
+};
+void Overlay_SetHooks(const OverlayHooks& hooks);
+void Overlay_Init();
+void Overlay_Shutdown();
+void Overlay_ReportFPS();
+int32_t Overlay_FramesDrawn();
+void Overlay_Draw(); // the end-of-frame overlay into the screen
+void Overlay_HandleMouse();
+// One tap of a sequence of (column | row << 8 | tolerance << 16) steps; true when it completes.
+bool Overlay_HitButton(int32_t* stepIndex, const uint32_t* sequence, int32_t steps);
+const uint32_t* Overlay_OpenSequence();   // 7 steps
+const uint32_t* Overlay_UnlockSequence(); // 8 steps
+int32_t* Overlay_StepIndex();
+void Overlay_SetMouse(int32_t x, int32_t y); // overlay coordinates
 void Overlay_Begin2D();
 void Overlay_End2D();
-void Profiler_Begin(uint32_t argb, const char* name);
+void Overlay_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text,
+                      int32_t maxChars);
+void Overlay_Print(float x, float y, uint32_t colour, const char* format, ...);
+void Overlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...);
+void Overlay_PrintCentredIn(float y, float width, uint32_t colour, const char* format, ...);
+void Overlay_DrawMarkers();
+void Overlay_DrawHeader();
+void Profiler_StartFrame();
+void Profiler_Begin(uint32_t colour, const char* name); // ignored past 1,024 markers or 58 open
 void Profiler_End();
-int32_t Profiler_Depth(); // markers on the stack
+int32_t Profiler_Depth();       // markers open
+int32_t Profiler_MarkerCount(); // markers of this frame
 
 
 // ---- Direct3D device, display and frame ------------------------------------------------
@@ -295,7 +327,7 @@ uint8_t* GR_Encode_BMP(const uint32_t* pixels, int32_t width, int32_t height, in
 // An RGBA PNG of 32-bit pixels (B, G, R, A bytes, rows top-down) at the save path of the name.
 bool GR_Sprite_Write_PNG(const char* fileName, const uint32_t* pixels, int32_t width, int32_t height);
 
-extern int32_t OverlayFlags;             // bit 2: frame-rate line; 0
+extern int32_t OverlayFlags;             // bit 0 open, bit 1 frame-rate line, bit 3 switch unlocked; 0
 extern int32_t Overlay_MemoryFigure;     // game file size + 128; 0
 extern float Overlay_FPS;                // frames per second shown; 0
 extern int32_t Overlay_TextureSwaps;     // texture swaps of the frame; 0

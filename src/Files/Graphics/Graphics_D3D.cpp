@@ -392,6 +392,7 @@ void BeginFrame()
     if (ScreenTexture) RenderTarget_Set(ScreenTexture);
     HostWindow_GetClientSize(&g_Gfx.clientW, &g_Gfx.clientH);
     Graphics_FrameDepth = 1;
+    Profiler_StartFrame();
 }
 
 void EndFrame()
@@ -401,8 +402,12 @@ void EndFrame()
     Timer_FrameUpdate();
     Graphics_FrameDepth = 0;
     Batch_Flush();
-    Batch_EndFrame();
+    // A surface left as the target goes back to the screen with the port and view area it replaced.
+    if (GR_SurfaceTarget >= 0) GR_Surface_Reset_Target();
     if (RenderTarget_Depth() > 1) RenderTarget_CutTo(1);
+    Overlay_Draw(); // into the screen, before it is copied
+    Batch_Flush();
+    Batch_EndFrame();
     if (RenderTarget_Depth() == 1) RenderTarget_Pop();
     BlitScreen();
     d->EndScene();
@@ -500,10 +505,12 @@ void InitState()
     Graphics_FrameDepth = 0;
     Timer_Init();
     Graphics_ClearCaches();
+    Overlay_Init();
 }
 
 void Shutdown()
 {
+    Overlay_Shutdown();
     RenderTarget_PopAll();
     // Textures still held somewhere lose their device objects before the device goes.
     for (Texture* t = Texture_List(); t; t = t->next)

@@ -11,11 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-int32_t OverlayFlags = 0;
-int32_t Overlay_MemoryFigure = 0;
-float Overlay_FPS = 0;
-int32_t Overlay_TextureSwaps = 0;
-int32_t Overlay_BatchCount = 0;
 double GR_PortScaleX = 1;
 double GR_PortScaleY = 1;
 int32_t GR_GUIWidth = -1;
@@ -93,48 +88,6 @@ float GR_3D_GetDepth()
 void GR_3D_SetMode(bool on)
 {
     GR_3D_Mode = on ? 1 : 0;
-}
-
-// The overlay's two-dimensional mode: culling, depth, lighting and fog off and
-// the world identity, with the states and the view and projection kept.
-void Overlay_Begin2D()
-{
-    Batch_Flush();
-    s_Dev.saved = {Graphics_CullCode, Graphics_DepthFlag, Graphics_LightingFlag, Graphics_FogFlag};
-    Graphics::GetMatrix(0, s_Dev.savedView);
-    Graphics::GetMatrix(1, s_Dev.savedProjection);
-    Graphics::SetRenderState(8, 0);
-    Graphics::SetRenderState(1, 0);
-    Graphics::SetRenderState(21, 0);
-    Graphics::SetRenderState(13, 0);
-    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    Graphics::SetMatrix(2, kIdentity);
-}
-
-void Overlay_End2D()
-{
-    Batch_Flush();
-    Graphics::SetRenderState(8, s_Dev.saved.cull);
-    Graphics::SetRenderState(1, s_Dev.saved.depth);
-    Graphics::SetRenderState(21, s_Dev.saved.lighting);
-    Graphics::SetRenderState(13, s_Dev.saved.fog);
-    Graphics_RestoreMatrix(0, s_Dev.savedView);
-    Graphics_RestoreMatrix(1, s_Dev.savedProjection);
-}
-
-void Profiler_Begin(uint32_t, const char*)
-{
-    if (s_Dev.profilerDepth < 1024) ++s_Dev.profilerDepth;
-}
-
-void Profiler_End()
-{
-    if (s_Dev.profilerDepth > 0) --s_Dev.profilerDepth;
-}
-
-int32_t Profiler_Depth()
-{
-    return s_Dev.profilerDepth;
 }
 
 // ---- drawing state ----
