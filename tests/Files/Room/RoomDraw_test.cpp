@@ -256,4 +256,25 @@ TEST_F(RoomDraw, ViewsFollowTheirTargetWithinBordersRoomAndSpeed)
         EXPECT_EQ(CurrentRoom->views[0]->xview, k.xview);
     }
 }
+TEST_F(RoomDraw, EachVisibleViewDrawsTheRoomItShowsAndCullsWhatLiesOutside)
+{
+    EventGame g;
+    vl_test::RoomInstanceDesc near = vl_test::Placed(0, 100001), far = vl_test::Placed(0, 100002);
+    near.x = 10, near.y = 10;
+    far.x = 400, far.y = 300;
+    RoomDesc room = vl_test::EventRoom("rm", {near, far});
+    room.viewsEnabled = 1;
+    vl_test::RoomViewDesc left, right, hidden;
+    left.visible = 1, left.wview = 64, left.hview = 48, left.wport = 32, left.hport = 48;
+    right = left;
+    right.xport = 32;
+    right.xview = 380, right.yview = 280;
+    hidden = left;
+    hidden.visible = 0;
+    room.views = {left, right, hidden};
+    Start(g, {Drawn("obj", 0)}, room);
+    // The first view shows only the near instance, the second only the far one.
+    EXPECT_EQ(DrawnQuads(), (std::vector<int32_t>{10, 400}));
+    EXPECT_EQ(Run_CurrentView, 0);
+}
 } // namespace
