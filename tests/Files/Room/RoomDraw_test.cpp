@@ -4,7 +4,9 @@
 // the room.
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Support_File.h"
@@ -216,5 +218,63 @@ TEST_F(RoomDraw, BackgroundLayersTileOverTheRoomFromTheirOffset)
         Start(g, {vl_test::EventObject("obj", {})}, room);
         EXPECT_EQ(DrawnQuads().size(), k.quads);
     }
+}
+TEST_F(RoomDraw, ViewsFollowTheirTargetWithinBordersRoomAndSpeed)
+{
+    struct Case
+    {
+        int32_t roomWidth, wview, hborder, hspeed, targetX, xview;
+    } cases[] = {
+        {1280, 640, 320, -1, 700, 380}, // wide borders centre the view
+        {1280, 640, 32, -1, 600, 0},    // inside the borders the view stays
+        {1280, 640, 32, -1, 620, 12},   // past the right border it moves just enough
+        {640, 800, 32, -1, 100, -160},  // wider than the room: kept to the room's right edge
+        {1280, 640, 320, 4, 700, 4},    // a speed limit trails the target
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "target " << k.targetX << " view " << k.wview);
+        TearDown();
+        SetUp();
+        EventGame g;
+        RoomDesc room = vl_test::EventRoom("rm", {vl_test::Placed(1, 100001)});
+        room.width = k.roomWidth;
+        room.viewsEnabled = 1;
+        vl_test::RoomViewDesc v;
+        v.visible = 1, v.wview = k.wview, v.hborder = k.hborder, v.hspeed = k.hspeed;
+        v.object = 0; // followed through its child, object 1
+        room.views = {v};
+        ObjectDesc parent = vl_test::EventObject("parent", {}), child = vl_test::EventObject("child", {});
+        child.parent = 0;
+        Start(g, {parent, child}, room);
+        CurrentRoom->views[0]->xview = 0;
+        CInstance* target = CurrentRoom->active.first;
+        ASSERT_TRUE(target);
+        target->x = float(k.targetX);
+        target->y = 200;
+        Room_UpdateViews();
+        EXPECT_EQ(CurrentRoom->views[0]->xview, k.xview);
+    }
+}
+TEST_F(RoomDraw, EachVisibleViewDrawsTheRoomItShowsAndCullsWhatLiesOutside)
+{
+    EventGame g;
+    vl_test::RoomInstanceDesc near = vl_test::Placed(0, 100001), far = vl_test::Placed(0, 100002);
+    near.x = 10, near.y = 10;
+    far.x = 400, far.y = 300;
+    RoomDesc room = vl_test::EventRoom("rm", {near, far});
+    room.viewsEnabled = 1;
+    vl_test::RoomViewDesc left, right, hidden;
+    left.visible = 1, left.wview = 64, left.hview = 48, left.wport = 32, left.hport = 48;
+    right = left;
+    right.xport = 32;
+    right.xview = 380, right.yview = 280;
+    hidden = left;
+    hidden.visible = 0;
+    room.views = {left, right, hidden};
+    Start(g, {Drawn("obj", 0)}, room);
+    // The first view shows only the near instance, the second only the far one.
+    EXPECT_EQ(DrawnQuads(), (std::vector<int32_t>{10, 400}));
+    EXPECT_EQ(Run_CurrentView, 0);
 }
 } // namespace
