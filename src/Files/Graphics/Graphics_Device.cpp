@@ -67,7 +67,6 @@ struct WindowGraphics
 };
 WindowGraphics s_Win;
 
-cARRAY_MEMORY<char> s_FontNames; // one slot per font; fonts themselves arrive with the text drawing
 } // namespace
 
 // ---- display ----
@@ -507,39 +506,6 @@ bool GR_Window_TakeKeepPosition()
     s_Win.keepPosition = false;
     return k;
 }
-
-// ---- fonts and text ----
-void Font_DeleteAll()
-{
-    s_FontNames.Clear();
-}
-
-bool Font_Load(const ByteReader& file, uint32_t offset, uint32_t length)
-{
-    Font_DeleteAll();
-    ChunkTable t;
-    return Chunk_RelocateTable(file, offset, length, &t);
-}
-
-void Font_InitTextures() {}
-
-int32_t Font_Find(const char* name)
-{
-    if (!name) return -1;
-    for (int32_t i = 0; i < s_FontNames.length; ++i)
-        if (s_FontNames.items[i] && std::strcmp(s_FontNames.items[i], name) == 0) return i;
-    return -1;
-}
-
-int32_t Font_Count()
-{
-    return s_FontNames.length;
-}
-void Font_Finalise()
-{
-    Font_DeleteAll();
-}
-void GR_Text_Finalise() {}
 
 // ---- particles ----
 void Particle_Reset() {}
