@@ -14,6 +14,7 @@
 #include "Files/Trundor/Trundor_Pending.h"
 
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include <memory>
 
@@ -70,6 +71,8 @@ void BM_PhysicsFrame(benchmark::State& state)
         }
         benchmark::DoNotOptimize(Run_Motion());
     }
+    // Touching pairs at the end: the heap stands on the floor rather than falling through it.
+    state.counters["contacts"] = double(room->physics_world->world->GetContactCount());
     World_Clear();
     World_Reset();
     CurrentRoom = nullptr;

@@ -108,8 +108,6 @@ int32_t GR_Text_Get_Halign();
 int32_t GR_Text_Get_Valign();
 CFontVL* GR_Text_DefaultFont(); // the built-in font, made on first use
 CFontVL* GR_Text_Font();        // the font in use: the current one, else the built-in one
-// The draw colour (script colour) the plain and transformed drawers use; white until set.
-void GR_Text_SetColourSource(uint32_t (*source)());
 // The lines of `text` laid out for the font in use at `width`.
 std::vector<std::u16string> GR_Text_Split_Lines(const char* text, int32_t width);
 int32_t GR_Text_Width(const char* text, int32_t width);

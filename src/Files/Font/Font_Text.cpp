@@ -14,14 +14,14 @@ int32_t s_Current = -1; // current font index; -1: the built-in font
 int32_t s_Halign = 0;   // 0 left, 1 centre, 2 right
 int32_t s_Valign = 0;   // 0 top, 1 middle, 2 bottom
 std::unique_ptr<CFontVL> s_Default;
-uint32_t (*s_ColourSource)() = nullptr;
 
 constexpr int32_t kNoWrap = 10000000;
 constexpr uint16_t kCR = 13;
 
+// The draw colour as a script colour (its alpha byte is the draw alpha, taken separately).
 uint32_t DrawColour()
 {
-    return s_ColourSource ? s_ColourSource() : 0xFFFFFFu;
+    return GR_Get_Color() & 0xFFFFFFu;
 }
 
 // Splits `text` (16-bit, n characters) as the wrapping layout does.
@@ -147,11 +147,6 @@ CFontVL* GR_Text_Font()
 {
     if (Font_Exists(s_Current)) return Font_Data(s_Current);
     return GR_Text_DefaultFont();
-}
-
-void GR_Text_SetColourSource(uint32_t (*source)())
-{
-    s_ColourSource = source;
 }
 
 void GR_Text_Finalise()

@@ -41,20 +41,52 @@ bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t b
 // ---- Device and frames --------------------------------------------------------
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t windowFlags);
 bool GR_D3D_Ready(); // a device exists
-bool GR_D3D_Reset(); // resets the device and replays the drawing state
+bool GR_D3D_Reset(); // frees the surfaces, resets the device and replays the drawing state
 bool GR_D3D_Start_Frame();
 bool GR_D3D_Finish_Frame(bool present);
 void GR_D3D_Set_View_Area(double x, double y, double w, double h, double angle);
 void GR_D3D_Set_View_Port(int32_t x, int32_t y, int32_t w, int32_t h);
-void GR_Clear(uint32_t argb);
+void GR_Clear(uint32_t colour); // 0xAABBGGRR: target, depth (1) and stencil (0)
 void GR_3D_ClearDepth();
 void GR_3D_SetDepth(double depth);
 void GR_3D_SetMode(bool on);
+
+// ---- Performance overlay and profiler -----------------------------------------------------
+// What the overlay asks of the game world, which installs it; any may be null.
+struct OverlayHooks
+{
+    bool (*leftReleased)() = nullptr;                    // the left button of device 0 released this step
+    void (*roomSize)(int32_t* width, int32_t* height) = nullptr; // the running room's size, left as is without one
+    bool (*paused)() = nullptr;                          // the debugger has paused the game
+    bool (*gameInfo)(const char** name, int32_t* major, int32_t* minor) = nullptr; // false: no game header
+};
+void Overlay_SetHooks(const OverlayHooks& hooks);
+void Overlay_Init();
+void Overlay_Shutdown();
+void Overlay_ReportFPS();
+int32_t Overlay_FramesDrawn();
+void Overlay_Draw(); // the end-of-frame overlay into the screen
+void Overlay_HandleMouse();
+// One tap of a sequence of (column | row << 8 | tolerance << 16) steps; true when it completes.
+bool Overlay_HitButton(int32_t* stepIndex, const uint32_t* sequence, int32_t steps);
+const uint32_t* Overlay_OpenSequence();   // 7 steps
+const uint32_t* Overlay_UnlockSequence(); // 8 steps
+int32_t* Overlay_StepIndex();
+void Overlay_SetMouse(int32_t x, int32_t y); // overlay coordinates
 void Overlay_Begin2D();
 void Overlay_End2D();
-void Profiler_Begin(uint32_t argb, const char* name);
+void Overlay_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text,
+                      int32_t maxChars);
+void Overlay_Print(float x, float y, uint32_t colour, const char* format, ...);
+void Overlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...);
+void Overlay_PrintCentredIn(float y, float width, uint32_t colour, const char* format, ...);
+void Overlay_DrawMarkers();
+void Overlay_DrawHeader();
+void Profiler_StartFrame();
+void Profiler_Begin(uint32_t colour, const char* name); // ignored past 1,024 markers or 58 open
 void Profiler_End();
-int32_t Profiler_Depth(); // markers on the stack
+int32_t Profiler_Depth();       // markers open
+int32_t Profiler_MarkerCount(); // markers of this frame
 
 
 // ---- Direct3D device, display and frame ------------------------------------------------
@@ -230,7 +262,56 @@ int32_t RenderTarget_Depth(); // entries on the stack
 // Drops the entries above `depth`, releasing their references.
 void RenderTarget_CutTo(int32_t depth);
 
-// ---- Drawing state -------------------------------------------------------------
+// ---- Drawing state ----------------------------------------------------------------
+// Every value game code sets is kept, so a reset device gets it back
+// (GR_D3D_Settings_Init). Blend factors are the engine's codes (Direct3D's
+// numbers: 1 zero ... 5 source alpha, 6 inverse source alpha ...). Setters
+// marked "device" do nothing, storing nothing, while there is no device.
+void GR_Set_Blend_Mode(int32_t mode); // device; 0 normal, 1 add, 2 max, 3 subtract
+void GR_Set_Blend_Mode_Ext(int32_t source, int32_t destination);
+void GR_Get_Blend_Mode(int32_t* source, int32_t* destination); // 5, 6 at start
+void GR_D3D_Set_Culling(bool on);                             // device; off at start
+bool GR_D3D_Get_Culling();
+void GR_Texture_Set_Interpolation(bool on); // device; linear filtering; the start-up option
+bool GR_Texture_Get_Interpolation();
+void GR_Texture_Set_Blending(bool on); // device; on at start
+bool GR_Texture_Get_Blending();
+void GR_Texture_Set_Repeat(bool on); // device; off at start
+bool GR_Texture_Get_Repeat();
+void GR_D3D_Set_Perspective(bool on); // used by the next GR_D3D_Set_View_Area; on at start
+void GR_D3D_Set_Hidden(bool on);      // depth test while 3D mode is on; on at start
+bool GR_D3D_Get_Hidden();
+void GR_D3D_Set_Lighting(bool on); // off at start
+void GR_D3D_Set_Shading(bool on);  // smooth when on; on at start
+// Linear fog of a script colour between start and end; stays off on a device without fog.
+void GR_D3D_Set_Fog(bool on, uint32_t colour, int16_t start, int16_t end);
+bool GR_D3D_Get_Fog();
+void GR_D3D_Settings_Init(); // replays the whole state onto the device
+void GR_Window_SetSize(int32_t w, int32_t h); // a room's target size: port and view area follow
+void GR_Get_Target_Size(int32_t* w, int32_t* h);
+int64_t GR_D3D_Get_Present_Time();   // microseconds the last present took
+void GR_D3D_Get_View_Port(int32_t out[4]); // x, y, w, h last set; -1 each at start
+void GR_D3D_Get_View_Area(float out[5]);   // x, y, w, h, angle last set; -1 each at start
+void GR_Clear_Alpha(uint32_t colour, double alpha);
+// The back buffer's region cut to the window and the buffer; null when nothing is read.
+TBitmap* GR_D3D_Screen_To_Bitmap(int32_t x, int32_t y, int32_t w, int32_t h);
+uint32_t GR_D3D_Get_Pixel(int32_t x, int32_t y); // 0x00RRGGBB; 0 outside the target or on failure
+
+// Colours: script colours are 0x00BBGGRR, the draw colour and vertex colours ARGB.
+void GR_Set_Color(uint32_t colour); // keeps the draw alpha
+void GR_Set_Alpha(double alpha);    // the draw alpha byte: clamped to 0..1, x 255, truncated
+uint32_t GR_Get_Color();            // 0xAABBGGRR
+uint32_t GR_Get_Draw_ARGB();        // the draw colour as ARGB; 0xFF000000 at start
+double GR_Get_Alpha();              // the draw alpha byte / 255
+uint32_t GR_Make_Color(int32_t red, int32_t green, int32_t blue);
+int32_t GR_Alpha_To_Byte(double alpha);
+uint32_t GR_Colour_To_ARGB(uint32_t colour, uint8_t alpha);
+uint32_t GR_RGB_To_ARGB(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+uint32_t GR_ARGB_Set_Alpha(uint32_t argb, uint8_t alpha);
+// Per channel colour 2 x fraction + colour 1 x (1 - fraction), rounded to even.
+uint32_t GR_Merge_Colour(uint32_t c1, uint32_t c2, double fraction);
+void GR_Vector3_Set(float out[3], float x, float y, float z);
+
 void GR_Draw_Init();
 int32_t GR_Draw_GetCirclePrecision();
 void GR_Draw_Rectangle_Color(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2,
@@ -239,10 +320,14 @@ void GR_Primitive_Begin(int32_t kind, int32_t texture);
 void GR_Primitive_Vertex(double x, double y);
 void GR_Primitive_End();
 double GR_FloorF(double v);
-// A 24-bit BMP file image of 32-bit pixels (rows from the top): a managed block, its size in *size.
-uint8_t* GR_Encode_BMP(const uint32_t* pixels, int32_t width, int32_t height, int32_t* size);
+// A 24-bit BMP file image of 32-bit pixels (rows from the top, bytesPerPixel apart): a managed
+// block, its size in *size; null for no pixels.
+uint8_t* GR_Encode_BMP(const uint32_t* pixels, int32_t width, int32_t height, int32_t* size,
+                       int32_t bytesPerPixel = 4);
+// An RGBA PNG of 32-bit pixels (B, G, R, A bytes, rows top-down) at the save path of the name.
+bool GR_Sprite_Write_PNG(const char* fileName, const uint32_t* pixels, int32_t width, int32_t height);
 
-extern int32_t OverlayFlags;             // bit 2: frame-rate line; 0
+extern int32_t OverlayFlags;             // bit 0 open, bit 1 frame-rate line, bit 3 switch unlocked; 0
 extern int32_t Overlay_MemoryFigure;     // game file size + 128; 0
 extern float Overlay_FPS;                // frames per second shown; 0
 extern int32_t Overlay_TextureSwaps;     // texture swaps of the frame; 0
@@ -297,16 +382,12 @@ void GR_Texture_Preload(int32_t id);
 void GR_Texture_Set_Priority(int32_t id, uint32_t priority);
 void GR_Texture_FreeAll();  // drops every record without freeing native textures
 void GR_Texture_Finalise(); // frees every native texture and record
-bool GR_Surface_Exists(int32_t id);
-int32_t GR_Surface_Get_Texture(int32_t id);
 
 // ---- Quad drawing ------------------------------------------------------------------
 // Vertices go into the batcher at the drawing depth; angles are radians. An
 // invalid id or item, or one whose page texture is invalid, draws nothing.
 // A script colour (0x00BBGGRR) with alpha * 255 (truncated, clamped to 0..255) on top, as ARGB.
 uint32_t GR_ColourAlpha_To_ARGB(uint32_t colour, double alpha);
-void GR_Set_Alpha(double alpha); // the draw alpha: clamped to 0..1, kept as a byte
-double GR_Get_Alpha();           // the draw alpha byte / 255
 float GR_3D_GetDepth();          // the z of every 2D vertex
 
 void GR_Texture_Draw(int32_t tex, double x, double y);
@@ -372,31 +453,97 @@ void GR_TPAG_Draw_Quad(uint32_t entry, double x1, double y1, double x2, double y
                        double x4, double y4, double alpha);
 
 // ---- Views and mouse ---------------------------------------------------------------
+// The graphics side's copy of a room's view, rewritten by the game world as it updates its views.
+constexpr int32_t kViewCount = 32;
+struct RoomView
+{
+    uint8_t visible = 0;                          // 1 = visible; 0
+    float xview = 0, yview = 0, wview = 0, hview = 0; // room rectangle shown
+    float xport = 0, yport = 0, wport = 0, hport = 0; // where it is drawn in the target, pixels
+    float angle = 0;                              // degrees
+    int32_t surface = -1;                         // surface drawn into; -1 = the screen
+};
 void GR_Views_Init();
 void GR_View_Set(int32_t index, double xport, double yport, double wport, double hport, double xview,
                  double yview, double wview, double hview, double angle, int32_t surface);
 void GR_View_Clear(int32_t index);
+const RoomView* GR_View_Get(int32_t index); // null outside 0 to 31
 int32_t GR_Views_VisibleCount();
 void GR_Views_SetVisibleCount(int32_t count);
+// A window point through one view; false (nothing written) when the view cannot map it.
+bool GR_View_WindowToRoom(int32_t index, int32_t x, int32_t y, int32_t* rx, int32_t* ry);
+// Through all views: the highest-numbered visible view that holds the result wins.
 void GR_Views_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry);
+// A room point into target coordinates; the rounded room point when the view cannot map it.
+void GR_View_RoomToWindow(int32_t index, double x, double y, int32_t* wx, int32_t* wy);
+int32_t GR_View_MouseGetX(int32_t index); // the window mouse position where the view cannot map it
+int32_t GR_View_MouseGetY(int32_t index);
 int32_t GR_Mouse_GetRoomX(int32_t device);
 int32_t GR_Mouse_GetRoomY(int32_t device);
+
+// ---- Surfaces and room transitions ----------------------------------------------------
+// Surfaces are render targets of exact size named by ids from 0; a freed id is reused.
+int32_t GR_Surface_Create(int32_t width, int32_t height); // -1 outside 1 to 8,192 or without a device
+bool GR_Surface_Exists(int32_t id);
+int32_t GR_Surface_Get_Width(int32_t id); // -1 when it does not exist
+int32_t GR_Surface_Get_Height(int32_t id);
+int32_t GR_Surface_Get_Texture(int32_t id);
+int32_t GR_Surface_Get_Target(); // -1: the screen
+// Draws into the surface with its own port and view area; another surface target is reset first.
+bool GR_Surface_Set_Target(int32_t id);
+bool GR_Surface_Reset_Target(); // the screen again, with the port and view area from before
+void GR_Surface_Free(int32_t id); // the target reset first when it is this surface
+void GR_Surface_FreeAll();
+void GR_Surface_Finalise();
+// Draws with surfaces (angles in degrees, script colours); an id that does not exist draws nothing.
+void GR_Surface_Draw(int32_t id, double x, double y);
+void GR_Surface_Draw_Ext(int32_t id, double x, double y, double xscale, double yscale, double angle,
+                         uint32_t colour, double alpha);
+void GR_Surface_Draw_Stretched(int32_t id, double x, double y, double width, double height, uint32_t colour,
+                               double alpha);
+void GR_Surface_Draw_Part(int32_t id, double left, double top, double width, double height, double x, double y,
+                          double xscale, double yscale, uint32_t colour, double alpha);
+void GR_Surface_Draw_General(int32_t id, double left, double top, double width, double height, double x,
+                             double y, double xscale, double yscale, double angle, uint32_t c1, uint32_t c2,
+                             uint32_t c3, uint32_t c4, double alpha);
+void GR_Surface_Draw_Tiled(int32_t id, double x, double y, double xscale, double yscale, bool htiled,
+                           bool vtiled, double left, double top, double width, double height, uint32_t colour,
+                           double alpha);
+// The region cut to the surface as a new 32-bit bitmap; null when nothing of it is read.
+TBitmap* GR_Surface_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 int32_t GR_Transition_GetSteps();
-void GR_Transition_SetSteps(int32_t steps);
+void GR_Transition_SetSteps(int32_t steps); // below 1 counts as 1; 80 at start
+// How a script's name is found (scripts, extension functions, built-ins); the game world installs it.
+void GR_Transition_SetFindHook(int32_t (*find)(const char* name));
+// True when the name is found; kinds 1 to 999,999 then keep its index and a copy of the name.
+bool GR_Transition_Define(int32_t kind, const char* name);
+int32_t GR_Transition_GetFunction(int32_t kind); // -1 unset
+const char* GR_Transition_GetName(int32_t kind); // null unset
+bool GR_Transition_Exists(int32_t kind);         // the built-in kinds 1 to 21
+void GR_Transition_Finalise();
 
 // ---- Game window ------------------------------------------------------------------
 void GR_Window_SetCaption(const char* utf8);
 const char* GR_Window_GetCaption(); // never null
 void GR_Window_SetColor(uint32_t bgr);
-uint32_t GR_Window_GetColor(); // 0xFFBBGGRR
-void GR_Window_SetCursor(int32_t kind);
+uint32_t GR_Window_GetColor(); // 0x00BBGGRR
+uint32_t GR_Window_GetStoredColor(); // 0xFFBBGGRR outside the views; 0xFF000000 at start
+void GR_Window_SetCursor(int32_t kind); // 0 to -22 show a cursor; any other kind is only kept
 int32_t GR_Window_GetCursor();
-void GR_Window_SetFullscreen(bool on);
+void GR_Window_SetFullscreen(bool on); // used by the next reset, which it requests
 bool GR_Window_GetFullscreen();
-void GR_Window_SetSize(int32_t w, int32_t h);
-int32_t GR_Window_GetWidth();
+void GR_Window_RequestSize(int32_t w, int32_t h); // client size of the next reset, which it requests
+bool GR_Window_SetRectangle(int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_Window_SetPosition(int32_t x, int32_t y); // outer top-left corner
+void GR_Window_Center();
+int32_t GR_Window_GetX(); // outer rectangle
+int32_t GR_Window_GetY();
+int32_t GR_Window_GetWidth(); // client area
 int32_t GR_Window_GetHeight();
-void GR_Window_SetPrefSize(int32_t w, int32_t h);
+int32_t GR_Window_MouseGetX(); // client coordinates
+int32_t GR_Window_MouseGetY();
+void GR_Window_MouseSet(int32_t x, int32_t y); // only while the window has the focus
+void GR_Window_SetPrefSize(int32_t w, int32_t h); // the game size
 int32_t GR_Window_GetPrefWidth();
 int32_t GR_Window_GetPrefHeight();
 extern uint8_t GR_ResetRequest; // the next tick resets the device; 0

@@ -392,6 +392,7 @@ void BeginFrame()
     if (ScreenTexture) RenderTarget_Set(ScreenTexture);
     HostWindow_GetClientSize(&g_Gfx.clientW, &g_Gfx.clientH);
     Graphics_FrameDepth = 1;
+    Profiler_StartFrame();
 }
 
 void EndFrame()
@@ -401,8 +402,10 @@ void EndFrame()
     Timer_FrameUpdate();
     Graphics_FrameDepth = 0;
     Batch_Flush();
-    Batch_EndFrame();
     if (RenderTarget_Depth() > 1) RenderTarget_CutTo(1);
+    Overlay_Draw(); // into the screen, before it is copied
+    Batch_Flush();
+    Batch_EndFrame();
     if (RenderTarget_Depth() == 1) RenderTarget_Pop();
     BlitScreen();
     d->EndScene();
@@ -442,7 +445,7 @@ void BlitScreen()
     proj.m[12] -= 1.0f / float(g_Gfx.backBufferW > 0 ? g_Gfx.backBufferW : 1);
     proj.m[13] += 1.0f / float(g_Gfx.backBufferH > 0 ? g_Gfx.backBufferH : 1);
     d->SetTransform(D3D::TS_PROJECTION, proj);
-    Clear(GR_Window_GetColor(), 1, 0, 7);
+    Clear(GR_Window_GetStoredColor(), 1, 0, 7);
     if (ScreenTexture)
     {
         float l, t, r, b;
@@ -500,10 +503,12 @@ void InitState()
     Graphics_FrameDepth = 0;
     Timer_Init();
     Graphics_ClearCaches();
+    Overlay_Init();
 }
 
 void Shutdown()
 {
+    Overlay_Shutdown();
     RenderTarget_PopAll();
     // Textures still held somewhere lose their device objects before the device goes.
     for (Texture* t = Texture_List(); t; t = t->next)

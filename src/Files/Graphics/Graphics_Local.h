@@ -30,9 +30,6 @@ extern int32_t Graphics_CullCode;
 // The batcher's vertex format, so direct draws set it only when it changes.
 extern uint32_t Batch_CurrentFormat;
 void Batch_ForgetTexture(Texture* texture);
-// Interpolation of textures (the drawing state's flag; kinds 0 and 1 of stage 0).
-void GR_Texture_Set_Interpolation(bool on);
-bool GR_Texture_Get_Interpolation();
 // The drawers' view of the texture table and the texture-page items (Graphics_Texture.cpp).
 TextureEntry* Graphics_TextureEntry(int32_t id); // valid entries only; null otherwise
 TPAGEntry* Graphics_TPAGItem(uint32_t offset);   // an item of the table, written back to; null otherwise

@@ -10,8 +10,6 @@
 
 namespace
 {
-uint8_t s_DrawAlpha = 255; // the draw alpha byte
-
 // alpha × 255, truncated toward zero or rounded to nearest, clamped to 0..255 (NaN: 0).
 uint32_t AlphaByte(double alpha, bool round)
 {
@@ -288,17 +286,6 @@ bool TilingFits(const Cells& cx, const Cells& cy)
 uint32_t GR_ColourAlpha_To_ARGB(uint32_t colour, double alpha)
 {
     return ARGB(colour, AlphaByte(alpha, false));
-}
-
-void GR_Set_Alpha(double alpha)
-{
-    double a = alpha > 1 ? 1 : alpha;
-    s_DrawAlpha = static_cast<uint8_t>(AlphaByte(a, false));
-}
-
-double GR_Get_Alpha()
-{
-    return static_cast<float>(s_DrawAlpha) / 255.0f;
 }
 
 // ---- drawers by texture id ----

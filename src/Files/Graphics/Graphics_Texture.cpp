@@ -395,15 +395,6 @@ void GR_Texture_Finalise()
     s_Table.Clear();
 }
 
-bool GR_Surface_Exists(int32_t)
-{
-    return false;
-}
-int32_t GR_Surface_Get_Texture(int32_t)
-{
-    return -1;
-}
-
 // ---- texture-page items ----
 bool TPAG_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {

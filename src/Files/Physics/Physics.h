@@ -103,6 +103,7 @@ public:
     void ApplyImpulse(double px, double py, double ix, double iy);
     void ApplyLocalForce(double px, double py, double fx, double fy);
     void ApplyLocalImpulse(double px, double py, double ix, double iy);
+    void ApplyLocal(double px, double py, double vx, double vy, bool impulse);
     void ApplyTorque(double torque);
     bool SetMassProperties(double mass, double cx, double cy, double inertia);
     // The body's state in metres, radians and seconds.

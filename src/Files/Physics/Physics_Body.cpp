@@ -263,22 +263,27 @@ void CPhysicsObject::ApplyImpulse(double px, double py, double ix, double iy)
         body->ApplyLinearImpulse(b2Vec2(float(ix), float(iy)), b2Vec2(float(px), float(py)), true);
 }
 
-void CPhysicsObject::ApplyLocalForce(double px, double py, double fx, double fy)
+// A point and a vector in body coordinates, moved and turned into the world.
+void CPhysicsObject::ApplyLocal(double px, double py, double vx, double vy, bool impulse)
 {
     if (!body) return;
     const b2Transform& t = body->GetTransform();
     b2Vec2 p = b2Mul(t, b2Vec2(float(px), float(py)));
-    b2Vec2 f = b2Mul(t.q, b2Vec2(float(fx), float(fy)));
-    ApplyForce(p.x, p.y, f.x, f.y);
+    b2Vec2 v = b2Mul(t.q, b2Vec2(float(vx), float(vy)));
+    if (impulse)
+        ApplyImpulse(p.x, p.y, v.x, v.y);
+    else
+        ApplyForce(p.x, p.y, v.x, v.y);
+}
+
+void CPhysicsObject::ApplyLocalForce(double px, double py, double fx, double fy)
+{
+    ApplyLocal(px, py, fx, fy, false);
 }
 
 void CPhysicsObject::ApplyLocalImpulse(double px, double py, double ix, double iy)
 {
-    if (!body) return;
-    const b2Transform& t = body->GetTransform();
-    b2Vec2 p = b2Mul(t, b2Vec2(float(px), float(py)));
-    b2Vec2 i = b2Mul(t.q, b2Vec2(float(ix), float(iy)));
-    ApplyImpulse(p.x, p.y, i.x, i.y);
+    ApplyLocal(px, py, ix, iy, true);
 }
 
 void CPhysicsObject::ApplyTorque(double torque)

@@ -30,6 +30,22 @@ int32_t Room_Last();
 int32_t Room_Previous(int32_t room);
 int32_t Room_Next(int32_t room);
 
-// Drawing the room and fitting the window to it (the room drawing fills these in).
+// ---- Drawing ----
+// The room area that the view being drawn shows (sprite drawing culls against it).
+struct RoomRect
+{
+    int32_t left, top, right, bottom; // room pixels
+};
+extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
+
+// The current room through every visible view (or whole without views), then
+// the draw-GUI pass and the cursor sprite.
 void Room_Draw();
+// Views follow their targets and are passed to the graphics services.
+void Room_UpdateViews();
+// Clear, background layers, instances, tiles and particles by depth, foreground layers.
+void Room_DrawView(const RoomRect& rect);
+// The draw-GUI event of every visible instance.
+void Room_DrawGUI(const RoomRect& rect);
+// Sizes the game window to the room's views or to the room.
 void Room_AdjustWindow();

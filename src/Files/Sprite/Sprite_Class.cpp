@@ -4,8 +4,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Trundor/Trundor_Pending.h"
 #include "Platform/MemoryManager.h"
 
 #include <climits>

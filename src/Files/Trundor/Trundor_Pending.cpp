@@ -9,7 +9,6 @@ bool Extension_Prepare()
     return true;
 }
 
-RoomRect RoomDrawRect = {0, 0, 0, 0};
 void Motion_GridFreeAll() {}
 
 bool DataFile_Prepare()

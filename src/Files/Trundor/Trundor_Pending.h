@@ -23,12 +23,6 @@ void Code_Parser_Free();
 bool Extension_Prepare();
 
 // Resources, rooms, objects and instances.
-// The room area that the view being drawn shows (sprite drawing culls against it).
-struct RoomRect
-{
-    int32_t left, top, right, bottom; // room pixels
-};
-extern RoomRect RoomDrawRect; // {0, 0, 0, 0}
 void Motion_GridFreeAll();
 
 // Included files and high scores.

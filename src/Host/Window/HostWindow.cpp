@@ -15,6 +15,8 @@ WindowState g_HostWindow;
 namespace
 {
 WindowState& s_W = g_HostWindow;
+// Outer top-left corner as last placed (creation or a move); the window is only moved through here.
+int32_t s_OuterX = 0, s_OuterY = 0;
 volatile sig_atomic_t s_SignalQuit = 0;
 bool s_SignalsInstalled = false;
 
@@ -212,6 +214,10 @@ bool HostWindow_Create(int32_t x, int32_t y, int32_t width, int32_t height, uint
     s_W.exists = true;
     s_W.clientW = width;
     s_W.clientH = height;
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    HostWindow_GetFrameSize(&l, &t, &r, &b);
+    s_OuterX = x - l;
+    s_OuterY = y - t;
     return true;
 }
 
@@ -283,7 +289,15 @@ void HostWindow_SetStyle(uint32_t style)
 
 void HostWindow_SetPosition(int32_t x, int32_t y)
 {
+    s_OuterX = x;
+    s_OuterY = y;
     s_W.driver->SetPosition(x, y);
+}
+
+void HostWindow_GetPosition(int32_t* x, int32_t* y)
+{
+    if (x) *x = s_OuterX;
+    if (y) *y = s_OuterY;
 }
 
 bool HostWindow_HasFocus()

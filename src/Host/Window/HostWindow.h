@@ -142,6 +142,7 @@ void HostWindow_SetFullscreen(bool on);
 void HostWindow_SetStyle(uint32_t style); // HOSTWINDOW_STYLE_* bits
 // Moves the window so its outer top-left corner is at (x, y) on the desktop.
 void HostWindow_SetPosition(int32_t x, int32_t y);
+void HostWindow_GetPosition(int32_t* x, int32_t* y); // outer top-left corner; either may be null
 bool HostWindow_HasFocus(); // the window has the keyboard focus
 // The native window for the graphics layer (SDL_Window*), null without one.
 void* HostWindow_NativeHandle();

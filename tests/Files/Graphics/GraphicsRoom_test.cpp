@@ -55,12 +55,12 @@ TEST(GraphicsInTheGame, EachFrameOfTheRoomIsClearedToItsColourAndPresented)
     Run_Tick();
     Run_Tick();
     EXPECT_EQ(dev->stats.presents, presents + 2);
-    // The screen texture holds the room colour as ARGB. The recording device draws no quads, so the
+    // The screen texture holds the room colour as opaque ARGB. The recording device draws no quads, so the
     // back buffer shows the window colour cleared under the copy of the screen.
     uint32_t* screen = Graphics::ReadSurface(ScreenTexture, 10, 10, 1, 1);
     uint32_t* back = Graphics::ReadBackBuffer(64, 48, 10, 10, 1, 1);
     ASSERT_TRUE(screen && back);
-    EXPECT_EQ(screen[0], 0x00102040u);
+    EXPECT_EQ(screen[0], 0xFF102040u);
     EXPECT_EQ(back[0], 0xFFFFFFFFu);
     MemoryManager::Free(screen);
     MemoryManager::Free(back);

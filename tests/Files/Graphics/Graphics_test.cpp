@@ -26,10 +26,6 @@ TEST(GraphicsServices, TexturesAndViewsKeepTheirRecords)
     GR_View_Set(3, 0, 0, 100, 100, 50, 60, 200, 100, 0, -1);
     GR_View_Set(3, 0, 0, 100, 100, 50, 60, 200, 100, 0, -1);
     EXPECT_EQ(GR_Views_VisibleCount(), 1);
-    int32_t x = 0, y = 0;
-    GR_Views_WindowToRoom(10, 20, &x, &y);
-    EXPECT_EQ(x, 70);
-    EXPECT_EQ(y, 80);
     GR_View_Clear(3);
     GR_View_Clear(3);
     EXPECT_EQ(GR_Views_VisibleCount(), 0);

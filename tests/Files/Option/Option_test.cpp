@@ -72,7 +72,7 @@ TEST_F(Options, WordsAreReadAsFlagsAndNumbers)
     EXPECT_EQ(o.newAudio, 1);
     EXPECT_EQ(o.showCursor, 0);
     EXPECT_EQ(o.windowColour, 0x123456u);
-    EXPECT_EQ(GR_Window_GetColor(), 0xFF123456u) << "the colour goes to the window at once";
+    EXPECT_EQ(GR_Window_GetColor(), 0x123456u) << "the colour goes to the window at once";
     EXPECT_EQ(o.resolution, 3);
     EXPECT_EQ(o.altEnterToggles, 0);
     EXPECT_EQ(o.freezeWhenInactive, 1);

@@ -264,3 +264,22 @@ TEST(PhysicsGuard, TheWorldCannotChangeInsideACallback)
     (void)floor;
     w.reset();
 }
+
+TEST(PhysicsBodies, LocalImpulsesTurnWithTheBody)
+{
+    PhysicsHarness h;
+    auto w = std::make_unique<CPhysicsWorld>(0.1, 30);
+    w->SetGravity(0, 0);
+    FakeInstance* f = h.Box(w.get(), 0, 0, 0.5, 0.5, 1); // mass 1
+    f->body->SetRotation(90);
+    f->body->ApplyLocalImpulse(0, 0, 2, 0); // along the body's x axis, now the world's y
+    double vx, vy;
+    f->body->GetLinearVelocity(&vx, &vy);
+    EXPECT_NEAR(vx, 0, 1e-5);
+    EXPECT_NEAR(vy, 2, 1e-5);
+    // A local force off the centre also turns the body.
+    f->body->ApplyLocalForce(0, 0.5, 10, 0);
+    w->Step(30);
+    EXPECT_NE(f->body->GetAngularVelocity(), 0);
+    w.reset();
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,48 @@ struct Recording
                b = std::min(samples.size(), static_cast<size_t>(to * rate));
         for (size_t i = a; i < b; ++i) peak = std::max(peak, std::fabs(samples[i]));
         return peak;
+    }
+
+    // Where the level first settles near each of the given fractions of the
+    // loudest level, in order: the recording's clock runs on the mixer's
+    // thread, so a loaded machine shifts when a change is heard but not what
+    // is heard. True when every level is found after the one before it.
+    bool HearsInOrder(std::initializer_list<float> fractions, float tolerance) const
+    {
+        const double window = 0.05;
+        std::vector<float> peaks;
+        for (double t = 0; t * rate < samples.size(); t += window) peaks.push_back(Peak(t, t + window));
+        float loudest = 0;
+        for (float p : peaks) loudest = std::max(loudest, p);
+        if (loudest <= 0) return false;
+        size_t at = 0;
+        for (float f : fractions)
+        {
+            while (at < peaks.size() && std::fabs(peaks[at] / loudest - f) > tolerance) ++at;
+            if (at == peaks.size()) return false;
+            ++at;
+        }
+        return true;
+    }
+
+    // The peak of each sound heard, sounds being runs of 50 ms windows above
+    // a twentieth of the loudest level with quieter windows between them.
+    std::vector<float> Bursts() const
+    {
+        const double window = 0.05;
+        std::vector<float> peaks, bursts;
+        for (double t = 0; t * rate < samples.size(); t += window) peaks.push_back(Peak(t, t + window));
+        float loudest = 0;
+        for (float p : peaks) loudest = std::max(loudest, p);
+        bool in = false;
+        for (float p : peaks)
+        {
+            bool loud = loudest > 0 && p > loudest / 20;
+            if (loud && !in) bursts.push_back(0);
+            if (loud) bursts.back() = std::max(bursts.back(), p);
+            in = loud;
+        }
+        return bursts;
     }
 };
 

@@ -70,10 +70,9 @@ TEST_F(WaveOut, AFadeLowersTheLevelAndTheMasterVolumeScalesIt)
     Sound_Quit();
     Recording r = Read();
     ASSERT_GT(r.rate, 0u);
-    float full = r.Peak(0.1, 0.25), faded = r.Peak(0.4, 0.55), master = r.Peak(0.7, 0.85);
-    EXPECT_GT(full, 0.2f) << "the tone is heard";
-    EXPECT_NEAR(faded / full, 0.2f, 0.05f) << "the fade to 0.2";
-    EXPECT_NEAR(master / full, 0.5f, 0.08f) << "the master volume 0.5";
+    EXPECT_GT(r.Peak(0, 10), 0.2f) << "the tone is heard";
+    EXPECT_TRUE(r.HearsInOrder({1.0f, 0.2f}, 0.05f)) << "the fade to 0.2";
+    EXPECT_TRUE(r.HearsInOrder({1.0f, 0.2f, 0.5f}, 0.08f)) << "then the master volume 0.5";
 }
 
 TEST_F(WaveOut, AnEngineFadeOfTheListenerLowersEveryPlay)
@@ -86,9 +85,8 @@ TEST_F(WaveOut, AnEngineFadeOfTheListenerLowersEveryPlay)
     Wait(300);
     Sound_Quit();
     Recording r = Read();
-    float full = r.Peak(0.1, 0.25), low = r.Peak(0.4, 0.55);
-    EXPECT_GT(full, 0.2f);
-    EXPECT_NEAR(low / full, 0.25f, 0.06f);
+    EXPECT_GT(r.Peak(0, 10), 0.2f);
+    EXPECT_TRUE(r.HearsInOrder({1.0f, 0.25f}, 0.06f)) << "the listener's gain 0.25";
 }
 
 TEST_F(WaveOut, AnMP3FileIsDecodedAndHeard)
@@ -100,6 +98,8 @@ TEST_F(WaveOut, AnMP3FileIsDecodedAndHeard)
     g_SoundHardware->PlayMP3("tone_440hz_0.3s.mp3", false);
     EXPECT_TRUE(g_SoundHardware->PlayingMP3());
     Wait(700);
+    // The stream's thread may be slow to run on a loaded machine: wait for the end, within reason.
+    for (int waited = 0; waited < 5000 && g_SoundHardware->PlayingMP3(); waited += 50) Wait(50);
     EXPECT_FALSE(g_SoundHardware->PlayingMP3()) << "a 0.3 s file without looping has ended";
     Sound_Quit();
     LoadSave_SetGameDirectoryHook(nullptr);

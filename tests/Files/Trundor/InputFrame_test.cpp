@@ -166,7 +166,9 @@ TEST_F(InputFrame, TheMousePositionReachesTheEventsOnTheInstanceUnderIt)
     o.sprite = 0;
     vl_test::RoomInstanceDesc at = vl_test::Placed(0, 100001);
     at.x = 20, at.y = 20;
-    m_Bytes = g.Build({o}, {vl_test::EventRoom("rm", {at})}, {0});
+    vl_test::RoomDesc room = vl_test::EventRoom("rm", {at});
+    room.width = 320, room.height = 240; // the window keeps its size when the room starts
+    m_Bytes = g.Build({o}, {room}, {0});
     ByteReader r(m_Bytes.data(), uint32_t(m_Bytes.size()));
     ASSERT_TRUE(ReadHeaderChunks(r) && ProcessChunks(r) && Object_Prepare());
     GR_Window_SetPrefSize(320, 240); // window pixels are room pixels

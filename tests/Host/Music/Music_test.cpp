@@ -81,7 +81,8 @@ TEST_F(MusicStream, OpenPlayStopAndLoop)
     Music_Stop();
     EXPECT_FALSE(Music_IsPlaying());
     ASSERT_TRUE(Music_Play(false));
-    Wait(600);
+    // The stream's thread may be slow to run on a loaded machine: wait for the end, within reason.
+    for (int waited = 0; waited < 5000 && Music_IsPlaying(); waited += 50) Wait(50);
     EXPECT_FALSE(Music_IsPlaying()) << "without looping it ends";
 }
 
@@ -103,9 +104,10 @@ TEST_F(MusicStream, TheVolumeIsHeardAsSetWhateverTheListenerGain)
     Close();
     sound_test::Recording r = sound_test::ReadWave(dir / "out.wav");
     ASSERT_GT(r.rate, 0u);
-    float full = r.Peak(0, 0.5), compensated = r.Peak(0.5, 1.0), quarter = r.Peak(1.0, 1.5);
-    EXPECT_GT(full, 0.2f);
-    EXPECT_NEAR(compensated / full, 1.0f, 0.1f) << "the listener gain is made up for";
-    EXPECT_NEAR(quarter / full, 0.25f, 0.06f);
+    std::vector<float> plays = r.Bursts();
+    ASSERT_EQ(plays.size(), 3u) << "three plays with silence between them";
+    EXPECT_GT(plays[0], 0.2f);
+    EXPECT_NEAR(plays[1] / plays[0], 1.0f, 0.1f) << "the listener gain is made up for";
+    EXPECT_NEAR(plays[2] / plays[0], 0.25f, 0.06f);
 }
 } // namespace
