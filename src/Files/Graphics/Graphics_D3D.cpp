@@ -402,6 +402,8 @@ void EndFrame()
     Timer_FrameUpdate();
     Graphics_FrameDepth = 0;
     Batch_Flush();
+    // A surface left as the target goes back to the screen with the port and view area it replaced.
+    if (GR_SurfaceTarget >= 0) GR_Surface_Reset_Target();
     if (RenderTarget_Depth() > 1) RenderTarget_CutTo(1);
     Overlay_Draw(); // into the screen, before it is copied
     Batch_Flush();

@@ -80,11 +80,6 @@ int32_t TextWidth(const char* text)
         if (*p >= 32 && *p <= 136) w += kBuiltinGlyphTable[(*p - 32) * 4 + 2];
     return w;
 }
-
-void Format(char* out, size_t size, const char* format, va_list args)
-{
-    std::vsnprintf(out, size, format, args);
-}
 } // namespace
 
 const uint32_t* Overlay_OpenSequence()
@@ -262,41 +257,55 @@ void Overlay_DrawText(float x, float y, float xscale, float yscale, uint32_t col
     if (unused) Batch_Release(unused * 6);
 }
 
-void Overlay_Print(float x, float y, uint32_t colour, const char* format, ...)
+namespace
+{
+enum class PrintKind
+{
+    Plain,
+    Outlined,
+    Centred
+};
+
+// Formats into the 2,048-byte buffer the printers share and draws it at scale 1.
+void PrintV(PrintKind kind, float x, float y, float width, uint32_t outline, uint32_t colour,
+            const char* format, va_list args)
 {
     if (!format) return;
     char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    int32_t n = int32_t(sizeof text);
+    if (kind == PrintKind::Centred) x = (width + 1 - float(TextWidth(text))) * 0.5f;
+    if (kind == PrintKind::Outlined)
+    {
+        const float offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 2}};
+        for (const auto& o : offsets) Overlay_DrawText(x + o[0], y + o[1], 1, 1, outline, text, n);
+    }
+    Overlay_DrawText(x, y, 1, 1, colour, text, n);
+}
+} // namespace
+
+void Overlay_Print(float x, float y, uint32_t colour, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    Format(text, sizeof text, format, args);
+    PrintV(PrintKind::Plain, x, y, 0, 0, colour, format, args);
     va_end(args);
-    Overlay_DrawText(x, y, 1, 1, colour, text, int32_t(sizeof text));
 }
 
 void Overlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
 {
-    if (!format) return;
-    char text[2048];
     va_list args;
     va_start(args, format);
-    Format(text, sizeof text, format, args);
+    PrintV(PrintKind::Outlined, x, y, 0, outline, colour, format, args);
     va_end(args);
-    const float offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 2}};
-    for (const auto& o : offsets)
-        Overlay_DrawText(x + o[0], y + o[1], 1, 1, outline, text, int32_t(sizeof text));
-    Overlay_DrawText(x, y, 1, 1, colour, text, int32_t(sizeof text));
 }
 
 void Overlay_PrintCentredIn(float y, float width, uint32_t colour, const char* format, ...)
 {
-    if (!format) return;
-    char text[2048];
     va_list args;
     va_start(args, format);
-    Format(text, sizeof text, format, args);
+    PrintV(PrintKind::Centred, 0, y, width, 0, colour, format, args);
     va_end(args);
-    float x = (width + 1 - float(TextWidth(text))) * 0.5f;
-    Overlay_DrawText(x, y, 1, 1, colour, text, int32_t(sizeof text));
 }
 
 // ---- the overlay ----

@@ -26,8 +26,10 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/Script/Script.h"
@@ -265,9 +267,37 @@ void ShutdownWindowsLibraries()
     HostWindow_Quit();
 }
 
+// What the overlay asks of the running game: the mouse of device 0, the room,
+// the debugger's pause and the game's name and version.
+static OverlayHooks MakeOverlayHooks()
+{
+    OverlayHooks h;
+    h.leftReleased = [] { return IO_ButtonReleased(1, 0); };
+    h.roomSize = [](int32_t* width, int32_t* height)
+    {
+        if (CRoom* room = Run_CurrentRoom())
+        {
+            *width = room->width;
+            *height = room->height;
+        }
+    };
+    h.paused = [] { return Run_Paused != 0; };
+    h.gameInfo = [](const char** name, int32_t* major, int32_t* minor)
+    {
+        if (!g_GameHeader.present) return false;
+        *name = General_GetGameName();
+        *major = g_GameOptions.versionMajor;
+        *minor = g_GameOptions.versionMinor;
+        return true;
+    };
+    return h;
+}
+
 bool InitSubsystems()
 {
-    Run_SetMessagePump(PumpMessages); // the run loop empties the queue through the window
+    Overlay_SetHooks(MakeOverlayHooks());
+    GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
+    Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
     Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);

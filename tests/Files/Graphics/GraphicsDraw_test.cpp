@@ -2,6 +2,7 @@
 // setters and their replay after a reset, the port and view area, and the BMP
 // and PNG files read back by the image decoders.
 #include "Files/Graphics/Graphics.h"
+#include "NullWindowDevice.h"
 #include "Files/Graphics/TBitmap.h"
 #include "Files/Support/Support_File.h"
 #include "Host/D3D/HostD3D.h"
@@ -156,12 +157,7 @@ class GraphicsDrawTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HostWindow_ForceBackend(HOSTWINDOW_NULL);
-        HostWindow_Init();
-        ASSERT_TRUE(HostWindow_Create(0, 0, 64, 48, 0));
-        Graphics_SetDeviceFactory([](void*, const PresentParameters& pp)
-                                  { return CreateRecordingDevice(pp, true); });
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0x8)); // linear filtering at start-up
+        vl_test::OpenNullWindowDevice(64, 48, true, 0x8); // linear filtering at start-up
         dev = Graphics_GetDevice();
         dev->calls.clear();
     }
@@ -172,12 +168,7 @@ protected:
         GR_Set_Blend_Mode_Ext(5, 6);
         GR_D3D_Set_Culling(false);
         GR_Texture_Set_Repeat(false);
-        Batch_EndFrame();
-        Graphics::ReleaseScreen();
-        GR_D3D_Finalise();
-        Graphics_SetDeviceFactory(nullptr);
-        HostWindow_Quit();
-        HostWindow_ForceBackend(HOSTWINDOW_NONE);
+        vl_test::CloseNullWindowDevice();
     }
     // Clip-space x, y of a point through the view and projection the device holds.
     void Project(float x, float y, float* cx, float* cy) const

@@ -2,6 +2,7 @@
 // the tap sequences on the 10 x 10 grid, the overlay opened, drawn and closed,
 // its text, and the frame-rate report.
 #include "Files/Graphics/Graphics.h"
+#include "NullWindowDevice.h"
 #include "Host/D3D/HostD3D.h"
 #include "Host/Window/HostWindow.h"
 #include "support/ConsoleCapture.h"
@@ -22,12 +23,7 @@ class GraphicsOverlayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HostWindow_ForceBackend(HOSTWINDOW_NULL);
-        HostWindow_Init();
-        ASSERT_TRUE(HostWindow_Create(0, 0, 640, 480, 0));
-        Graphics_SetDeviceFactory([](void*, const PresentParameters& pp)
-                                  { return CreateRecordingDevice(pp, true); });
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0));
+        vl_test::OpenNullWindowDevice(640, 480, true);
         dev = Graphics_GetDevice();
         OverlayHooks hooks;
         hooks.leftReleased = [] { return s_Released; };
@@ -39,12 +35,7 @@ protected:
     {
         OverlayFlags = 0;
         Overlay_SetHooks(OverlayHooks());
-        Batch_EndFrame();
-        Graphics::ReleaseScreen();
-        GR_D3D_Finalise();
-        Graphics_SetDeviceFactory(nullptr);
-        HostWindow_Quit();
-        HostWindow_ForceBackend(HOSTWINDOW_NONE);
+        vl_test::CloseNullWindowDevice();
     }
     // A release at the centre of a grid cell (or at a window point).
     static void TapAt(int32_t x, int32_t y)

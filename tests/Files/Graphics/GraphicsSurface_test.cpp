@@ -2,6 +2,7 @@
 // the screen as the target, freeing, draws that do nothing; and the stored
 // room-transition settings.
 #include "Files/Graphics/Graphics.h"
+#include "NullWindowDevice.h"
 #include "Host/D3D/HostD3D.h"
 #include "Host/Window/HostWindow.h"
 #include "support/ConsoleCapture.h"
@@ -17,12 +18,7 @@ class GraphicsSurfaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HostWindow_ForceBackend(HOSTWINDOW_NULL);
-        HostWindow_Init();
-        ASSERT_TRUE(HostWindow_Create(0, 0, 64, 48, 0));
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateRecordingDevice(pp, false); });
-        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0));
+        vl_test::OpenNullWindowDevice(64, 48, false);
         ASSERT_TRUE(GR_D3D_Start_Frame());
         base = RenderTarget_Depth();
     }
@@ -31,11 +27,7 @@ protected:
         GR_D3D_Finish_Frame(false);
         GR_Surface_Finalise();
         GR_Texture_Finalise();
-        Graphics::ReleaseScreen();
-        GR_D3D_Finalise();
-        Graphics_SetDeviceFactory(nullptr);
-        HostWindow_Quit();
-        HostWindow_ForceBackend(HOSTWINDOW_NONE);
+        vl_test::CloseNullWindowDevice();
     }
     int32_t base = 0;
 };
@@ -93,6 +85,13 @@ TEST_F(GraphicsSurfaceTest, OneSurfaceAtATimeIsStackedOnTheScreen)
     EXPECT_EQ(RenderTarget_Depth(), base);
     EXPECT_EQ(GR_NoCulling, 0);
     EXPECT_FALSE(GR_Surface_Set_Target(a));
+
+    ASSERT_TRUE(GR_Surface_Set_Target(b));
+    ASSERT_TRUE(GR_D3D_Finish_Frame(false));
+    EXPECT_EQ(GR_Surface_Get_Target(), -1) << "the frame's end puts the screen back";
+    GR_D3D_Get_View_Port(port);
+    EXPECT_EQ(std::memcmp(port, wantPort, sizeof port), 0);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
 }
 
 TEST_F(GraphicsSurfaceTest, DrawsOfNothingQueueNoVertices)
