@@ -10,9 +10,9 @@
 #   2 Files/Base                       console, exit seam, byte reader, text helpers
 #   3 Files/Support                    streams, files, data structures
 #   4 Files/GameFile                   framing, chunk helpers, header, room order
-#   5 Host/*, Files/Graphics, Files/Sound, Files/Physics, Files/Particle
+#   5 Host/*, Files/Graphics, Files/Sound, Files/Physics, Files/Particle, Files/Font
 #                                      services: each includes layers 1-4, Host and itself;
-#                                      Files/Particle draws through Files/Graphics too
+#                                      Files/Particle and Files/Font draw through Files/Graphics too
 #   6 every other Files/<Module>       the game world; its modules use each other
 #   7 Files/Trundor, Vantaloom.cpp     the entry
 #
@@ -62,7 +62,8 @@ list_includes | awk -F '\t' -v src="$src" -v allowfile="$allow" '
     if (m == "Files/Base") return 2
     if (m == "Files/Support") return 3
     if (m == "Files/GameFile") return 4
-    if (m ~ /^Host\// || m == "Files/Graphics" || m == "Files/Sound" || m == "Files/Physics" || m == "Files/Particle") return 5
+    if (m ~ /^Host\// || m == "Files/Graphics" || m == "Files/Sound" || m == "Files/Physics" ||
+        m == "Files/Particle" || m == "Files/Font") return 5
     if (m == "Files/Trundor" || m == "Vantaloom.cpp") return 7
     if (m ~ /^Files\//) return 6
     return 0
@@ -120,7 +121,7 @@ list_includes | awk -F '\t' -v src="$src" -v allowfile="$allow" '
       why = "includes another folder'\''s internals (" tm ")"
     else if (tl > fl)
       why = "includes layer " tl " (" tm ") from layer " fl " (" fm ")"
-    else if (fl == 5 && tl == 5 && tm !~ /^Host\// && !(fm == "Files/Particle" && tm == "Files/Graphics"))
+    else if (fl == 5 && tl == 5 && tm !~ /^Host\// && !((fm == "Files/Particle" || fm == "Files/Font") && tm == "Files/Graphics"))
       why = "a service includes another service (" tm ")"
     if (why == "") next
     key = file "\t" inc

@@ -1,5 +1,5 @@
 // The drawing state's display set-up and frames, views, the game window's
-// graphics-side state, fonts and particles.
+// graphics-side state and particles.
 #include "Files/Graphics/Graphics_Local.h"
 
 #include "Files/Base/Base.h"
@@ -40,7 +40,6 @@ DeviceState s_Dev;
 
 
 
-cARRAY_MEMORY<char> s_FontNames; // one slot per font; fonts themselves arrive with the text drawing
 } // namespace
 
 // ---- display ----
@@ -103,39 +102,6 @@ void GR_Draw_Rectangle_Color(double, double, double, double, uint32_t, uint32_t,
 void GR_Primitive_Begin(int32_t, int32_t) {}
 void GR_Primitive_Vertex(double, double) {}
 void GR_Primitive_End() {}
-// ---- fonts and text ----
-void Font_DeleteAll()
-{
-    s_FontNames.Clear();
-}
-
-bool Font_Load(const ByteReader& file, uint32_t offset, uint32_t length)
-{
-    Font_DeleteAll();
-    ChunkTable t;
-    return Chunk_RelocateTable(file, offset, length, &t);
-}
-
-void Font_InitTextures() {}
-
-int32_t Font_Find(const char* name)
-{
-    if (!name) return -1;
-    for (int32_t i = 0; i < s_FontNames.length; ++i)
-        if (s_FontNames.items[i] && std::strcmp(s_FontNames.items[i], name) == 0) return i;
-    return -1;
-}
-
-int32_t Font_Count()
-{
-    return s_FontNames.length;
-}
-void Font_Finalise()
-{
-    Font_DeleteAll();
-}
-void GR_Text_Finalise() {}
-
 // ---- particles ----
 namespace
 {

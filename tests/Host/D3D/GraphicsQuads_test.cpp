@@ -1,8 +1,10 @@
 // Texture-page items drawn as quads on the GL device, read back by pixels: a
 // trimmed item at its offset, a part that begins left of the stored
 // rectangle, tiling from a negative x, four corner colours, and the sprite and
-// background drawing of a loaded game file.
+// background drawing of a loaded game file, and the built-in font's glyphs
+// placed by the text alignment.
 #include "Files/Background/Background_Main.h"
+#include "Files/Font/Font.h"
 #include "Files/GameFile/GameFile.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -249,5 +251,60 @@ TEST_F(QuadPixels, SpritesAndBackgroundsOfAGameFileDrawThroughTheirItems)
                      bool inside = x >= 30 && x <= 33 && y >= 20 && y <= 23;
                      return inside ? Texel(4 + x - 30, 4 + y - 20) : 0u;
                  });
+}
+TEST_F(QuadPixels, TheBuiltInFontsGlyphLandsOnItsSheetPixelsAtEachAlignment)
+{
+    struct Restore
+    {
+        ~Restore()
+        {
+            GR_Text_Set_Halign(0);
+            GR_Text_Set_Valign(0);
+            GR_Text_Finalise();
+            BuiltinImages_Set(nullptr, 0);
+        }
+    } restore;
+    uint32_t size = 0;
+    const uint8_t* table = BuiltinImages_Table(&size);
+    BuiltinImages_Set(table, size); // as start-up installs it
+    GR_Set_Color(0xFFFFFF);
+    GR_Set_Alpha(1);
+    auto Read = [this](int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        Batch_Flush();
+        uint32_t* px = Graphics::ReadSurface(ScreenTexture, x, y, w, h);
+        std::vector<uint32_t> out;
+        if (px) out.assign(px, px + w * h);
+        MemoryManager::Free(px);
+        return out;
+    };
+    CFontVL* font = GR_Text_DefaultFont();
+    ASSERT_TRUE(GR_Texture_Exists(font->item.texture));
+    // Capital A is 11 x 12 at (14, 26) on the sheet; its copy straight from the sheet goes to (40, 30).
+    GR_Texture_Draw_Part(font->item.texture, 14, 26, 11, 12, 40, 30, 1, 1, 0xFFFFFF, 1);
+    GR_Text_Draw(6, 4, "A", -1, -1);
+    GR_Text_Set_Halign(1);
+    GR_Text_Draw(30, 4, "A", -1, -1); // 11 / -2 truncates to -5: drawn from x = 25
+    std::vector<uint32_t> want = Read(40, 30, 11, 12), left = Read(6, 4, 11, 12),
+                          centred = Read(25, 4, 11, 12);
+    ASSERT_EQ(want.size(), 132u);
+    int inked = 0;
+    // The sheet is white with the glyph's coverage as alpha; unblended, the alpha lands as it is.
+    for (uint32_t p : want) inked += (p >> 24) != 0;
+    EXPECT_GT(inked, 10) << "the glyph has ink";
+    EXPECT_LT(inked, 120) << "and background";
+    EXPECT_EQ(left, want);
+    EXPECT_EQ(centred, want);
+    // Right-aligned lines end at x; with valign middle three lines of separation 13
+    // start (13 * 3) / 2 = 19 up.
+    GR_Text_Set_Halign(2);
+    GR_Text_Set_Valign(1);
+    GR_Text_Draw(63, 29, "A#A#A", 13, -1);
+    GR_Text_Set_Valign(0);
+    for (int32_t line = 0; line < 3; ++line) EXPECT_EQ(Read(52, 10 + 13 * line, 11, 12), want) << line;
+    // Nothing is drawn beside the glyph's rectangle.
+    for (uint32_t p : Read(5, 4, 1, 12)) EXPECT_EQ(p, 0u);
+    for (uint32_t p : Read(17, 4, 8, 12)) EXPECT_EQ(p, 0u);
+    for (uint32_t p : Read(6, 16, 30, 1)) EXPECT_EQ(p, 0u);
 }
 } // namespace

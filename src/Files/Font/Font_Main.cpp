@@ -1,0 +1,136 @@
+// The font list: the FONT chunk's fonts, fonts added at run time, and their names.
+#include "Files/Font/Font.h"
+#include "Files/GameFile/GameFile.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct FontSlot
+{
+    std::unique_ptr<CFontVL> font; // null: an empty index
+    std::string name;
+};
+std::vector<FontSlot> s_Fonts;
+std::vector<uint16_t> s_CharTable; // the FONT chunk's 256 character codes; empty without one
+
+constexpr uint32_t kCharTableBytes = 512;
+
+int32_t Append(std::unique_ptr<CFontVL> font)
+{
+    int32_t index = static_cast<int32_t>(s_Fonts.size());
+    s_Fonts.push_back(FontSlot{std::move(font), "__newfont" + std::to_string(index)});
+    return index;
+}
+
+bool InRange(int32_t index)
+{
+    return index >= 0 && index < static_cast<int32_t>(s_Fonts.size());
+}
+} // namespace
+
+void Font_DeleteAll()
+{
+    s_Fonts.clear();
+    s_CharTable.clear();
+}
+
+bool Font_Load(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    Font_DeleteAll();
+    ChunkTable t;
+    if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
+    // The character table fills the chunk's last 512 bytes, after the offsets.
+    uint64_t tableEnd = uint64_t(t.entries) + uint64_t(t.count) * 4u;
+    if (length < kCharTableBytes || tableEnd > uint64_t(offset) + length - kCharTableBytes) return false;
+    s_CharTable.resize(256);
+    for (uint32_t i = 0; i < 256; ++i) file.U16(offset + length - kCharTableBytes + i * 2, s_CharTable[i]);
+    s_Fonts.resize(t.count);
+    for (uint32_t i = 0; i < t.count; ++i)
+    {
+        uint32_t entry = ChunkTable_Entry(file, t, i);
+        if (entry == 0) continue;
+        uint32_t nameOff = 0;
+        const char* name = file.U32(entry, nameOff) ? Chunk_Text(file, nameOff) : nullptr;
+        auto font = std::make_unique<CFontVL>();
+        if (!name || !font->LoadFromChunk(file, entry))
+        {
+            Font_DeleteAll();
+            return false;
+        }
+        s_Fonts[i].name = name;
+        s_Fonts[i].font = std::move(font);
+    }
+    return true;
+}
+
+void Font_InitTextures()
+{
+    for (FontSlot& s : s_Fonts)
+        if (s.font) s.font->MakeTexture();
+}
+
+int32_t Font_Find(const char* name)
+{
+    if (!name) return -1;
+    for (size_t i = 0; i < s_Fonts.size(); ++i)
+        if (s_Fonts[i].font && s_Fonts[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t Font_Count()
+{
+    return static_cast<int32_t>(s_Fonts.size());
+}
+
+void Font_Finalise()
+{
+    for (FontSlot& s : s_Fonts)
+        if (s.font) s.font->FreeTexture();
+    Font_DeleteAll();
+}
+
+bool Font_Exists(int32_t index)
+{
+    return InRange(index) && s_Fonts[static_cast<size_t>(index)].font != nullptr;
+}
+
+const char* Font_Name(int32_t index)
+{
+    return Font_Exists(index) ? s_Fonts[static_cast<size_t>(index)].name.c_str() : "<undefined>";
+}
+
+CFontVL* Font_Data(int32_t index)
+{
+    return InRange(index) ? s_Fonts[static_cast<size_t>(index)].font.get() : nullptr;
+}
+
+int32_t Font_Add(const char* faceName, int32_t size, bool bold, bool italic, int32_t first, int32_t last)
+{
+    return Append(std::make_unique<CFontVL>(faceName, size, bold, italic, first, last));
+}
+
+bool Font_Replace(int32_t index, const char* faceName, int32_t size, bool bold, bool italic, int32_t first,
+                  int32_t last)
+{
+    if (!InRange(index)) return false;
+    s_Fonts[static_cast<size_t>(index)].font =
+        std::make_unique<CFontVL>(faceName, size, bold, italic, first, last);
+    return true;
+}
+
+bool Font_Delete(int32_t index)
+{
+    if (!Font_Exists(index)) return false;
+    s_Fonts[static_cast<size_t>(index)].font.reset();
+    s_Fonts[static_cast<size_t>(index)].name.clear();
+    return true;
+}
+
+const uint16_t* Font_CharacterTable()
+{
+    return s_CharTable.empty() ? nullptr : s_CharTable.data();
+}
