@@ -70,7 +70,8 @@ public:
     HashNode<T>* Insert(int32_t key, T* value)
     {
         if (!buckets) Init(16);
-        auto* n = static_cast<HashNode<T>*>(MemoryManager::Alloc(sizeof(HashNode<T>), __FILE__, __LINE__, true));
+        auto* n =
+            static_cast<HashNode<T>*>(MemoryManager::Alloc(sizeof(HashNode<T>), __FILE__, __LINE__, true));
         n->key = key;
         n->value = value;
         HashBucket<T>& b = buckets[key & mask];
@@ -156,8 +157,8 @@ private:
 template <typename T> class HashIterator
 {
 public:
-    int32_t bucket = -1;          // current bucket index, -1 at the end
-    HashNode<T>* node = nullptr;  // current node
+    int32_t bucket = -1;         // current bucket index, -1 at the end
+    HashNode<T>* node = nullptr; // current node
     const Hash<T>* table = nullptr;
 
     explicit HashIterator(const Hash<T>* t) : table(t) {}

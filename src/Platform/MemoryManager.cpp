@@ -1,6 +1,5 @@
 #include "Platform/MemoryManager.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +14,10 @@ int32_t g_BytesInUse3 = 0;
 int32_t g_LiveBlocks = 0;
 int32_t g_Frames = 0;
 
-static void DefaultForeignResize(void*) { std::abort(); }
+static void DefaultForeignResize(void*)
+{
+    std::abort();
+}
 ForeignResizeHandler g_OnForeignResize = DefaultForeignResize;
 
 namespace
@@ -114,7 +116,10 @@ void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bo
     return q;
 }
 
-bool IsManaged(const void* p) { return p && Live().count(p) != 0; }
+bool IsManaged(const void* p)
+{
+    return p && Live().count(p) != 0;
+}
 
 void Free(void* p)
 {
@@ -152,7 +157,8 @@ void* ReAlloc(void* p, size_t size, const char* file, int line)
         }
         // The usable size of an aligned block is what lies between it and the block end.
         uint8_t* base = static_cast<uint8_t*>(it->second);
-        old = static_cast<size_t>(HeaderOf(base)->size & 0x7fffffff) - static_cast<size_t>(static_cast<uint8_t*>(p) - base);
+        old = static_cast<size_t>(HeaderOf(base)->size & 0x7fffffff) -
+              static_cast<size_t>(static_cast<uint8_t*>(p) - base);
     }
     if (size == old) return p;
     if (size == 0)
@@ -182,7 +188,8 @@ int32_t GetSize(const void* p)
         auto it = Aligned().find(p);
         if (it == Aligned().end()) return 0;
         uint8_t* base = static_cast<uint8_t*>(it->second);
-        return (HeaderOf(base)->size & 0x7fffffff) - static_cast<int32_t>(static_cast<const uint8_t*>(p) - base);
+        return (HeaderOf(base)->size & 0x7fffffff) -
+               static_cast<int32_t>(static_cast<const uint8_t*>(p) - base);
     }
     return HeaderOf(p)->size & 0x7fffffff;
 }
@@ -205,5 +212,8 @@ void DumpMemory()
 
 void OnMainLoop() {}
 
-void OnFrame() { ++g_Frames; }
+void OnFrame()
+{
+    ++g_Frames;
+}
 } // namespace MemoryManager

@@ -34,18 +34,19 @@ std::string StartupTranscript(const std::string& dir, const std::string& game, u
            "/options.ini\n" + "Reading File " + path + "\n" + "Loaded File " + path + "\n" +
            "IFF wad found\n" + "Get Resolution\n" + "Get Header Information\n" + "InitKSLFunctions\n" +
            "ID_STRG\n" + "Create Window\n" + "AdjustWindowRectEx\n" + "RegisterClassEx\n" +
-           "CreateWindowEx\n" + "Init Graphics\n" + "GR_D3D_Init()\n" + "Create D3D9 interface\n" + "Enumerate Adapters\n" +
-           "Selected Resolution: 640x480\n" + "Get Current Desktop Display Mode\n" + "Prepare to create device\n" +
+           "CreateWindowEx\n" + "Init Graphics\n" + "GR_D3D_Init()\n" + "Create D3D9 interface\n" +
+           "Enumerate Adapters\n" + "Selected Resolution: 640x480\n" + "Get Current Desktop Display Mode\n" +
+           "Prepare to create device\n" +
            "Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, Hardware vertex processing\n" +
            "Creating screen render target\n" + "Get Device Caps\n" + "Graphics initialisation end...\n" +
-           "Background_InitTextures()\n" +
-           "Sprite_InitTextures()\n" + "Font_InitTextures()\n" + "Create Score Form\n" +
-           "Create Load Form\n" + "Create Error Form\n" + "LoadGameData()\n" + "initialise everything!\n" +
-           "Process Chunk: GEN8   " + std::to_string(headerLength) + "\n" + "Process Chunk: STRG   " +
-           std::to_string(stringsLength) + "\n" + "PrepareGame()\n" + "DataFile_Prepare() \n" +
-           "Extension_Prepare() \n" + "Code_Constant_Prepare() \n" + "Script_Prepare() \n" +
-           "TimeLine_Prepare() \n" + "Object_Prepare() \n" + "Preparing 0 objects:\n" + "Room_Prepare() \n" +
-           "Sound_Prepare() \n" + "InitGraphics() \n" + "Finished PrepareGame() \n" + "Run_Start\n";
+           "Background_InitTextures()\n" + "Sprite_InitTextures()\n" + "Font_InitTextures()\n" +
+           "Create Score Form\n" + "Create Load Form\n" + "Create Error Form\n" + "LoadGameData()\n" +
+           "initialise everything!\n" + "Process Chunk: GEN8   " + std::to_string(headerLength) + "\n" +
+           "Process Chunk: STRG   " + std::to_string(stringsLength) + "\n" + "PrepareGame()\n" +
+           "DataFile_Prepare() \n" + "Extension_Prepare() \n" + "Code_Constant_Prepare() \n" +
+           "Script_Prepare() \n" + "TimeLine_Prepare() \n" + "Object_Prepare() \n" +
+           "Preparing 0 objects:\n" + "Room_Prepare() \n" + "Sound_Prepare() \n" + "InitGraphics() \n" +
+           "Finished PrepareGame() \n" + "Run_Start\n";
 }
 
 TEST(Player, StartsAMinimalGameAndShutsDownOnTermOrInterrupt)

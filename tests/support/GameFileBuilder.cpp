@@ -213,14 +213,19 @@ void WriteTimeLineEntry(ChunkWriter& w, const TimeLineDesc& d)
 {
     w.String(d.name).I32(static_cast<int32_t>(d.moments.size()));
     const std::string base = w.UniqueLabel("tmln") + ".";
-    for (size_t i = 0; i < d.moments.size(); ++i) w.I32(d.moments[i].time).Offset(base + "event" + std::to_string(i));
+    for (size_t i = 0; i < d.moments.size(); ++i)
+        w.I32(d.moments[i].time).Offset(base + "event" + std::to_string(i));
     for (size_t i = 0; i < d.moments.size(); ++i)
     {
         const std::string n = std::to_string(i);
         // Event record: the action data's offset is its second word.
         w.Label(base + "event" + n).U32(0).Offset(base + "action" + n);
         // Action data: the precompiled entry at byte 32, the code text's offset at byte 60.
-        w.Label(base + "action" + n).Zeros(32).I32(d.moments[i].codeIndex).Zeros(24).String(d.moments[i].code);
+        w.Label(base + "action" + n)
+            .Zeros(32)
+            .I32(d.moments[i].codeIndex)
+            .Zeros(24)
+            .String(d.moments[i].code);
     }
 }
 

@@ -108,7 +108,8 @@ RunResult RunPlayer(const RunOptions& o)
     posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+        posix_spawn_file_actions_addclose(&fa, fd);
     if (!o.workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.workingDirectory.c_str());
     pid_t pid = 0;
     int rc = posix_spawn(&pid, o.binary.c_str(), &fa, nullptr, argv.data(), envp.data());
@@ -129,7 +130,8 @@ RunResult RunPlayer(const RunOptions& o)
     while (open > 0)
     {
         int elapsed = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
         bool want = (o.terminateAfterMs >= 0 && elapsed >= o.terminateAfterMs) ||
                     (!o.terminateOnOutput.empty() && r.out.find(o.terminateOnOutput) != std::string::npos);
         if (want && !stopSent)

@@ -28,13 +28,13 @@ private:
 struct RunOptions
 {
     std::string binary = VL_BINARY_PATH;
-    std::vector<std::string> args;     // after the program's own path
-    std::string workingDirectory;      // "" = the test's own
-    std::string dataHome;              // XDG_DATA_HOME; "" = a folder of the run's own
+    std::vector<std::string> args;                        // after the program's own path
+    std::string workingDirectory;                         // "" = the test's own
+    std::string dataHome;                                 // XDG_DATA_HOME; "" = a folder of the run's own
     std::vector<std::pair<std::string, std::string>> env; // more variables, or overrides ("" value unsets)
-    int timeoutMs = 30000;             // then the player is killed
-    int terminateAfterMs = -1;         // send stopSignal this long after the start (-1: never)
-    std::string terminateOnOutput;     // send stopSignal once standard output holds this text
+    int timeoutMs = 30000;                                // then the player is killed
+    int terminateAfterMs = -1;     // send stopSignal this long after the start (-1: never)
+    std::string terminateOnOutput; // send stopSignal once standard output holds this text
     int stopSignal = SIGTERM;
 };
 

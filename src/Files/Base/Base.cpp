@@ -10,8 +10,9 @@
 
 ShowMessageHook g_ShowMessageHook = nullptr;
 
-char* String_Concat(char* held, const char* s1, const char* s2, const char* s3, const char* s4, const char* s5,
-                    const char* s6, const char* s7, const char* s8, const char* s9, const char* s10)
+char* String_Concat(char* held, const char* s1, const char* s2, const char* s3, const char* s4,
+                    const char* s5, const char* s6, const char* s7, const char* s8, const char* s9,
+                    const char* s10)
 {
     const char* args[10] = {s1, s2, s3, s4, s5, s6, s7, s8, s9, s10};
     size_t lengths[10];
@@ -49,7 +50,8 @@ char16_t* String_ToWide(const char* s)
 {
     if (!s) s = "";
     size_t n = std::strlen(s);
-    char16_t* w = static_cast<char16_t*>(MemoryManager::Alloc((n + 1) * sizeof(char16_t), __FILE__, __LINE__, false));
+    char16_t* w =
+        static_cast<char16_t*>(MemoryManager::Alloc((n + 1) * sizeof(char16_t), __FILE__, __LINE__, false));
     if (!w) return nullptr;
     // Bytes widen unsigned: 0x80..0xFF become U+0080..U+00FF.
     for (size_t i = 0; i < n; ++i) w[i] = static_cast<char16_t>(static_cast<unsigned char>(s[i]));
@@ -122,7 +124,10 @@ void String_CopyBounded(char* dest, int size, const char* src)
 }
 
 // Only control characters and the blank trim; bytes of 128 and above are text.
-static inline bool IsTrimByte(unsigned char c) { return c <= 32; }
+static inline bool IsTrimByte(unsigned char c)
+{
+    return c <= 32;
+}
 
 void VCL_Trim(char** holder, const char* s)
 {
@@ -202,7 +207,10 @@ int Text_HashToNewline(char* text)
     return count;
 }
 
-float Random_Fraction() { return static_cast<float>(CRT_Rand()) * (1.0f / 32768.0f); }
+float Random_Fraction()
+{
+    return static_cast<float>(CRT_Rand()) * (1.0f / 32768.0f);
+}
 
 int Random_Int(int n)
 {

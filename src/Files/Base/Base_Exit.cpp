@@ -5,8 +5,14 @@
 
 static bool s_Catching = false;
 
-void Process_SetExitCatching(bool on) { s_Catching = on; }
-bool Process_IsExitCatching() { return s_Catching; }
+void Process_SetExitCatching(bool on)
+{
+    s_Catching = on;
+}
+bool Process_IsExitCatching()
+{
+    return s_Catching;
+}
 
 void Process_Exit(int code)
 {

@@ -2,7 +2,10 @@
 
 static uint32_t s_State = 1;
 
-void CRT_Srand(uint32_t seed) { s_State = seed; }
+void CRT_Srand(uint32_t seed)
+{
+    s_State = seed;
+}
 
 int CRT_Rand()
 {
@@ -10,4 +13,7 @@ int CRT_Rand()
     return static_cast<int>((s_State >> 16) & 0x7fff);
 }
 
-uint32_t CRT_GetSeed() { return s_State; }
+uint32_t CRT_GetSeed()
+{
+    return s_State;
+}

@@ -14,10 +14,7 @@ struct ByteReader
     ByteReader() = default;
     ByteReader(const void* d, uint32_t n) : data(static_cast<const uint8_t*>(d)), size(n) {}
 
-    bool Has(uint32_t offset, uint32_t length) const
-    {
-        return offset <= size && length <= size - offset;
-    }
+    bool Has(uint32_t offset, uint32_t length) const { return offset <= size && length <= size - offset; }
 
     template <typename T> bool Read(uint32_t offset, T& out) const
     {

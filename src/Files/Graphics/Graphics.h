@@ -18,7 +18,7 @@ class TBitmap;
 // 1 to 14 are the particle shapes (DDS 64 x 64), 15 the glyph sheet of the
 // built-in font and the overlay (DDS 256 x 128), 16 the splash picture (PNG 512 x 384).
 void BuiltinImages_Set(const uint8_t* table, uint32_t size);
-struct Texture;                // a native texture of the device; null while there is none
+struct Texture;                 // a native texture of the device; null while there is none
 using TNativeTexture = Texture; // the name the runtime knew it by
 TNativeTexture* BuiltinImages_CreateTexture(int32_t image);
 // The program's own table of 17 images.
@@ -55,9 +55,10 @@ void GR_3D_SetMode(bool on);
 // What the overlay asks of the game world, which installs it; any may be null.
 struct OverlayHooks
 {
-    bool (*leftReleased)() = nullptr;                    // the left button of device 0 released this step
-    void (*roomSize)(int32_t* width, int32_t* height) = nullptr; // the running room's size, left as is without one
-    bool (*paused)() = nullptr;                          // the debugger has paused the game
+    bool (*leftReleased)() = nullptr; // the left button of device 0 released this step
+    void (*roomSize)(int32_t* width,
+                     int32_t* height) = nullptr; // the running room's size, left as is without one
+    bool (*paused)() = nullptr;                  // the debugger has paused the game
     bool (*gameInfo)(const char** name, int32_t* major, int32_t* minor) = nullptr; // false: no game header
 };
 void Overlay_SetHooks(const OverlayHooks& hooks);
@@ -87,7 +88,6 @@ void Profiler_Begin(uint32_t colour, const char* name); // ignored past 1,024 ma
 void Profiler_End();
 int32_t Profiler_Depth();       // markers open
 int32_t Profiler_MarkerCount(); // markers of this frame
-
 
 // ---- Direct3D device, display and frame ------------------------------------------------
 namespace D3D
@@ -135,8 +135,8 @@ void EndFrame();
 bool Present();
 void GetLetterboxOffset(int32_t* x, int32_t* y);
 void BlitScreen();
-void DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-              uint32_t argb);
+void DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+              float v1, uint32_t argb);
 void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void LeaveFullscreen();
 void ReleaseScreen();
@@ -231,15 +231,15 @@ struct ImageInfo
 };
 struct Texture
 {
-    int32_t formatCode = 0;                  // engine format code
-    uint32_t size = 0;                       // width - 1 in bits 0-12, height - 1 in bits 13-25
-    uint32_t flags = 0;                      // bit 0: dirty render target
-    D3D::Texture* texture = nullptr;         // the device texture; null when it could not be made
-    D3D::Surface* renderSurface = nullptr;   // where drawing into it goes
-    D3D::Surface* depthSurface = nullptr;    // render targets only
-    void* pixelBlock = nullptr;              // managed block behind `pixels`
-    uint8_t* pixels = nullptr;               // last uploaded pixels, 16-byte aligned; null for images
-    Texture* next = nullptr;                 // list of all textures
+    int32_t formatCode = 0;                // engine format code
+    uint32_t size = 0;                     // width - 1 in bits 0-12, height - 1 in bits 13-25
+    uint32_t flags = 0;                    // bit 0: dirty render target
+    D3D::Texture* texture = nullptr;       // the device texture; null when it could not be made
+    D3D::Surface* renderSurface = nullptr; // where drawing into it goes
+    D3D::Surface* depthSurface = nullptr;  // render targets only
+    void* pixelBlock = nullptr;            // managed block behind `pixels`
+    uint8_t* pixels = nullptr;             // last uploaded pixels, 16-byte aligned; null for images
+    Texture* next = nullptr;               // list of all textures
     int32_t Width() const { return int32_t(size & 0x1FFF) + 1; }
     int32_t Height() const { return int32_t((size >> 13) & 0x1FFF) + 1; }
 };
@@ -270,7 +270,7 @@ void RenderTarget_CutTo(int32_t depth);
 void GR_Set_Blend_Mode(int32_t mode); // device; 0 normal, 1 add, 2 max, 3 subtract
 void GR_Set_Blend_Mode_Ext(int32_t source, int32_t destination);
 void GR_Get_Blend_Mode(int32_t* source, int32_t* destination); // 5, 6 at start
-void GR_D3D_Set_Culling(bool on);                             // device; off at start
+void GR_D3D_Set_Culling(bool on);                              // device; off at start
 bool GR_D3D_Get_Culling();
 void GR_Texture_Set_Interpolation(bool on); // device; linear filtering; the start-up option
 bool GR_Texture_Get_Interpolation();
@@ -286,10 +286,10 @@ void GR_D3D_Set_Shading(bool on);  // smooth when on; on at start
 // Linear fog of a script colour between start and end; stays off on a device without fog.
 void GR_D3D_Set_Fog(bool on, uint32_t colour, int16_t start, int16_t end);
 bool GR_D3D_Get_Fog();
-void GR_D3D_Settings_Init(); // replays the whole state onto the device
+void GR_D3D_Settings_Init();                  // replays the whole state onto the device
 void GR_Window_SetSize(int32_t w, int32_t h); // a room's target size: port and view area follow
 void GR_Get_Target_Size(int32_t* w, int32_t* h);
-int64_t GR_D3D_Get_Present_Time();   // microseconds the last present took
+int64_t GR_D3D_Get_Present_Time();         // microseconds the last present took
 void GR_D3D_Get_View_Port(int32_t out[4]); // x, y, w, h last set; -1 each at start
 void GR_D3D_Get_View_Area(float out[5]);   // x, y, w, h, angle last set; -1 each at start
 void GR_Clear_Alpha(uint32_t colour, double alpha);
@@ -360,7 +360,7 @@ struct TextureEntry
 };
 // Creators answer the id, or -1 (no slot taken) when the texture cannot be made.
 int32_t GR_Texture_Create_Target(int32_t width, int32_t height, bool renderTarget); // format 6
-int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t count); // an image file or "RAW " block
+int32_t GR_Texture_Create_From_Image(const void* bytes, int32_t count);  // an image file or "RAW " block
 int32_t GR_Texture_Create_From_Memory(const void* bytes, int32_t count); // a texture page
 int32_t GR_Texture_Create_From_Native(Texture* native, int32_t width, int32_t height);
 // count == width * height * 4: 32-bit pixels (B, G, R, A bytes, rows top-down); else an image file.
@@ -373,10 +373,10 @@ void GR_Texture_Free(int32_t id);   // the native texture freed; the record stay
 // The part of the texture the image covers (width * texel width); 1 when invalid.
 double GR_Texture_Get_Width(int32_t id);
 double GR_Texture_Get_Height(int32_t id);
-int32_t GR_Texture_GetWidth(int32_t id);  // pixels of the image; 0 when invalid
-int32_t GR_Texture_GetHeight(int32_t id); // pixels of the image; 0 when invalid
-int32_t GR_Texture_Count();               // entries in the table
-TNativeTexture* GR_Texture_Get_Native(int32_t id); // null when invalid
+int32_t GR_Texture_GetWidth(int32_t id);              // pixels of the image; 0 when invalid
+int32_t GR_Texture_GetHeight(int32_t id);             // pixels of the image; 0 when invalid
+int32_t GR_Texture_Count();                           // entries in the table
+TNativeTexture* GR_Texture_Get_Native(int32_t id);    // null when invalid
 const TextureEntry* GR_Texture_Get_Entry(int32_t id); // null when invalid
 void GR_Texture_Preload(int32_t id);
 void GR_Texture_Set_Priority(int32_t id, uint32_t priority);
@@ -388,7 +388,7 @@ void GR_Texture_Finalise(); // frees every native texture and record
 // invalid id or item, or one whose page texture is invalid, draws nothing.
 // A script colour (0x00BBGGRR) with alpha * 255 (truncated, clamped to 0..255) on top, as ARGB.
 uint32_t GR_ColourAlpha_To_ARGB(uint32_t colour, double alpha);
-float GR_3D_GetDepth();          // the z of every 2D vertex
+float GR_3D_GetDepth(); // the z of every 2D vertex
 
 void GR_Texture_Draw(int32_t tex, double x, double y);
 void GR_Texture_Draw_Ext(int32_t tex, double xo, double yo, double x, double y, double xs, double ys,
@@ -428,11 +428,11 @@ struct TPAGEntry
 constexpr uint32_t kTPAGEntrySize = 22;
 bool TPAG_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "TPAG"
 bool TPAG_Get(uint32_t entryOffset, TPAGEntry* out);                      // false: not an item
-int32_t TPAG_Count(); // slots of the table
+int32_t TPAG_Count();                                                     // slots of the table
 void TPAG_Clear();
 // The texture ids the texture chunk made, by page number (-1: the page failed).
 void TPAG_SetPageTextures(const int32_t* ids, int32_t count);
-int32_t TPAG_PageTexture(int32_t page); // -1 outside
+int32_t TPAG_PageTexture(int32_t page);    // -1 outside
 int32_t TPAG_Handle(uint32_t entryOffset); // -1 when not an item
 uint32_t TPAG_FromHandle(int32_t handle);  // the item's offset; 0 for anything but a handle
 bool TPAG_GetByHandle(int32_t handle, TPAGEntry* out);
@@ -457,11 +457,11 @@ void GR_TPAG_Draw_Quad(uint32_t entry, double x1, double y1, double x2, double y
 constexpr int32_t kViewCount = 32;
 struct RoomView
 {
-    uint8_t visible = 0;                          // 1 = visible; 0
+    uint8_t visible = 0;                              // 1 = visible; 0
     float xview = 0, yview = 0, wview = 0, hview = 0; // room rectangle shown
     float xport = 0, yport = 0, wport = 0, hport = 0; // where it is drawn in the target, pixels
-    float angle = 0;                              // degrees
-    int32_t surface = -1;                         // surface drawn into; -1 = the screen
+    float angle = 0;                                  // degrees
+    int32_t surface = -1;                             // surface drawn into; -1 = the screen
 };
 void GR_Views_Init();
 void GR_View_Set(int32_t index, double xport, double yport, double wport, double hport, double xview,
@@ -491,7 +491,7 @@ int32_t GR_Surface_Get_Texture(int32_t id);
 int32_t GR_Surface_Get_Target(); // -1: the screen
 // Draws into the surface with its own port and view area; another surface target is reset first.
 bool GR_Surface_Set_Target(int32_t id);
-bool GR_Surface_Reset_Target(); // the screen again, with the port and view area from before
+bool GR_Surface_Reset_Target();   // the screen again, with the port and view area from before
 void GR_Surface_Free(int32_t id); // the target reset first when it is this surface
 void GR_Surface_FreeAll();
 void GR_Surface_Finalise();
@@ -501,8 +501,8 @@ void GR_Surface_Draw_Ext(int32_t id, double x, double y, double xscale, double y
                          uint32_t colour, double alpha);
 void GR_Surface_Draw_Stretched(int32_t id, double x, double y, double width, double height, uint32_t colour,
                                double alpha);
-void GR_Surface_Draw_Part(int32_t id, double left, double top, double width, double height, double x, double y,
-                          double xscale, double yscale, uint32_t colour, double alpha);
+void GR_Surface_Draw_Part(int32_t id, double left, double top, double width, double height, double x,
+                          double y, double xscale, double yscale, uint32_t colour, double alpha);
 void GR_Surface_Draw_General(int32_t id, double left, double top, double width, double height, double x,
                              double y, double xscale, double yscale, double angle, uint32_t c1, uint32_t c2,
                              uint32_t c3, uint32_t c4, double alpha);
@@ -526,8 +526,8 @@ void GR_Transition_Finalise();
 void GR_Window_SetCaption(const char* utf8);
 const char* GR_Window_GetCaption(); // never null
 void GR_Window_SetColor(uint32_t bgr);
-uint32_t GR_Window_GetColor(); // 0x00BBGGRR
-uint32_t GR_Window_GetStoredColor(); // 0xFFBBGGRR outside the views; 0xFF000000 at start
+uint32_t GR_Window_GetColor();          // 0x00BBGGRR
+uint32_t GR_Window_GetStoredColor();    // 0xFFBBGGRR outside the views; 0xFF000000 at start
 void GR_Window_SetCursor(int32_t kind); // 0 to -22 show a cursor; any other kind is only kept
 int32_t GR_Window_GetCursor();
 void GR_Window_SetFullscreen(bool on); // used by the next reset, which it requests
@@ -542,7 +542,7 @@ int32_t GR_Window_GetWidth(); // client area
 int32_t GR_Window_GetHeight();
 int32_t GR_Window_MouseGetX(); // client coordinates
 int32_t GR_Window_MouseGetY();
-void GR_Window_MouseSet(int32_t x, int32_t y); // only while the window has the focus
+void GR_Window_MouseSet(int32_t x, int32_t y);    // only while the window has the focus
 void GR_Window_SetPrefSize(int32_t w, int32_t h); // the game size
 int32_t GR_Window_GetPrefWidth();
 int32_t GR_Window_GetPrefHeight();

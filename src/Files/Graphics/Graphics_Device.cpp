@@ -30,15 +30,13 @@ struct SavedStates
 };
 struct DeviceState
 {
-    double depth = 0;         // depth of 2D vertices drawn next
+    double depth = 0; // depth of 2D vertices drawn next
     int32_t circlePrecision = 24;
     int32_t profilerDepth = 0;
-    SavedStates saved = {};                           // kept by the overlay's 2D mode
+    SavedStates saved = {};                             // kept by the overlay's 2D mode
     float savedView[16] = {}, savedProjection[16] = {}; // kept by the overlay's 2D mode
 };
 DeviceState s_Dev;
-
-
 
 } // namespace
 

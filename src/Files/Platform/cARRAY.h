@@ -10,8 +10,8 @@
 
 template <typename T> struct cARRAY_CLASS
 {
-    int32_t length = 0;   // number of slots
-    T** items = nullptr;  // slot array, null when length is 0
+    int32_t length = 0;  // number of slots
+    T** items = nullptr; // slot array, null when length is 0
 
     cARRAY_CLASS() = default;
     cARRAY_CLASS(const cARRAY_CLASS&) = delete;
@@ -43,7 +43,8 @@ template <typename T> struct cARRAY_CLASS
             delete items[i];
             items[i] = nullptr;
         }
-        items = static_cast<T**>(MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
+        items = static_cast<T**>(
+            MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
         length = items ? n : 0;
     }
     void Clear() { SetLength(0); }
@@ -78,7 +79,8 @@ template <typename T> struct cARRAY_CLASS_NO_DELETE
             length = 0;
             return;
         }
-        items = static_cast<T**>(MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
+        items = static_cast<T**>(
+            MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
         length = items ? n : 0;
     }
     void Clear() { SetLength(0); }
@@ -109,7 +111,8 @@ template <typename T> struct cARRAY_STRUCTURE
             length = 0;
             return;
         }
-        items = static_cast<T*>(MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T), __FILE__, __LINE__));
+        items = static_cast<T*>(
+            MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T), __FILE__, __LINE__));
         length = items ? n : 0;
     }
     void Clear() { SetLength(0); }
@@ -151,7 +154,8 @@ template <typename T = char> struct cARRAY_MEMORY
             return;
         }
         for (int32_t i = n; i < length; ++i) FreeSlot(i);
-        items = static_cast<T**>(MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
+        items = static_cast<T**>(
+            MemoryManager::ReAlloc(items, static_cast<size_t>(n) * sizeof(T*), __FILE__, __LINE__));
         length = items ? n : 0;
     }
     void Clear() { SetLength(0); }

@@ -522,7 +522,8 @@ bool CInstance::CollisionPoint(float px, float py, bool wantPrecise)
     if (s == nullptr) return false;
     if (!(bbox_left <= px && px < bbox_right + 1.0 && bbox_top <= py && py < bbox_bottom + 1.0)) return false;
     if (wantPrecise && s->precise)
-        return s->CollisionPoint(place, static_cast<float>(Math_RoundToInt(px)), static_cast<float>(Math_RoundToInt(py)));
+        return s->CollisionPoint(place, static_cast<float>(Math_RoundToInt(px)),
+                                 static_cast<float>(Math_RoundToInt(py)));
     return true;
 }
 
@@ -536,7 +537,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     Order(&y1, &y2);
     if (!BoxMeets(this, x1, y1, x2, y2)) return false;
     if (!wantPrecise || !precise) return true;
-    return s->CollisionRectangle(place, SpriteRect{Math_RoundToInt(x1), Math_RoundToInt(y1), Math_RoundToInt(x2), Math_RoundToInt(y2)});
+    return s->CollisionRectangle(place, SpriteRect{Math_RoundToInt(x1), Math_RoundToInt(y1),
+                                                   Math_RoundToInt(x2), Math_RoundToInt(y2)});
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool wantPrecise)
@@ -597,7 +599,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool wantP
     if ((ay < bbox_top && by < bbox_top) || (ay >= bbox_bottom + 1.0 && by >= bbox_bottom + 1.0))
         return false;
     if (!wantPrecise || !precise) return true;
-    return s->CollisionLine(place, Math_RoundToInt(ax), Math_RoundToInt(ay), Math_RoundToInt(bx), Math_RoundToInt(by));
+    return s->CollisionLine(place, Math_RoundToInt(ax), Math_RoundToInt(ay), Math_RoundToInt(bx),
+                            Math_RoundToInt(by));
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool wantPrecise)

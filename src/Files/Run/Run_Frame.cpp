@@ -102,7 +102,8 @@ void MouseOn(int32_t subtype, int32_t x, int32_t y)
 void MouseGlobal(int32_t subtype)
 {
     ForListedEach(EVENT_MOUSE, subtype,
-                  [&](CInstance* i, int32_t objectIndex) { Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype); });
+                  [&](CInstance* i, int32_t objectIndex)
+                  { Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype); });
 }
 
 void KeepPreviousPositions()

@@ -20,15 +20,15 @@ constexpr int32_t ROOM_CHANGE_GAME_END = -100;   // end the game
 constexpr int32_t ROOM_CHANGE_RESTART = -200;    // start again from the first room
 constexpr int32_t ROOM_CHANGE_LOAD_GAME = -300;  // load the saved game named by Run_SaveFileName
 constexpr int32_t ROOM_CHANGE_ERROR_STOP = -400; // stop after a fatal run-time error
-extern uint8_t Run_AutomaticDraw;     // rooms are drawn and frames presented; 1
-extern int64_t Run_FrameReference;    // µs on the game clock: when the current frame was due
-extern int64_t Run_FrameRateStart;    // µs: start of the second being counted
-extern int32_t Run_FrameCount;        // frames counted in the current second; 0
-extern int32_t Run_FrameRate;         // frames in the last full second ("fps"); 0
-extern int64_t Run_PreviousFrameTime; // µs: the clock at the previous frame's start
-extern int64_t Run_DeltaTime;         // µs since the previous frame ("delta_time")
-extern int32_t Run_StepCounter;       // frames run since the game started; 0
-extern char* Run_SaveFileName;        // the saved game a pending ROOM_CHANGE_LOAD_GAME loads (managed); null
+extern uint8_t Run_AutomaticDraw;                // rooms are drawn and frames presented; 1
+extern int64_t Run_FrameReference;               // µs on the game clock: when the current frame was due
+extern int64_t Run_FrameRateStart;               // µs: start of the second being counted
+extern int32_t Run_FrameCount;                   // frames counted in the current second; 0
+extern int32_t Run_FrameRate;                    // frames in the last full second ("fps"); 0
+extern int64_t Run_PreviousFrameTime;            // µs: the clock at the previous frame's start
+extern int64_t Run_DeltaTime;                    // µs since the previous frame ("delta_time")
+extern int32_t Run_StepCounter;                  // frames run since the game started; 0
+extern char* Run_SaveFileName; // the saved game a pending ROOM_CHANGE_LOAD_GAME loads (managed); null
 
 // ---- Run-time globals (built-in variables read and write them) ----
 extern int32_t Run_Score;          // 0

@@ -12,7 +12,7 @@ class IniFile;
 extern uint8_t DebugMode;        // debug mode; 0
 extern uint8_t TraceMode;        // interpreter trace; 0 (not cleared by the option reset)
 extern uint8_t ExternalCallsOff; // DLL calls return at once; 0
-extern uint8_t Code_UseVM;     // 1: bytecode machine, 0: tree interpreter; 1 (defined with the code objects)
+extern uint8_t Code_UseVM; // 1: bytecode machine, 0: tree interpreter; 1 (defined with the code objects)
 // NoAudio is declared with the sound (Files/Sound/Sound.h), InAWindow with the options.
 extern uint8_t InputRecording; // "-record"; 0
 extern uint8_t InputPlayback;  // "-playback"; 0

@@ -168,25 +168,25 @@ bool ProcessChunks(const ByteReader& file)
     GameFile_Use(file); // kept for the readers that look across chunks (rooms)
     if (!GameFile_CheckFraming(file)) return false;
     bool unknown = false;
-    bool walked =
-        GameFile_WalkChunks(file,
-                            [&](const ChunkName& n, uint32_t off, uint32_t len)
-                            {
-                                g_pConsole->Output("Process Chunk: %s   %d\n", n.text, static_cast<int32_t>(len));
-                                if (len == 0) return true;
-                                for (const SecondPassRow& row : kSecondPass)
-                                    if (ChunkName_Is(n, row.name))
-                                    {
-                                        if (!row.reader || row.reader(file, off, len)) return true;
-                                        ReportBadChunk(n);
-                                        return false;
-                                    }
-                                int32_t asNumber = 0;
-                                file.I32(off - 8, asNumber);
-                                g_pConsole->Output("unknown Chunk %s:%d\n", n.text, asNumber);
-                                unknown = true;
-                                return true;
-                            });
+    bool walked = GameFile_WalkChunks(file,
+                                      [&](const ChunkName& n, uint32_t off, uint32_t len)
+                                      {
+                                          g_pConsole->Output("Process Chunk: %s   %d\n", n.text,
+                                                             static_cast<int32_t>(len));
+                                          if (len == 0) return true;
+                                          for (const SecondPassRow& row : kSecondPass)
+                                              if (ChunkName_Is(n, row.name))
+                                              {
+                                                  if (!row.reader || row.reader(file, off, len)) return true;
+                                                  ReportBadChunk(n);
+                                                  return false;
+                                              }
+                                          int32_t asNumber = 0;
+                                          file.I32(off - 8, asNumber);
+                                          g_pConsole->Output("unknown Chunk %s:%d\n", n.text, asNumber);
+                                          unknown = true;
+                                          return true;
+                                      });
     if (g_LoadForm) g_LoadForm->percent = 0; // the load form's content
 
     return walked && !unknown;

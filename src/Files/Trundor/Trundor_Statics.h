@@ -4,9 +4,9 @@
 
 struct StaticEntry
 {
-    int order;          // position in the start-up order
-    const char* name;   // what the row holds
-    void (*init)();     // start state (null: the object starts zeroed)
+    int order;            // position in the start-up order
+    const char* name;     // what the row holds
+    void (*init)();       // start state (null: the object starts zeroed)
     void (*exitAction)(); // run at process end, in reverse order (null: none)
 };
 

@@ -104,7 +104,7 @@ enum VMHandler : uint8_t
 #define VM_HANDLER_ENUM(name, label) H_##name,
     VM_HANDLERS(VM_HANDLER_ENUM)
 #undef VM_HANDLER_ENUM
-    H_COUNT
+        H_COUNT
 };
 
 // Argument slots a script call sets aside (argument0 ... argument15).

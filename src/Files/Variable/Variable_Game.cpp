@@ -241,8 +241,10 @@ const Row kRows[] = {
      SET(IO_SetCurrentButton(Rounded(v), 0); return true;)},
     {"mouse_lastbutton", GET(return Put(out, IO_GetLastButton(0));),
      SET(IO_SetLastButton(Rounded(v), 0); return true;)},
-    {"keyboard_key", GET(return Put(out, IO_GetCurrentKey());), SET(IO_SetCurrentKey(Rounded(v)); return true;)},
-    {"keyboard_lastkey", GET(return Put(out, IO_GetLastKey());), SET(IO_SetLastKey(Rounded(v)); return true;)},
+    {"keyboard_key", GET(return Put(out, IO_GetCurrentKey());),
+     SET(IO_SetCurrentKey(Rounded(v)); return true;)},
+    {"keyboard_lastkey", GET(return Put(out, IO_GetLastKey());),
+     SET(IO_SetLastKey(Rounded(v)); return true;)},
     {"keyboard_lastchar", GET({
          char text[4] = {};
          char* cursor = text;

@@ -143,7 +143,7 @@ void HostWindow_SetStyle(uint32_t style); // HOSTWINDOW_STYLE_* bits
 // Moves the window so its outer top-left corner is at (x, y) on the desktop.
 void HostWindow_SetPosition(int32_t x, int32_t y);
 void HostWindow_GetPosition(int32_t* x, int32_t* y); // outer top-left corner; either may be null
-bool HostWindow_HasFocus(); // the window has the keyboard focus
+bool HostWindow_HasFocus();                          // the window has the keyboard focus
 // The native window for the graphics layer (SDL_Window*), null without one.
 void* HostWindow_NativeHandle();
 
@@ -162,10 +162,10 @@ constexpr uint32_t HOST_JOY_POV_CENTERED = 65535;
 struct HostJoystickState
 {
     uint32_t axes[6] = {32768, 32768, 32768, 32768, 32768, 32768}; // x, y, z, r, u, v
-    uint32_t buttons = 0;                   // bit mask
-    uint32_t pov = HOST_JOY_POV_CENTERED;   // degrees x 100
-    int32_t axisCount = 0, buttonCount = 0; // what the device has
-    char name[64] = {};                     // the device's name
+    uint32_t buttons = 0;                                          // bit mask
+    uint32_t pov = HOST_JOY_POV_CENTERED;                          // degrees x 100
+    int32_t axisCount = 0, buttonCount = 0;                        // what the device has
+    char name[64] = {};                                            // the device's name
 };
 // Joystick 0 or 1 (the games' 1 and 2); false when there is no such device.
 bool HostWindow_GetJoystick(int32_t index, HostJoystickState* out);

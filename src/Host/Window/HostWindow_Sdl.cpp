@@ -20,8 +20,8 @@ struct SdlState
     SDL_Window* window = nullptr; // the game window
     SDL_Cursor* cursors[kHostCursorCount] = {};
     bool cursorsLoaded = false;
-    bool joystick = false;               // SDL's joystick layer is running
-    SDL_Joystick* joysticks[2] = {};     // opened on first read
+    bool joystick = false;           // SDL's joystick layer is running
+    SDL_Joystick* joysticks[2] = {}; // opened on first read
 };
 SdlState s_Sdl;
 
@@ -92,10 +92,8 @@ struct KeyRun
     uint32_t vk;
 };
 const KeyRun kRuns[] = {
-    {SDL_SCANCODE_A, SDL_SCANCODE_Z, 0x41},
-    {SDL_SCANCODE_1, SDL_SCANCODE_9, 0x31},
-    {SDL_SCANCODE_F1, SDL_SCANCODE_F12, 0x70},
-    {SDL_SCANCODE_F13, SDL_SCANCODE_F24, 0x7C},
+    {SDL_SCANCODE_A, SDL_SCANCODE_Z, 0x41},       {SDL_SCANCODE_1, SDL_SCANCODE_9, 0x31},
+    {SDL_SCANCODE_F1, SDL_SCANCODE_F12, 0x70},    {SDL_SCANCODE_F13, SDL_SCANCODE_F24, 0x7C},
     {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9, 0x61},
 };
 
@@ -549,7 +547,8 @@ bool GetJoystick(int32_t index, HostJoystickState* out)
     int axes = SDL_JoystickNumAxes(j), buttons = SDL_JoystickNumButtons(j);
     out->axisCount = axes < 6 ? axes : 6;
     out->buttonCount = buttons < 32 ? buttons : 32;
-    for (int a = 0; a < out->axisCount; ++a) out->axes[a] = HostWindow_JoystickAxis(SDL_JoystickGetAxis(j, a));
+    for (int a = 0; a < out->axisCount; ++a)
+        out->axes[a] = HostWindow_JoystickAxis(SDL_JoystickGetAxis(j, a));
     for (int b = 0; b < out->buttonCount; ++b)
         if (SDL_JoystickGetButton(j, b)) out->buttons |= 1u << b;
     if (SDL_JoystickNumHats(j) > 0) out->pov = HostWindow_JoystickPov(SDL_JoystickGetHat(j, 0));

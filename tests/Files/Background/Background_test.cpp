@@ -28,7 +28,8 @@ protected:
         uint32_t off = 0, len = 0;
         ByteReader file(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
         // The page items, so that their handles are known.
-        if (GameFileBuilder::FindChunk(m_Bytes, "TPAG", &off, &len) && !TPAG_Load(file, off, len)) return false;
+        if (GameFileBuilder::FindChunk(m_Bytes, "TPAG", &off, &len) && !TPAG_Load(file, off, len))
+            return false;
         if (!GameFileBuilder::FindChunk(m_Bytes, "BGND", &off, &len)) return false;
         return Background_Load(file, off, len);
     }

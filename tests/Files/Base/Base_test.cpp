@@ -34,8 +34,8 @@ TEST(Console, DumpMemoryPrintsThirtyTwoBitWidths)
     MemoryManager::DumpMemory();
     std::string out = testing::internal::GetCapturedStdout();
     char expect[128];
-    std::snprintf(expect, sizeof expect, "Total memory used = %d(0x%08x) bytes\n", MemoryManager::g_BytesInUse,
-                  static_cast<unsigned>(MemoryManager::g_BytesInUse));
+    std::snprintf(expect, sizeof expect, "Total memory used = %d(0x%08x) bytes\n",
+                  MemoryManager::g_BytesInUse, static_cast<unsigned>(MemoryManager::g_BytesInUse));
     EXPECT_EQ(out, expect);
 }
 
@@ -52,7 +52,8 @@ TEST(Console, MemoryReportsReachTheConsoleOnceItIsInstalled)
     std::string out = testing::internal::GetCapturedStdout();
     Console_SetTap(nullptr, nullptr);
     EXPECT_EQ(tapped.rfind("Total memory used = ", 0), 0u) << tapped;
-    EXPECT_EQ(tapped.find("Total memory used", 1), std::string::npos) << "only the installed report goes through the console";
+    EXPECT_EQ(tapped.find("Total memory used", 1), std::string::npos)
+        << "only the installed report goes through the console";
     EXPECT_EQ(out, tapped + tapped) << "both reach standard output";
 }
 
@@ -106,7 +107,7 @@ TEST(BaseStrings, TrimTable)
         {"     ", ""},
         {"", ""},
         {"abc", "abc"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},       // UTF-8 letters at the end are text
+        {"caf\xC3\xA9", "caf\xC3\xA9"}, // UTF-8 letters at the end are text
         {"\xC3\xA9t\xC3\xA9 ", "\xC3\xA9t\xC3\xA9"},
     };
     for (const Case& c : cases)

@@ -326,11 +326,10 @@ TEST_F(DataStructures, TextsReadBackIntoTheSameContent)
 
 TEST_F(DataStructures, GameCodeKeepsContainersByHandle)
 {
-    EXPECT_EQ(
-        Run("var l, m; l = ds_list_create(); ds_list_add(l, 'b'); ds_list_add(l, 'a');"
-            "ds_list_sort(l, 1); m = ds_map_create(); ds_map_add(m, 'first', ds_list_find_value(l, 0));"
-            "ds_list_destroy(l); return ds_map_find_value(m, 'first') + string(ds_list_create())"),
-        "'a0'");
+    EXPECT_EQ(Run("var l, m; l = ds_list_create(); ds_list_add(l, 'b'); ds_list_add(l, 'a');"
+                  "ds_list_sort(l, 1); m = ds_map_create(); ds_map_add(m, 'first', ds_list_find_value(l, 0));"
+                  "ds_list_destroy(l); return ds_map_find_value(m, 'first') + string(ds_list_create())"),
+              "'a0'");
     EXPECT_EQ(Run("var g; g = ds_grid_create(3, 3); ds_grid_set_region(g, 0, 0, 2, 2, 1);"
                   "ds_grid_add_disk(g, 1, 1, 1, 1); return ds_grid_get_sum(g, 0, 0, 2, 2)"),
               "14");

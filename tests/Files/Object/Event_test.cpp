@@ -119,8 +119,8 @@ protected:
         ASSERT_TRUE(p.Add("code_Object_child_Step_0", "call.i inherited 0\npopz.v\n" + NoteCode("C.step")))
             << p.error;
         ASSERT_TRUE(p.Add("code_Object_spawner_Step_0", NoteCode("S.step") +
-                                                           "push.e 3\nconv.i.v\ncall.i spawn 1\n"
-                                                           "popz.v\n"))
+                                                            "push.e 3\nconv.i.v\ncall.i spawn 1\n"
+                                                            "popz.v\n"))
             << p.error;
         ASSERT_TRUE(p.Add("code_Object_wiper_Step_1", NoteCode("W.begin") + "call.i wipe 0\npopz.v\n"))
             << p.error;

@@ -72,17 +72,17 @@ TEST_F(VMTest, EveryOpcodeByItsByte)
         const char* source; // the instruction alone, on an empty stack
         bool pops;
     } opcodes[] = {
-        {0x03, "conv.i.d", true},  {0x04, "mul.i.i", true},       {0x05, "div.i.i", true},
-        {0x06, "rem.i.i", true},   {0x07, "mod.i.i", true},       {0x08, "add.i.i", true},
-        {0x09, "sub.i.i", true},   {0x0A, "and.i.i", true},       {0x0B, "or.i.i", true},
-        {0x0C, "xor.i.i", true},   {0x0D, "neg.i", true},         {0x0E, "not.i", true},
-        {0x0F, "shl.i.i", true},   {0x10, "shr.i.i", true},       {0x11, "slt.i.i", true},
-        {0x12, "sle.i.i", true},   {0x13, "seq.i.i", true},       {0x14, "sne.i.i", true},
-        {0x15, "sge.i.i", true},   {0x16, "sgt.i.i", true},       {0x41, "pop.v.i local.x", true},
-        {0x82, "dup.i", true},     {0x9D, "ret.v", true},         {0x9E, "exit.i", false},
-        {0x9F, "popz.v", true},    {0xB7, "b end", false},        {0xB8, "bt end", true},
-        {0xB9, "bf end", true},    {0xBB, "pushenv end", true},   {0xBC, "popenv end", false},
-        {0xC0, "push.i 1", false}, {0xDA, "call.i callee 1", true},  {0xFF, "break.i 7", false},
+        {0x03, "conv.i.d", true},  {0x04, "mul.i.i", true},         {0x05, "div.i.i", true},
+        {0x06, "rem.i.i", true},   {0x07, "mod.i.i", true},         {0x08, "add.i.i", true},
+        {0x09, "sub.i.i", true},   {0x0A, "and.i.i", true},         {0x0B, "or.i.i", true},
+        {0x0C, "xor.i.i", true},   {0x0D, "neg.i", true},           {0x0E, "not.i", true},
+        {0x0F, "shl.i.i", true},   {0x10, "shr.i.i", true},         {0x11, "slt.i.i", true},
+        {0x12, "sle.i.i", true},   {0x13, "seq.i.i", true},         {0x14, "sne.i.i", true},
+        {0x15, "sge.i.i", true},   {0x16, "sgt.i.i", true},         {0x41, "pop.v.i local.x", true},
+        {0x82, "dup.i", true},     {0x9D, "ret.v", true},           {0x9E, "exit.i", false},
+        {0x9F, "popz.v", true},    {0xB7, "b end", false},          {0xB8, "bt end", true},
+        {0xB9, "bf end", true},    {0xBB, "pushenv end", true},     {0xBC, "popenv end", false},
+        {0xC0, "push.i 1", false}, {0xDA, "call.i callee 1", true}, {0xFF, "break.i 7", false},
     };
     AddScript("callee", "exit.i");
     bool listed[256] = {};

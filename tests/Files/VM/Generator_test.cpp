@@ -190,10 +190,7 @@ protected:
         m_Self = Make(100001, 0, 1);
     }
 
-    void TearDown() override
-    {
-        VMTest::TearDown();
-    }
+    void TearDown() override { VMTest::TearDown(); }
 
     // Compiles and runs the text for self; the value it leaves, "error: ..."
     // for a compile error and "vmerror: ..." for an error of the machine.

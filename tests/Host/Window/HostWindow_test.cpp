@@ -44,7 +44,7 @@ TEST_F(NullWindow, DisplayModesAreTestedAgainstTheListAndNeverChanged)
     {
         int32_t w, h, hz, bits;
         bool listed;
-    } cases[] = {{1024, 768, 60, 32, true}, {1024, 768, 0, 0, true}, {-1, -1, -1, 32, true},
+    } cases[] = {{1024, 768, 60, 32, true}, {1024, 768, 0, 0, true},   {-1, -1, -1, 32, true},
                  {800, 600, 0, 0, false},   {1024, 768, 75, 0, false}, {0, 0, 0, 16, false}};
     for (const Case& c : cases)
     {
