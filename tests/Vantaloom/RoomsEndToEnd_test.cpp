@@ -57,5 +57,9 @@ TEST(PlayerRooms, TwoRoomsRunTheirEventsInOrderAndTheGameEndsItself)
         "B room end", "P room end", "B game end"};
     EXPECT_EQ(Said(r.out), expected) << r.out;
     EXPECT_NE(r.out.find("Entering main loop.\n"), std::string::npos);
+    // A game that ran reports its frame rates once, as it shuts down (fewer than 101 frames: the start
+    // figures).
+    EXPECT_NE(r.out.find("minFPS, maxFPS, avgFPS\n2147483647, -2147483648, 30\n"), std::string::npos)
+        << r.out;
 }
 } // namespace

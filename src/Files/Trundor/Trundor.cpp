@@ -734,14 +734,18 @@ int Vantaloom_Main(const char* programPath, const char* commandLine)
 
     InitSubsystems();
     Game_StartUp();
+    bool ran = false;
     while (Run_Running == 1 && !Window_QuitReceived())
     {
+        ran = true;
         Run_Tick();
         PumpMessages();
     }
     EndGame();
     GameEndCleanup();
     PostQuitToWindow();
+    // The frame-rate figures of a game that ran; a load that failed ends on its own line.
+    if (ran) Overlay_ReportFPS();
     ShutdownSubsystems();
     return 0;
 }
