@@ -187,21 +187,7 @@ bool Sound_Init(const ByteReader& file, uint32_t offset, uint32_t length)
 bool Wave_Init(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     g_pConsole->Output("Wave_Init()\n");
-    ChunkTable t;
-    if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
-    for (int32_t i = 0; i < g_Sounds.length; ++i)
-    {
-        CSound* s = g_Sounds.Get(i);
-        if (!s) continue;
-        s->wavImage = nullptr;
-        s->wavLength = 0;
-        uint32_t e = s->audoIndex >= 0 ? ChunkTable_Entry(file, t, static_cast<uint32_t>(s->audoIndex)) : 0;
-        uint32_t n = 0;
-        if (e == 0 || !file.U32(e, n) || !file.Has(e + 4, n) || n > INT32_MAX) continue;
-        s->wavImage = file.At(e + 4, n);
-        s->wavLength = static_cast<int32_t>(n);
-    }
-    return true;
+    return Sound_LinkWaves(file, offset, length, g_Sounds);
 }
 
 void Sound_ClearList()
