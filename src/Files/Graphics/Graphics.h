@@ -247,6 +247,9 @@ constexpr int32_t kRenderTargetDepth = 8;
 Texture* Texture_Create(int32_t width, int32_t height, int32_t levels, uint32_t flags, int32_t formatCode);
 Texture* Texture_CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, ImageInfo* info);
 Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, int32_t formatCode);
+// The header of a "RAW " block: true when the bytes start with one whose mode
+// (0: 32-bit BGRA, 1: 16-bit 4444) and size (1..8,192) are valid.
+bool Texture_ReadRawHeader(const void* bytes, int32_t count, int32_t* width, int32_t* height, int32_t* mode);
 bool Texture_Upload(Texture* texture, int32_t level, int32_t width, int32_t height, const void* pixels);
 void Texture_Resolve(Texture* texture);
 void Texture_Free(Texture* texture);

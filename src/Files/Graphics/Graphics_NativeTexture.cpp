@@ -154,6 +154,17 @@ Texture* Texture_CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t
     return t;
 }
 
+bool Texture_ReadRawHeader(const void* bytes, int32_t count, int32_t* width, int32_t* height, int32_t* mode)
+{
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    if (!b || count < 16 || std::memcmp(b, "RAW ", 4) != 0) return false;
+    std::memcpy(width, b + 4, 4);
+    std::memcpy(height, b + 8, 4);
+    std::memcpy(mode, b + 12, 4);
+    return (*mode == 0 || *mode == 1) && *width >= 1 && *height >= 1 && *width <= D3D::kMaxSize &&
+           *height <= D3D::kMaxSize;
+}
+
 Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, int32_t formatCode)
 {
     if (info) *info = ImageInfo();
@@ -162,12 +173,7 @@ Texture* Texture_CreateFromImage(void* bytes, int32_t count, ImageInfo* info, in
     if (count >= 4 && std::memcmp(b, "RAW ", 4) == 0)
     {
         int32_t w = 0, h = 0, mode = 0;
-        if (count < 16) return nullptr;
-        std::memcpy(&w, b + 4, 4);
-        std::memcpy(&h, b + 8, 4);
-        std::memcpy(&mode, b + 12, 4);
-        if ((mode != 0 && mode != 1) || w < 1 || h < 1 || w > D3D::kMaxSize || h > D3D::kMaxSize)
-            return nullptr;
+        if (!Texture_ReadRawHeader(b, count, &w, &h, &mode)) return nullptr;
         int64_t bpp = mode == 0 ? 4 : 2;
         // The block must hold exactly its pixels.
         if (int64_t(count) - 16 != int64_t(w) * h * bpp)

@@ -88,11 +88,7 @@ bool Decode(const void* bytes, int32_t count, Decoded* out)
     if (count >= 4 && std::memcmp(b, "RAW ", 4) == 0)
     {
         int32_t w = 0, h = 0, mode = 0;
-        if (count < 16) return false;
-        std::memcpy(&w, b + 4, 4);
-        std::memcpy(&h, b + 8, 4);
-        std::memcpy(&mode, b + 12, 4);
-        if ((mode != 0 && mode != 1) || !SizeFits(w, h)) return false;
+        if (!Texture_ReadRawHeader(b, count, &w, &h, &mode)) return false;
         int64_t need = 16 + int64_t(w) * h * (mode == 0 ? 4 : 2);
         if (need > count) return false;
         out->width = w;
