@@ -100,26 +100,3 @@ void GR_Draw_Rectangle_Color(double, double, double, double, uint32_t, uint32_t,
 void GR_Primitive_Begin(int32_t, int32_t) {}
 void GR_Primitive_Vertex(double, double) {}
 void GR_Primitive_End() {}
-// ---- particles ----
-namespace
-{
-Texture* s_ParticleShapes[14] = {}; // the shape textures, owned until shutdown
-} // namespace
-
-void Particle_InitTextures()
-{
-    for (int32_t i = 1; i <= 14; ++i)
-    {
-        Texture_Free(s_ParticleShapes[i - 1]);
-        s_ParticleShapes[i - 1] = BuiltinImages_CreateTexture(i);
-    }
-}
-void Particle_Shutdown()
-{
-    for (Texture*& t : s_ParticleShapes)
-    {
-        Texture_Free(t);
-        t = nullptr;
-    }
-}
-void Effect_Clear() {}
