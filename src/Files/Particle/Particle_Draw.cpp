@@ -124,14 +124,11 @@ void ParticleSystem_Draw(int32_t ps)
     bool interpolation = GR_Texture_Get_Interpolation();
     float z = GR_3D_GetDepth();
     DrawState state;
-    // A sprite drawer may run game code no more than drawing does; still, the
-    // system is looked up afresh for every particle in case its table moved.
+    // Drawing runs no game code, so the system and its list stay put meanwhile.
     for (int32_t n = 0; n < s->count; ++n)
     {
         int32_t i = s->oldToNew ? n : s->count - 1 - n;
         DrawParticle(s->particles[static_cast<size_t>(i)], s->x, s->y, z, state);
-        s = ParticleSystem_Get(ps);
-        if (!s) break;
     }
     state.Set(false);
     GR_Texture_Set_Interpolation(interpolation);
