@@ -521,6 +521,7 @@ void InitKSLFunctions()
 {
     Highscore_LoadFile();
     Function_Game_Init();
+    Function_Save_Init();
     Function_Math_Init();
     Function_Graphics_Init();
     Function_Action_Init();
