@@ -31,7 +31,6 @@ struct SavedStates
 struct DeviceState
 {
     double depth = 0; // depth of 2D vertices drawn next
-    int32_t circlePrecision = 24;
     int32_t profilerDepth = 0;
     SavedStates saved = {};                             // kept by the overlay's 2D mode
     float savedView[16] = {}, savedProjection[16] = {}; // kept by the overlay's 2D mode
@@ -87,16 +86,3 @@ void GR_3D_SetMode(bool on)
     GR_3D_Mode = on ? 1 : 0;
 }
 
-// ---- drawing state ----
-void GR_Draw_Init()
-{
-    s_Dev.circlePrecision = 24;
-}
-int32_t GR_Draw_GetCirclePrecision()
-{
-    return s_Dev.circlePrecision;
-}
-void GR_Draw_Rectangle_Color(double, double, double, double, uint32_t, uint32_t, uint32_t, uint32_t, bool) {}
-void GR_Primitive_Begin(int32_t, int32_t) {}
-void GR_Primitive_Vertex(double, double) {}
-void GR_Primitive_End() {}

@@ -736,6 +736,7 @@ void Game_Reset()
     Dialog_Reset();
     DPlay_Reset();
     Particle_Reset();
+    GR_Draw_Init(); // circle table and free primitive
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.
