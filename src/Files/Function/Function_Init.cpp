@@ -23,5 +23,3 @@ void Function_Action_Init()
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
 void Function_Particle_Init() {}
-void Function_DPlay_Init() {}
-void Kibo_Functions_Init() {}

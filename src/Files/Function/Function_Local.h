@@ -105,6 +105,11 @@ bool File_CopyPath(const std::string& from, const std::string& to);
 // The words of an argument text as the games' platform splits a command line:
 // blanks part words, double quotes group, backslashes escape a quote only.
 std::vector<std::string> Function_SplitCommandLine(const char* text);
+// Starts a program with an argument vector (never a shell): a first word
+// without a folder is looked up on the search path. With wait, returns once it
+// has ended (the window keeps answering); else it is reaped later. False when
+// it cannot be started.
+bool Function_StartProgram(const std::vector<std::string>& words, bool wait);
 // Ends the open file search.
 void File_FindReset();
 // The registration pieces of Function_File_Init, in its order.

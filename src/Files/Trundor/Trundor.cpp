@@ -522,6 +522,7 @@ void InitKSLFunctions()
 {
     Highscore_LoadFile();
     Function_Game_Init();
+    Function_Save_Init();
     Function_Math_Init();
     Function_Graphics_Init();
     Function_Action_Init();
