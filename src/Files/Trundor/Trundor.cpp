@@ -331,6 +331,7 @@ bool InitSubsystems()
     Overlay_SetHooks(MakeOverlayHooks());
     Particle_SetHooks(MakeParticleHooks());
     GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
+    Sprite_InstallFontHooks();              // sprite fonts draw their glyphs as frames
     Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
     Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
     uint32_t size = 0;
