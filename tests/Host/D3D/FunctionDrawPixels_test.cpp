@@ -393,6 +393,22 @@ TEST_F(FunctionDraws, TheCallerSuppliesNegativeSubimagesAndDrawSelf)
     ExpectScreen({}, "nothing for a sprite that does not exist");
 }
 
+// Game code in source form reaches the functions by name with their argument counts.
+TEST_F(FunctionDraws, CompiledCodeDrawsThroughTheFunctions)
+{
+    self->sprite_index = 0;
+    self->image_index = 1;
+    self->x = 40, self->y = 30;
+    Blank();
+    EXPECT_EQ(Run("{ draw_self(); draw_sprite(0, -1, 10, 10); draw_background_part(0, 2, 0, 2, 2, 20, 20); }",
+                  self.get()),
+              "0");
+    ExpectScreen({{40, 30, 4, 4, kMagenta}, {10, 10, 4, 4, kMagenta}, {20, 20, 2, 2, kGreen}},
+                 "compiled calls");
+    EXPECT_EQ(Run("{ draw_sprite_ext(0, 0, 0, 0, 1, 1, 0, 0, 1, 99); }", self.get()).rfind("compile:", 0), 0u)
+        << "one argument too many";
+}
+
 TEST_F(FunctionDraws, TheFormsWithoutAlphaDrawInTheDrawAlpha)
 {
     GR_Set_Alpha(0.5);
