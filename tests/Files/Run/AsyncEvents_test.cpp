@@ -1,6 +1,7 @@
 // Answers of HTTP requests reach the game's asynchronous event in the next
 // frame, with their map in async_load, by the real player headless against a
-// server on 127.0.0.1; a failed request is delivered too and the game goes on.
+// server on 127.0.0.1; a failed request is delivered too and the game goes on,
+// and a request made by such an event waits for the next frame.
 #include "support/EventGame.h"
 #include "support/GameFileBuilder.h"
 #include "support/HttpServer.h"
@@ -45,8 +46,11 @@ TEST(AsyncEvents, HttpAnswersArriveInTheNextFrameNewestFirst)
                                " ds_map_find_value(m, 'url') + ' [' + ds_map_find_value(m, 'result') + '] ' +"
                                " string(ds_map_find_value(m, 'http_status')) + ' ' +"
                                " string(ds_map_find_value(m, 'status')));\n"
-                               "global.n += 1; if (global.n == 3) game_end();";
-    const std::string step = "if (global.n == 0) show_debug_message('> step before the answers');";
+                               "if (ds_map_find_value(m, 'id') == 2) http_get('" +
+                               server.Url("/again") +
+                               "');\n"
+                               "global.n += 1; if (global.n == 4) game_end();";
+    const std::string step = "show_debug_message('> step ' + string(global.n));";
     vl_test::GameFileBuilder b;
     b.Header({.roomOrder = {0}});
     b.Objects({vl_test::EventObject("obj_net", {Code(0, 0, create), Code(3, 0, step), Code(7, 62, answer)})});
@@ -63,10 +67,13 @@ TEST(AsyncEvents, HttpAnswersArriveInTheNextFrameNewestFirst)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> expected = {
         "ids 0 1 2 -1 -1",
-        "step before the answers",
+        "step 0",
         "2 " + server.Url("/closed") + " [] 0 -1",
         "1 " + server.Url("/post") + " [got-POST-k=v] 200 0",
         "0 " + server.Url("/get") + " [got-GET] 200 0",
+        // Asked for from an answer's event: answered at once, delivered a frame later.
+        "step 3",
+        "3 " + server.Url("/again") + " [got-GET] 200 0",
     };
     EXPECT_EQ(vl_test::Said(r.out), expected) << r.out;
     EXPECT_NE(r.out.find("HttpSendRequest: "), std::string::npos) << r.out;
