@@ -203,6 +203,7 @@ void ParseCommandLine(const char* text)
 {
     DebugMode = 0;
     ExternalCallsOff = 0;
+    External_SetCallsOff(false);
     InputRecording = 0;
     InputPlayback = 0;
     NoAudio = 0;
