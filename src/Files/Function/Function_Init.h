@@ -4,6 +4,7 @@
 #pragma once
 
 void Function_Game_Init();
+void Function_Save_Init();
 void Function_Math_Init();
 void Function_Graphics_Init();
 void Function_Action_Init();

@@ -70,6 +70,10 @@ template <size_t N> void Function_AddAll(const FunctionEntry (&entries)[N])
     for (const FunctionEntry& e : entries) Code_Function_Add(e.name, e.function, e.count);
 }
 
+// The text drawn for a value: a string's own text ("" without one), else the
+// real in single precision written as "%d" when whole and "%.2f" otherwise.
+const char* Function_ValueToText(const ScriptValue* v, char (&buffer)[1024]);
+
 // The longest text a string function builds, in bytes.
 constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
 
@@ -105,6 +109,11 @@ bool File_CopyPath(const std::string& from, const std::string& to);
 // The words of an argument text as the games' platform splits a command line:
 // blanks part words, double quotes group, backslashes escape a quote only.
 std::vector<std::string> Function_SplitCommandLine(const char* text);
+// Starts a program with an argument vector (never a shell): a first word
+// without a folder is looked up on the search path. With wait, returns once it
+// has ended (the window keeps answering); else it is reaped later. False when
+// it cannot be started.
+bool Function_StartProgram(const std::vector<std::string>& words, bool wait);
 // Ends the open file search.
 void File_FindReset();
 // The registration pieces of Function_File_Init, in its order.
@@ -114,3 +123,7 @@ void Function_Ini_Register();       // registry and ini (Function_Ini.cpp)
 void Function_Json_Register();      // HTTP and JSON (Function_Json.cpp)
 // Drops the open ini document without saving it (program start).
 void Ini_Discard();
+
+// The second half of Function_Resource_Init: paths, scripts, time lines,
+// objects and rooms (Function_Resource2.cpp).
+void Function_Resource2_Register();
