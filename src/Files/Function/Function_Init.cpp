@@ -19,7 +19,5 @@ void Function_Action_Init()
 {
     Function_Action_ResetParticles();
 }
-void Function_Resource_Init() {}
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
-void Function_Particle_Init() {}

@@ -123,3 +123,7 @@ void Function_Ini_Register();       // registry and ini (Function_Ini.cpp)
 void Function_Json_Register();      // HTTP and JSON (Function_Json.cpp)
 // Drops the open ini document without saving it (program start).
 void Ini_Discard();
+
+// The second half of Function_Resource_Init: paths, scripts, time lines,
+// objects and rooms (Function_Resource2.cpp).
+void Function_Resource2_Register();

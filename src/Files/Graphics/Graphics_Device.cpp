@@ -86,26 +86,3 @@ void GR_3D_SetMode(bool on)
     GR_3D_Mode = on ? 1 : 0;
 }
 
-// ---- particles ----
-namespace
-{
-Texture* s_ParticleShapes[14] = {}; // the shape textures, owned until shutdown
-} // namespace
-
-void Particle_InitTextures()
-{
-    for (int32_t i = 1; i <= 14; ++i)
-    {
-        Texture_Free(s_ParticleShapes[i - 1]);
-        s_ParticleShapes[i - 1] = BuiltinImages_CreateTexture(i);
-    }
-}
-void Particle_Shutdown()
-{
-    for (Texture*& t : s_ParticleShapes)
-    {
-        Texture_Free(t);
-        t = nullptr;
-    }
-}
-void Effect_Clear() {}

@@ -124,6 +124,47 @@ bool Room_Assign(int32_t index, int32_t source)
     return true;
 }
 
+namespace
+{
+template <typename T> void CopyRecords(cARRAY_STRUCTURE<T>& to, const cARRAY_STRUCTURE<T>& from)
+{
+    to.SetLength(from.length);
+    for (int32_t i = 0; i < to.length; ++i) to[i] = from[i];
+}
+} // namespace
+
+RoomDefinition* Room_EditDefinition(int32_t index)
+{
+    CRoom* room = s_Room.table.Exists(index) ? s_Room.table.Data(index) : nullptr;
+    if (!room) return nullptr;
+    RoomDefinition* def = room->definition;
+    if (!def) return room->definition = Room_NewDefinition();
+    bool shared = false;
+    for (int32_t r = 0; r < s_Room.table.Count() && !shared; ++r)
+        shared = r != index && s_Room.table.Exists(r) && s_Room.table.Data(r)->definition == def;
+    if (!shared) return def;
+    RoomDefinition* own = Room_NewDefinition();
+    CopyRecords(own->instances, def->instances);
+    CopyRecords(own->tiles, def->tiles);
+    own->ownsCode = false; // the creation code stays the shared definition's
+    return room->definition = own;
+}
+
+void Room_ClearDefinedInstances(int32_t index)
+{
+    RoomDefinition* def = Room_EditDefinition(index);
+    if (!def || def->instances.length == 0) return;
+    // Instances made from these records may still refer to their creation
+    // code: a definition of the module's keeps it until the rooms are freed.
+    if (def->ownsCode) CopyRecords(Room_NewDefinition()->instances, def->instances);
+    def->instances.Clear();
+}
+
+void Room_ClearDefinedTiles(int32_t index)
+{
+    if (RoomDefinition* def = Room_EditDefinition(index)) def->tiles.Clear();
+}
+
 int32_t Room_First()
 {
     return Room_Order.length > 0 ? Room_Order[0] : -1;

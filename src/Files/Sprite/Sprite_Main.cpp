@@ -1,5 +1,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 
+#include "Files/Font/Font.h"
 #include "Files/GameFile/GameFile_Table.h"
 #include "Files/Support/Support_File.h"
 
@@ -63,7 +64,7 @@ void Sprite_InitTextures()
 
 void Sprite_Shutdown()
 {
-    s_Sprite.table.names.Clear();
+    s_Sprite.table.ClearNames();
     for (int32_t i = 0; i < s_Sprite.table.Count(); ++i)
         if (CSprite* s = s_Sprite.table.Data(i)) s->FreeTextures();
     s_Sprite.table.Free();
@@ -143,4 +144,43 @@ bool Sprite_Assign(int32_t destination, int32_t source)
     if (destination == source) return true; // already a copy of itself
     s_Sprite.table.Fill(destination)->Assign(s_Sprite.table.Data(source));
     return true;
+}
+
+void Sprite_InstallFontHooks()
+{
+    FontSpriteHooks h;
+    h.info = [](int32_t sprite, int32_t* frames, int32_t* width, int32_t* height)
+    {
+        const CSprite* s = Sprite_Data(sprite);
+        if (!s) return false;
+        *frames = s->frameCount;
+        *width = s->width;
+        *height = s->height;
+        return true;
+    };
+    h.frameSpan = [](int32_t sprite, int32_t frame, int32_t* left, int32_t* right)
+    {
+        if (const CSprite* s = Sprite_Data(sprite))
+        {
+            SpriteRect r = s->GetFrameRect(frame);
+            // A frame bitmap's box is inclusive; the glyph wants the column after it.
+            if (!s->fromPages) r.right = r.right >= r.left ? r.right + 1 : r.left;
+            *left = r.left;
+            *right = r.right;
+        }
+    };
+    h.drawExt = [](int32_t sprite, int32_t frame, double x, double y, double xs, double ys, double angle,
+                   uint32_t colour, double alpha)
+    {
+        if (const CSprite* s = Sprite_Data(sprite))
+            s->DrawExt(frame, float(x), float(y), float(xs), float(ys), float(angle), colour, float(alpha));
+    };
+    h.drawGeneral = [](int32_t sprite, int32_t frame, double x, double y, double xs, double ys, double angle,
+                       uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, double alpha)
+    {
+        if (const CSprite* s = Sprite_Data(sprite))
+            s->DrawGeneral(frame, 0, 0, float(s->width), float(s->height), float(x), float(y), float(xs),
+                           float(ys), float(angle), c1, c2, c3, c4, float(alpha));
+    };
+    Font_SetSpriteHooks(h);
 }
