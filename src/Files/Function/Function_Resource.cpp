@@ -343,15 +343,7 @@ RES_FN(F_SpriteMerge)
     if (!to) return Fail("Trying to merge to non-existing sprite.");
     CSprite* from = ExistingSprite(I(argc, args, 1));
     if (!from) return Fail("Trying to merge from non-existing sprite.");
-    // Merging a sprite into itself would read the frames it appends.
-    if (to == from)
-    {
-        CSprite copy;
-        copy.Assign(from);
-        to->Merge(&copy);
-        return;
-    }
-    to->Merge(from);
+    to->Merge(from); // into itself as well: the frames twice
 }
 
 // The sprite and the file path of a save, or null after reporting why not.

@@ -178,11 +178,7 @@ RES_FN(F_PathAppend)
     if (!to) return Fail("Appending to non-existing path.");
     CPath* from = ExistingPath(I(argc, args, 1));
     if (!from) return Fail("Appending a non-existing path.");
-    if (to != from) return to->Append(from);
-    // A path appended to itself would read the points it is adding.
-    CPath copy;
-    copy.Assign(from);
-    to->Append(&copy);
+    to->Append(from); // onto itself as well: the points twice
 }
 RES_FN(F_PathDelete)
 {
