@@ -55,7 +55,7 @@ void Background_InitTextures()
 
 void Background_Shutdown()
 {
-    s_Background.table.names.Clear();
+    s_Background.table.ClearNames();
     for (int32_t i = 0; i < s_Background.table.Count(); ++i)
         if (CBackground* b = s_Background.table.Data(i)) b->FreeTexture();
     s_Background.table.Free();

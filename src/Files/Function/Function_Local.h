@@ -70,6 +70,10 @@ template <size_t N> void Function_AddAll(const FunctionEntry (&entries)[N])
     for (const FunctionEntry& e : entries) Code_Function_Add(e.name, e.function, e.count);
 }
 
+// The text drawn for a value: a string's own text ("" without one), else the
+// real in single precision written as "%d" when whole and "%.2f" otherwise.
+const char* Function_ValueToText(const ScriptValue* v, char (&buffer)[1024]);
+
 // The longest text a string function builds, in bytes.
 constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
 

@@ -64,7 +64,7 @@ void Sprite_InitTextures()
 
 void Sprite_Shutdown()
 {
-    s_Sprite.table.names.Clear();
+    s_Sprite.table.ClearNames();
     for (int32_t i = 0; i < s_Sprite.table.Count(); ++i)
         if (CSprite* s = s_Sprite.table.Data(i)) s->FreeTextures();
     s_Sprite.table.Free();

@@ -298,9 +298,38 @@ static OverlayHooks MakeOverlayHooks()
     return h;
 }
 
+// What particles ask of the running game: sprites to draw and the room's size and speed.
+static ParticleHooks MakeParticleHooks()
+{
+    ParticleHooks h;
+    h.spriteExists = Sprite_Exists;
+    h.spriteFrames = [](int32_t sprite)
+    {
+        CSprite* s = Sprite_Data(sprite);
+        return s ? s->frameCount : 0;
+    };
+    h.spriteDraw = [](int32_t sprite, int32_t frame, float x, float y, float xScale, float yScale,
+                      float angle, uint32_t colour, float alpha)
+    {
+        if (CSprite* s = Sprite_Data(sprite)) s->DrawExt(frame, x, y, xScale, yScale, angle, colour, alpha);
+    };
+    h.room = [](int32_t* width, int32_t* height, int32_t* speed)
+    {
+        CRoom* room = Run_CurrentRoom();
+        if (!room) return false;
+        *width = room->width;
+        *height = room->height;
+        *speed = room->speed;
+        return true;
+    };
+    h.fps = [] { return Run_FrameRate; };
+    return h;
+}
+
 bool InitSubsystems()
 {
     Overlay_SetHooks(MakeOverlayHooks());
+    Particle_SetHooks(MakeParticleHooks());
     GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
     Sprite_InstallFontHooks();              // sprite fonts draw their glyphs as frames
     Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
@@ -708,6 +737,7 @@ void Game_Reset()
     Dialog_Reset();
     DPlay_Reset();
     Particle_Reset();
+    GR_Draw_Init(); // circle table and free primitive
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.

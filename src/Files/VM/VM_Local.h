@@ -69,9 +69,9 @@ struct VMInstr
     X(PUSH_E, push_e)                       /* push.e */                                             \
     X(PUSH_D, push_d)                       /* push.d */                                             \
     X(PUSHV_LOCAL, pushv_scalar)            /* push.v local.x (no index) */                          \
-    X(PUSHV_SELF, pushv_scalar)             /* push.v self.x (a script variable, no index) */        \
+    X(PUSHV_SELF, pushv_scalar)             /* push.v (self|default).x (a script variable, no index) */ \
     X(POPV_LOCAL, popv_scalar)              /* pop.v.(d|i|v) local.x (no index) */                   \
-    X(POPV_SELF, popv_scalar)               /* pop.v.(d|i|v) self.x (a script variable, no index) */ \
+    X(POPV_SELF, popv_scalar)               /* pop.v.(d|i|v) (self|default).x (script variable) */   \
     X(PUSHV_BUILTIN, pushv_builtin)         /* push.v self.x or other.x, x built in (no index) */    \
     X(ARITH, arith)                         /* add, sub, mul over d, i and real variants */          \
     X(CMP, cmp)                             /* the comparisons over d, i and real variants */        \
@@ -96,6 +96,12 @@ struct VMInstr
     X(CMPBR_NE, cmpbr_ne)                   /* as CMPBR with sne.i.v */                              \
     X(CMPBR_GE, cmpbr_ge)                   /* as CMPBR with sge.i.v */                              \
     X(CMPBR_GT, cmpbr_gt)                   /* as CMPBR with sgt.i.v */                              \
+    X(PUSHV_STACK_INDEX, pushv_stack_index) /* push.v x[] (instance and index on the stack) */         \
+    X(POPV_STACK_INDEX, popv_stack_index)   /* pop.v.(d|i|v) x[] (instance and index on the stack) */  \
+    X(PUSH_ELEM_S, push_elem_s)             /* push.e -7; push.v local.i; conv.v.i; push.v stack.a[] */ \
+    X(POP_ELEM_S, pop_elem_s)               /* the same ending pop.v.v stack.a[] */                 \
+    X(PUSH_ELEM2, push_elem2)               /* push.e -7; (local.i) * k + (local.j); push.v stack.a[] */ \
+    X(POP_ELEM2, pop_elem2)                 /* the same ending pop.v.v stack.a[] */                 \
     X(END, end)                             /* the sentinel after the last instruction */
 // clang-format on
 
