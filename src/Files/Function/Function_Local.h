@@ -154,3 +154,12 @@ void Ini_Discard();
 // The second half of Function_Resource_Init: paths, scripts, time lines,
 // objects and rooms (Function_Resource2.cpp).
 void Function_Resource2_Register();
+// The table operations shared by the resource kinds: each reports its text
+// (not fatal) when the index names no resource. Delete answers 1 or 0,
+// duplicate the new index (0 after the report), assign nothing.
+void Resource_Delete(ScriptValue* result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                     const char* error);
+void Resource_Duplicate(ScriptValue* result, int32_t index, bool (*exists)(int32_t), int32_t (*copy)(int32_t),
+                        const char* error);
+void Resource_Assign(ScriptValue* result, int32_t to, int32_t from, bool (*exists)(int32_t),
+                     bool (*assign)(int32_t, int32_t), const char* error);
