@@ -33,6 +33,7 @@
 #include "Files/DataFile/DataFile.h"
 #include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -691,6 +692,7 @@ void Game_Reset()
     Sprite_Reset();
     Background_Reset();
     Path_Reset();
+    Motion_Reset();
     TimeLine_Reset();
     Script_Reset();
     Function_Reset();

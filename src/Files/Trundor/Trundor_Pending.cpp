@@ -9,8 +9,6 @@ bool Extension_Prepare()
     return true;
 }
 
-void Motion_GridFreeAll() {}
-
 bool Extension_FindByName(const char*, int32_t* id)
 {
     *id = -1;
