@@ -58,6 +58,7 @@ void Function_Reset()
     Ini_Discard();
     s_Function.pausePending = s_Function.pauseLatched = false;
     Function_Action_ResetParticles();
+    Function_Interaction_Reset();
 }
 
 void Function_Action_ResetParticles() {}
