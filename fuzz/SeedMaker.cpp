@@ -7,7 +7,10 @@
 
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Instance.h"
 #include "Files/Support/Support_Stream.h"
+#include "Files/Variable/Variable.h"
 
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Grid.h"
@@ -471,6 +474,48 @@ void Images()
     Put("image", "stream_800", with(1, Bytes(raw.GetBuffer(), raw.GetBuffer() + raw.GetPosition())));
 }
 
+// Saved games of the world the savedgame target builds: game id 0, rooms 0 and 1, objects 0 and 1.
+void SavedGames()
+{
+    Variable_Prepare();
+    ScriptValue four{VALUE_REAL, nullptr, 4};
+    g_pGlobalVariables->Set(100001, 0, &four);
+    g_pGlobalVariables->Set(100001, 32003, &four);
+    auto save = [](bool homeStored)
+    {
+        CStream s(256);
+        for (int32_t v : {540, 0, 1, 0, 7, 3}) s.WriteInteger(v);
+        s.WriteReal(50);
+        for (int32_t v : {-1, 12}) s.WriteInteger(v);
+        s.WriteBoolean(1);
+        Variable_Save(&s);
+        s.WriteInteger(2);
+        for (int32_t slot = 0; slot < 2; ++slot)
+        {
+            bool present = slot == 1 || homeStored;
+            s.WriteBoolean(present);
+            if (!present) continue;
+            CRoom room;
+            auto* i = new CInstance(32, 48, 100001 + slot, slot, false);
+            ScriptValue text{VALUE_STRING, const_cast<char*>("hello"), 0};
+            i->variables->Set(100002, 0, &text);
+            i->alarm[0] = 5;
+            i->in_room = true;
+            room.active.InsertByDepth(i);
+            RoomTile t;
+            t.id = 10000001;
+            t.width = t.height = 16;
+            room.AddTile(t);
+            room.SaveToStream(&s);
+        }
+        s.WriteInteger(100002);
+        s.WriteInteger(10000001);
+        return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetPosition());
+    };
+    Put("savedgame", "current_room", save(false));
+    Put("savedgame", "stored_and_current", save(true));
+}
+
 void IniFiles()
 {
     auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
@@ -499,5 +544,6 @@ int main(int argc, char** argv)
     IniFiles();
     DSTexts();
     Images();
+    SavedGames();
     return s_Ok ? 0 : 1;
 }

@@ -23,6 +23,7 @@
 #include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Query.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Save.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -41,28 +42,21 @@ float Action_Relative(float field, double argument)
     return static_cast<float>(double(field) + double(static_cast<float>(argument)));
 }
 
+float Action_ArgX(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Action_Relative(self->x, Function_ArgReal(argc, args, i));
+}
+
+float Action_ArgY(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Action_Relative(self->y, Function_ArgReal(argc, args, i));
+}
+
 namespace
 {
 double Arg(int32_t argc, const ScriptValue* args, int32_t i)
 {
     return Function_ArgReal(argc, args, i);
-}
-float ArgF(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return static_cast<float>(Arg(argc, args, i));
-}
-bool ArgB(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return ScriptValue_IsTrue(Arg(argc, args, i));
-}
-// Self's x and y for the actions whose x and y arguments obey the switch.
-float RelX(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return Action_Relative(self->x, Arg(argc, args, i));
-}
-float RelY(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return Action_Relative(self->y, Arg(argc, args, i));
 }
 
 // ---- obsolete names, sprite, switch ----
@@ -76,7 +70,7 @@ ACTION_FN(F_ActionSetSprite)
     (void)result, (void)other;
     if (!self) return;
     Run_InstanceSetSprite(self, Function_ArgInt(argc, args, 0));
-    const float scale = ArgF(argc, args, 1);
+    const float scale = Function_ArgFloat(argc, args, 1);
     if (scale > 0)
     {
         self->SetImageXScale(scale);
@@ -87,7 +81,7 @@ ACTION_FN(F_ActionSetSprite)
 ACTION_FN(F_ActionSetRelative)
 {
     (void)result, (void)self, (void)other;
-    Argument_Relative = ArgB(argc, args, 0) ? 1 : 0;
+    Argument_Relative = Function_ArgBool(argc, args, 0) ? 1 : 0;
 }
 
 // ---- motion ----
@@ -117,11 +111,11 @@ ACTION_FN(F_ActionSetMotion)
     (void)result, (void)other;
     if (!self) return;
     if (Argument_Relative)
-        self->AddMotion(ArgF(argc, args, 0), ArgF(argc, args, 1));
+        self->AddMotion(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1));
     else
     {
-        self->SetDirection(ArgF(argc, args, 0));
-        self->SetSpeed(ArgF(argc, args, 1));
+        self->SetDirection(Function_ArgFloat(argc, args, 0));
+        self->SetSpeed(Function_ArgFloat(argc, args, 1));
     }
 }
 
@@ -155,13 +149,14 @@ ACTION_FN(F_ActionMovePoint)
 {
     (void)result, (void)other;
     if (self)
-        Run_MoveTowardsPoint(self, RelX(self, argc, args, 0), RelY(self, argc, args, 1), ArgF(argc, args, 2));
+        Run_MoveTowardsPoint(self, Action_ArgX(self, argc, args, 0), Action_ArgY(self, argc, args, 1),
+                             Function_ArgFloat(argc, args, 2));
 }
 
 ACTION_FN(F_ActionMoveTo)
 {
     (void)result, (void)other;
-    if (self) self->SetPosition(RelX(self, argc, args, 0), RelY(self, argc, args, 1));
+    if (self) self->SetPosition(Action_ArgX(self, argc, args, 0), Action_ArgY(self, argc, args, 1));
 }
 
 ACTION_FN(F_ActionMoveStart)
@@ -179,7 +174,7 @@ ACTION_FN(F_ActionMoveRandom)
 ACTION_FN(F_ActionSnap)
 {
     (void)result, (void)other;
-    Run_MoveSnap(self, ArgF(argc, args, 0), ArgF(argc, args, 1));
+    Run_MoveSnap(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1));
 }
 
 ACTION_FN(F_ActionWrap)
@@ -204,21 +199,22 @@ ACTION_FN(F_ActionReverseYDir)
 ACTION_FN(F_ActionMoveContact)
 {
     (void)result, (void)other;
-    Run_MoveContact(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgB(argc, args, 2) ? 1 : 0);
+    Run_MoveContact(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                    Function_ArgBool(argc, args, 2) ? 1 : 0);
 }
 
 ACTION_FN(F_ActionBounce)
 {
     (void)result, (void)other;
-    Run_MoveBounce(self, ArgB(argc, args, 0), Arg(argc, args, 1) == 1 ? 1 : 0);
+    Run_MoveBounce(self, Function_ArgBool(argc, args, 0), Arg(argc, args, 1) == 1 ? 1 : 0);
 }
 
 ACTION_FN(F_ActionPath)
 {
     (void)result, (void)other;
     if (!self) return;
-    self->StartPath(Function_ArgInt(argc, args, 0), ArgF(argc, args, 1), 1, 0, Arg(argc, args, 3) < 0.5,
-                    Function_ArgInt(argc, args, 2));
+    self->StartPath(Function_ArgInt(argc, args, 0), Function_ArgFloat(argc, args, 1), 1, 0,
+                    Arg(argc, args, 3) < 0.5, Function_ArgInt(argc, args, 2));
 }
 
 ACTION_FN(F_ActionPathEnd)
@@ -243,16 +239,17 @@ ACTION_FN(F_ActionLinearStep)
 {
     (void)result, (void)other;
     if (!self) return;
-    Motion_LinearStep(self, RelX(self, argc, args, 0), RelY(self, argc, args, 1), ArgF(argc, args, 2),
-                      RUN_ALL_INSTANCES, ArgB(argc, args, 3));
+    Motion_LinearStep(self, Action_ArgX(self, argc, args, 0), Action_ArgY(self, argc, args, 1),
+                      Function_ArgFloat(argc, args, 2), RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 3));
 }
 
 ACTION_FN(F_ActionPotentialStep)
 {
     (void)result, (void)other;
     if (!self) return;
-    Motion_PotentialStep(self, RelX(self, argc, args, 0), RelY(self, argc, args, 1), ArgF(argc, args, 2),
-                         RUN_ALL_INSTANCES, ArgB(argc, args, 3));
+    Motion_PotentialStep(self, Action_ArgX(self, argc, args, 0), Action_ArgY(self, argc, args, 1),
+                         Function_ArgFloat(argc, args, 2), RUN_ALL_INSTANCES,
+                         Function_ArgBool(argc, args, 3));
 }
 
 // ---- instances ----
@@ -292,16 +289,17 @@ ACTION_FN(F_ActionCreateObject)
     if (!self) return;
     // The index tested is the one created (truncated), so an index of 2.6 creates object 2 only when it
     // exists.
-    CreateObject(Function_TruncToInt(Arg(argc, args, 0)), RelX(self, argc, args, 1),
-                 RelY(self, argc, args, 2), false, 0, 0);
+    CreateObject(Function_TruncToInt(Arg(argc, args, 0)), Action_ArgX(self, argc, args, 1),
+                 Action_ArgY(self, argc, args, 2), false, 0, 0);
 }
 
 ACTION_FN(F_ActionCreateObjectMotion)
 {
     (void)result, (void)other;
     if (!self) return;
-    CreateObject(Function_TruncToInt(Arg(argc, args, 0)), RelX(self, argc, args, 1),
-                 RelY(self, argc, args, 2), true, ArgF(argc, args, 3), ArgF(argc, args, 4));
+    CreateObject(Function_TruncToInt(Arg(argc, args, 0)), Action_ArgX(self, argc, args, 1),
+                 Action_ArgY(self, argc, args, 2), true, Function_ArgFloat(argc, args, 3),
+                 Function_ArgFloat(argc, args, 4));
 }
 
 ACTION_FN(F_ActionCreateObjectRandom)
@@ -319,20 +317,22 @@ ACTION_FN(F_ActionCreateObjectRandom)
     int32_t pick;
     do pick = Random_Int(4);
     while (pick < 0 || pick > 3 || !Object_Exists(objects[pick]));
-    CreateObject(objects[pick], RelX(self, argc, args, 4), RelY(self, argc, args, 5), false, 0, 0);
+    CreateObject(objects[pick], Action_ArgX(self, argc, args, 4), Action_ArgY(self, argc, args, 5), false, 0,
+                 0);
 }
 
 ACTION_FN(F_ActionChangeObject)
 {
     (void)result, (void)other;
     if (!self) return;
-    Run_InstanceChange(self, Function_TruncToInt(Arg(argc, args, 0)), ArgF(argc, args, 1) >= 0.5f);
+    Run_InstanceChange(self, Function_TruncToInt(Arg(argc, args, 0)),
+                       Function_ArgFloat(argc, args, 1) >= 0.5f);
 }
 
 ACTION_FN(F_ActionKillPosition)
 {
     (void)result, (void)other;
-    if (self) Run_PositionDestroy(RelX(self, argc, args, 0), RelY(self, argc, args, 1));
+    if (self) Run_PositionDestroy(Action_ArgX(self, argc, args, 0), Action_ArgY(self, argc, args, 1));
 }
 
 // ---- sprite settings ----
@@ -341,17 +341,17 @@ ACTION_FN(F_ActionSpriteSet)
     (void)result, (void)other;
     if (!self) return;
     Run_InstanceSetSprite(self, Function_ArgInt(argc, args, 0));
-    if (Arg(argc, args, 1) >= 0) self->image_index = ArgF(argc, args, 1);
-    self->image_speed = ArgF(argc, args, 2);
+    if (Arg(argc, args, 1) >= 0) self->image_index = Function_ArgFloat(argc, args, 1);
+    self->image_speed = Function_ArgFloat(argc, args, 2);
 }
 
 ACTION_FN(F_ActionSpriteTransform)
 {
     (void)result, (void)other;
     if (!self) return;
-    self->SetImageXScale(ArgF(argc, args, 0));
-    self->SetImageYScale(ArgF(argc, args, 1));
-    self->SetImageAngle(ArgF(argc, args, 2));
+    self->SetImageXScale(Function_ArgFloat(argc, args, 0));
+    self->SetImageYScale(Function_ArgFloat(argc, args, 1));
+    self->SetImageAngle(Function_ArgFloat(argc, args, 2));
     const double mirror = Arg(argc, args, 3);
     if (mirror == 1 || mirror == 3) self->SetImageXScale(-self->image_xscale);
     if (mirror == 2 || mirror == 3) self->SetImageYScale(-self->image_yscale);
@@ -362,7 +362,7 @@ ACTION_FN(F_ActionSpriteColor)
     (void)result, (void)other;
     if (!self) return;
     self->image_blend = Function_ArgInt(argc, args, 0);
-    self->image_alpha = ArgF(argc, args, 1);
+    self->image_alpha = Function_ArgFloat(argc, args, 1);
 }
 
 // ---- rooms ----
@@ -416,7 +416,7 @@ ACTION_FN(F_ActionSetAlarm)
 ACTION_FN(F_ActionSleep)
 {
     (void)result, (void)self, (void)other;
-    if (ArgB(argc, args, 1))
+    if (Function_ArgBool(argc, args, 1))
     {
         Room_Draw();
         GR_D3D_Finish_Frame(true);
@@ -529,6 +529,19 @@ ACTION_FN(F_ActionRestartGame)
     Run_GameRestart();
 }
 
+// Both go through the saved games' own sandboxed names, as game_save and game_load do.
+ACTION_FN(F_ActionSaveGame)
+{
+    (void)result, (void)self, (void)other;
+    if (const char* name = Function_ArgText(argc, args, 0)) Game_SaveNamed(name);
+}
+
+ACTION_FN(F_ActionLoadGame)
+{
+    (void)result, (void)self, (void)other;
+    if (const char* name = Function_ArgText(argc, args, 0)) Game_RequestLoad(name);
+}
+
 // The file for a replacement: in the save area or the game's folder, through the sandbox.
 bool ReplacementFile(int32_t argc, const ScriptValue* args, int32_t i)
 {
@@ -639,7 +652,8 @@ void Function_Action_RegisterState()
         {"action_show_video", F_ActionShowVideo, 3},
         {"action_end_game", F_ActionEndGame, 0},
         {"action_restart_game", F_ActionRestartGame, 0},
-        // action_save_game and action_load_game are registered with the saved games.
+        {"action_save_game", F_ActionSaveGame, 1},
+        {"action_load_game", F_ActionLoadGame, 1},
         {"action_replace_sprite", F_ActionReplaceSprite, 3},
         {"action_replace_sound", F_ActionReplaceSound, 2},
         {"action_replace_background", F_ActionReplaceBackground, 2},

@@ -24,18 +24,10 @@ double Arg(int32_t argc, const ScriptValue* args, int32_t i)
 {
     return Function_ArgReal(argc, args, i);
 }
-float RelX(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return Action_Relative(self->x, Arg(argc, args, i));
-}
-float RelY(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return Action_Relative(self->y, Arg(argc, args, i));
-}
 
 bool IfEmpty(CInstance* self, int32_t argc, const ScriptValue* args)
 {
-    const float x = RelX(self, argc, args, 0), y = RelY(self, argc, args, 1);
+    const float x = Action_ArgX(self, argc, args, 0), y = Action_ArgY(self, argc, args, 1);
     return Function_ArgInt(argc, args, 2) == 0 ? Run_PlaceFree(self, x, y) : Run_PlaceEmpty(self, x, y);
 }
 
@@ -78,8 +70,9 @@ ACTION_FN(F_ActionIfObject)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Run_PlaceMeeting(self, Function_ArgInt(argc, args, 0), RelX(self, argc, args, 1),
-                                              RelY(self, argc, args, 2)));
+    Function_SetReal(result,
+                     Run_PlaceMeeting(self, Function_ArgInt(argc, args, 0), Action_ArgX(self, argc, args, 1),
+                                      Action_ArgY(self, argc, args, 2)));
 }
 
 ACTION_FN(F_ActionIfQuestion)
@@ -114,16 +107,12 @@ ACTION_FN(F_ActionIfMouse)
         Function_SetReal(result, IO_GetCurrentButton(0) == 0);
 }
 
-bool Aligned(float v, double snap)
-{
-    return !(snap > 0) || std::fabs(double(v) - std::nearbyint(double(v) / snap) * snap) < 0.001;
-}
-
 ACTION_FN(F_ActionIfAligned)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Aligned(self->x, Arg(argc, args, 0)) && Aligned(self->y, Arg(argc, args, 1)));
+    Function_SetReal(result, Function_OnGrid(self->x, Arg(argc, args, 0)) &&
+                                 Function_OnGrid(self->y, Arg(argc, args, 1)));
 }
 
 ACTION_FN(F_ActionIfVariable)

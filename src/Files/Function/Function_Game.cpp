@@ -24,19 +24,6 @@ namespace
 
 constexpr double kFarAway = 1000000; // what distance_to_object answers for no target
 
-float ArgF(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return static_cast<float>(Function_ArgReal(argc, args, i));
-}
-bool ArgB(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return ScriptValue_IsTrue(Function_ArgReal(argc, args, i));
-}
-int32_t ArgT(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return Function_TruncToInt(Function_ArgReal(argc, args, i));
-}
-
 void UpdateBox(CInstance* i)
 {
     if (i->bbox_dirty) i->ComputeBoundingBox();
@@ -52,14 +39,16 @@ GAME_FN(F_PlaceFree)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Run_PlaceFree(self, ArgF(argc, args, 0), ArgF(argc, args, 1)));
+    Function_SetReal(result,
+                     Run_PlaceFree(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1)));
 }
 
 GAME_FN(F_PlaceEmpty)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Run_PlaceEmpty(self, ArgF(argc, args, 0), ArgF(argc, args, 1)));
+    Function_SetReal(
+        result, Run_PlaceEmpty(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1)));
 }
 
 GAME_FN(F_PlaceMeeting)
@@ -68,21 +57,16 @@ GAME_FN(F_PlaceMeeting)
     int32_t obj = Function_ArgInt(argc, args, 2);
     if (obj == -1) obj = self->id;
     if (obj == -2) obj = other ? other->id : -4;
-    Function_SetReal(result, Run_PlaceMeeting(self, obj, ArgF(argc, args, 0), ArgF(argc, args, 1)));
-}
-
-bool OnGrid(float v, double snap)
-{
-    if (!(snap > 0)) return true;
-    return std::fabs(double(v) - std::nearbyint(double(v) / snap) * snap) < 0.001;
+    Function_SetReal(result, Run_PlaceMeeting(self, obj, Function_ArgFloat(argc, args, 0),
+                                              Function_ArgFloat(argc, args, 1)));
 }
 
 GAME_FN(F_PlaceSnapped)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, OnGrid(self->x, Function_ArgReal(argc, args, 0)) &&
-                                 OnGrid(self->y, Function_ArgReal(argc, args, 1)));
+    Function_SetReal(result, Function_OnGrid(self->x, Function_ArgReal(argc, args, 0)) &&
+                                 Function_OnGrid(self->y, Function_ArgReal(argc, args, 1)));
 }
 
 // ---- movement ----
@@ -96,25 +80,26 @@ GAME_FN(F_MoveRandom)
 GAME_FN(F_MoveSnap)
 {
     (void)result, (void)other;
-    Run_MoveSnap(self, ArgF(argc, args, 0), ArgF(argc, args, 1));
+    Run_MoveSnap(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1));
 }
 
 GAME_FN(F_MoveTowardsPoint)
 {
     (void)result, (void)other;
-    Run_MoveTowardsPoint(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2));
+    Run_MoveTowardsPoint(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                         Function_ArgFloat(argc, args, 2));
 }
 
 GAME_FN(F_MoveBounceSolid)
 {
     (void)result, (void)other;
-    Run_MoveBounce(self, ArgB(argc, args, 0), 0);
+    Run_MoveBounce(self, Function_ArgBool(argc, args, 0), 0);
 }
 
 GAME_FN(F_MoveBounceAll)
 {
     (void)result, (void)other;
-    Run_MoveBounce(self, ArgB(argc, args, 0), 1);
+    Run_MoveBounce(self, Function_ArgBool(argc, args, 0), 1);
 }
 
 GAME_FN(F_MoveContact)
@@ -122,33 +107,33 @@ GAME_FN(F_MoveContact)
     (void)result, (void)other;
     if (!self) return;
     if (Run_PlaceFree(self, self->x, self->y))
-        Run_MoveContact(self, ArgF(argc, args, 0), -1, 0);
+        Run_MoveContact(self, Function_ArgFloat(argc, args, 0), -1, 0);
     else
-        Run_MoveOutside(self, ArgF(argc, args, 0), -1, 0);
+        Run_MoveOutside(self, Function_ArgFloat(argc, args, 0), -1, 0);
 }
 
 GAME_FN(F_MoveContactSolid)
 {
     (void)result, (void)other;
-    Run_MoveContact(self, ArgF(argc, args, 0), ArgF(argc, args, 1), 0);
+    Run_MoveContact(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1), 0);
 }
 
 GAME_FN(F_MoveContactAll)
 {
     (void)result, (void)other;
-    Run_MoveContact(self, ArgF(argc, args, 0), ArgF(argc, args, 1), 1);
+    Run_MoveContact(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1), 1);
 }
 
 GAME_FN(F_MoveOutsideSolid)
 {
     (void)result, (void)other;
-    Run_MoveOutside(self, ArgF(argc, args, 0), ArgF(argc, args, 1), 0);
+    Run_MoveOutside(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1), 0);
 }
 
 GAME_FN(F_MoveOutsideAll)
 {
     (void)result, (void)other;
-    Run_MoveOutside(self, ArgF(argc, args, 0), ArgF(argc, args, 1), 1);
+    Run_MoveOutside(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1), 1);
 }
 
 GAME_FN(F_MoveWrap)
@@ -156,13 +141,13 @@ GAME_FN(F_MoveWrap)
     (void)result, (void)other;
     if (!self || !CurrentRoom) return;
     const double margin = Function_ArgReal(argc, args, 2);
-    if (ArgB(argc, args, 0))
+    if (Function_ArgBool(argc, args, 0))
     {
         const double w = CurrentRoom->width;
         if (self->x < -margin) self->SetPosition(static_cast<float>(self->x + w + 2 * margin), self->y);
         if (self->x > w + margin) self->SetPosition(static_cast<float>(self->x - w - 2 * margin), self->y);
     }
-    if (ArgB(argc, args, 1))
+    if (Function_ArgBool(argc, args, 1))
     {
         const double h = CurrentRoom->height;
         if (self->y < -margin) self->SetPosition(self->x, static_cast<float>(self->y + h + 2 * margin));
@@ -174,21 +159,21 @@ GAME_FN(F_MotionSet)
 {
     (void)result, (void)other;
     if (!self) return;
-    self->SetDirection(ArgF(argc, args, 0));
-    self->SetSpeed(ArgF(argc, args, 1));
+    self->SetDirection(Function_ArgFloat(argc, args, 0));
+    self->SetSpeed(Function_ArgFloat(argc, args, 1));
 }
 
 GAME_FN(F_MotionAdd)
 {
     (void)result, (void)other;
-    if (self) self->AddMotion(ArgF(argc, args, 0), ArgF(argc, args, 1));
+    if (self) self->AddMotion(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1));
 }
 
 GAME_FN(F_PathStart)
 {
     (void)result, (void)other;
     if (!self) return;
-    self->StartPath(Function_ArgInt(argc, args, 0), ArgF(argc, args, 1), 1, 0,
+    self->StartPath(Function_ArgInt(argc, args, 0), Function_ArgFloat(argc, args, 1), 1, 0,
                     Function_ArgReal(argc, args, 3) < 0.5, Function_ArgInt(argc, args, 2));
 }
 
@@ -234,7 +219,7 @@ GAME_FN(F_DistanceToObject)
 {
     Function_SetReal(result, kFarAway);
     if (!self) return;
-    const int32_t obj = ArgT(argc, args, 0);
+    const int32_t obj = Function_ArgTrunc(argc, args, 0);
     float best = static_cast<float>(kFarAway);
     if (obj == -2)
         best = BoxDistance(self, other);
@@ -261,16 +246,19 @@ GAME_FN(F_MpLinearStep)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Motion_LinearStep(self, ArgF(argc, args, 0), ArgF(argc, args, 1),
-                                               ArgF(argc, args, 2), RUN_ALL_INSTANCES, ArgB(argc, args, 3)));
+    Function_SetReal(result,
+                     Motion_LinearStep(self, Function_ArgFloat(argc, args, 0),
+                                       Function_ArgFloat(argc, args, 1), Function_ArgFloat(argc, args, 2),
+                                       RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 3)));
 }
 
 GAME_FN(F_MpLinearStepObject)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Motion_LinearStep(self, ArgF(argc, args, 0), ArgF(argc, args, 1),
-                                               ArgF(argc, args, 2), Function_ArgInt(argc, args, 3), true));
+    Function_SetReal(
+        result, Motion_LinearStep(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                  Function_ArgFloat(argc, args, 2), Function_ArgInt(argc, args, 3), true));
 }
 
 GAME_FN(F_MpPotentialStep)
@@ -278,23 +266,25 @@ GAME_FN(F_MpPotentialStep)
     (void)other;
     if (!self) return;
     Function_SetReal(result,
-                     Motion_PotentialStep(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                          RUN_ALL_INSTANCES, ArgB(argc, args, 3)));
+                     Motion_PotentialStep(self, Function_ArgFloat(argc, args, 0),
+                                          Function_ArgFloat(argc, args, 1), Function_ArgFloat(argc, args, 2),
+                                          RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 3)));
 }
 
 GAME_FN(F_MpPotentialStepObject)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(result, Motion_PotentialStep(self, ArgF(argc, args, 0), ArgF(argc, args, 1),
-                                                  ArgF(argc, args, 2), Function_ArgInt(argc, args, 3), true));
+    Function_SetReal(
+        result, Motion_PotentialStep(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                     Function_ArgFloat(argc, args, 2), Function_ArgInt(argc, args, 3), true));
 }
 
 GAME_FN(F_MpPotentialSettings)
 {
     (void)result, (void)self, (void)other;
-    Motion_PotentialSettings(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2),
-                             ArgB(argc, args, 3));
+    Motion_PotentialSettings(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                             Function_ArgFloat(argc, args, 2), Function_ArgBool(argc, args, 3));
 }
 
 // The path argument of the planners that write one; null (after the error) for no path.
@@ -315,8 +305,10 @@ GAME_FN(F_MpLinearPath)
     if (!self) return;
     CPath* path = PlannerPath(argc, args, 0);
     if (!path) return;
-    Function_SetReal(result, Motion_LinearPath(self, path, ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                               ArgF(argc, args, 3), RUN_ALL_INSTANCES, ArgB(argc, args, 4)));
+    Function_SetReal(result,
+                     Motion_LinearPath(self, path, Function_ArgFloat(argc, args, 1),
+                                       Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
+                                       RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 4)));
 }
 
 GAME_FN(F_MpLinearPathObject)
@@ -325,8 +317,10 @@ GAME_FN(F_MpLinearPathObject)
     if (!self) return;
     CPath* path = PlannerPath(argc, args, 0);
     if (!path) return;
-    Function_SetReal(result, Motion_LinearPath(self, path, ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                               ArgF(argc, args, 3), Function_ArgInt(argc, args, 4), true));
+    Function_SetReal(result,
+                     Motion_LinearPath(self, path, Function_ArgFloat(argc, args, 1),
+                                       Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
+                                       Function_ArgInt(argc, args, 4), true));
 }
 
 GAME_FN(F_MpPotentialPath)
@@ -335,9 +329,11 @@ GAME_FN(F_MpPotentialPath)
     if (!self) return;
     CPath* path = PlannerPath(argc, args, 0);
     if (!path) return;
-    Function_SetReal(result, Motion_PotentialPath(self, path, ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                                  ArgF(argc, args, 3), ArgF(argc, args, 4), RUN_ALL_INSTANCES,
-                                                  ArgB(argc, args, 5)));
+    Function_SetReal(result,
+                     Motion_PotentialPath(self, path, Function_ArgFloat(argc, args, 1),
+                                          Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
+                                          Function_ArgFloat(argc, args, 4), RUN_ALL_INSTANCES,
+                                          Function_ArgBool(argc, args, 5)));
 }
 
 GAME_FN(F_MpPotentialPathObject)
@@ -346,9 +342,10 @@ GAME_FN(F_MpPotentialPathObject)
     if (!self) return;
     CPath* path = PlannerPath(argc, args, 0);
     if (!path) return;
-    Function_SetReal(result, Motion_PotentialPath(self, path, ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                                  ArgF(argc, args, 3), ArgF(argc, args, 4),
-                                                  Function_ArgInt(argc, args, 5), true));
+    Function_SetReal(
+        result, Motion_PotentialPath(self, path, Function_ArgFloat(argc, args, 1),
+                                     Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
+                                     Function_ArgFloat(argc, args, 4), Function_ArgInt(argc, args, 5), true));
 }
 
 GAME_FN(F_MpGridCreate)
@@ -406,14 +403,14 @@ GAME_FN(F_MpGridAddInstances)
 {
     (void)result;
     const int32_t obj = Function_ArgInt(argc, args, 1);
-    const bool precise = ArgB(argc, args, 2);
+    const bool precise = Function_ArgBool(argc, args, 2);
     if (obj == -1 || obj == -2)
     {
         CInstance* i = obj == -1 ? self : other;
         if (i) Motion_GridAddInstances(Function_ArgInt(argc, args, 0), i, precise);
         return;
     }
-    const int32_t id = ArgT(argc, args, 0);
+    const int32_t id = Function_ArgTrunc(argc, args, 0);
     if (obj >= RUN_FIRST_INSTANCE_ID)
     {
         CInstance* i = Instance_Find(obj);
@@ -435,7 +432,7 @@ GAME_FN(F_MpGridPath)
     Function_SetReal(result,
                      Motion_GridPath(Function_ArgInt(argc, args, 0), path, Function_ArgInt(argc, args, 2),
                                      Function_ArgInt(argc, args, 3), Function_ArgInt(argc, args, 4),
-                                     Function_ArgInt(argc, args, 5), ArgB(argc, args, 6)));
+                                     Function_ArgInt(argc, args, 5), Function_ArgBool(argc, args, 6)));
 }
 
 GAME_FN(F_MpGridDraw)

@@ -26,18 +26,6 @@ namespace
 
 constexpr int32_t kNoone = -4;
 
-float ArgF(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return static_cast<float>(Function_ArgReal(argc, args, i));
-}
-bool ArgB(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return ScriptValue_IsTrue(Function_ArgReal(argc, args, i));
-}
-int32_t ArgT(int32_t argc, const ScriptValue* args, int32_t i)
-{
-    return Function_TruncToInt(Function_ArgReal(argc, args, i));
-}
 void SetId(ScriptValue* result, const CInstance* i)
 {
     Function_SetReal(result, i ? i->id : kNoone);
@@ -51,41 +39,45 @@ bool Alive(const CInstance* i)
 GAME_FN(F_CollisionPoint)
 {
     (void)other;
-    SetId(result,
-          Run_CollisionPoint(self, ArgF(argc, args, 0), ArgF(argc, args, 1), Function_ArgInt(argc, args, 2),
-                             ArgB(argc, args, 3), ArgB(argc, args, 4)));
+    SetId(result, Run_CollisionPoint(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                     Function_ArgInt(argc, args, 2), Function_ArgBool(argc, args, 3),
+                                     Function_ArgBool(argc, args, 4)));
 }
 
 GAME_FN(F_CollisionRectangle)
 {
     (void)other;
-    SetId(result, Run_CollisionRectangle(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                         ArgF(argc, args, 3), Function_ArgInt(argc, args, 4),
-                                         ArgB(argc, args, 5), ArgB(argc, args, 6)));
+    SetId(result, Run_CollisionRectangle(self, Function_ArgFloat(argc, args, 0),
+                                         Function_ArgFloat(argc, args, 1), Function_ArgFloat(argc, args, 2),
+                                         Function_ArgFloat(argc, args, 3), Function_ArgInt(argc, args, 4),
+                                         Function_ArgBool(argc, args, 5), Function_ArgBool(argc, args, 6)));
 }
 
 GAME_FN(F_CollisionEllipse)
 {
     (void)other;
-    SetId(result, Run_CollisionEllipse(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                       ArgF(argc, args, 3), Function_ArgInt(argc, args, 4),
-                                       ArgB(argc, args, 5), ArgB(argc, args, 6)));
+    SetId(result, Run_CollisionEllipse(self, Function_ArgFloat(argc, args, 0),
+                                       Function_ArgFloat(argc, args, 1), Function_ArgFloat(argc, args, 2),
+                                       Function_ArgFloat(argc, args, 3), Function_ArgInt(argc, args, 4),
+                                       Function_ArgBool(argc, args, 5), Function_ArgBool(argc, args, 6)));
 }
 
 GAME_FN(F_CollisionCircle)
 {
     (void)other;
-    const float xc = ArgF(argc, args, 0), yc = ArgF(argc, args, 1), r = ArgF(argc, args, 2);
+    const float xc = Function_ArgFloat(argc, args, 0), yc = Function_ArgFloat(argc, args, 1),
+                r = Function_ArgFloat(argc, args, 2);
     SetId(result, Run_CollisionEllipse(self, xc - r, yc - r, xc + r, yc + r, Function_ArgInt(argc, args, 3),
-                                       ArgB(argc, args, 4), ArgB(argc, args, 5)));
+                                       Function_ArgBool(argc, args, 4), Function_ArgBool(argc, args, 5)));
 }
 
 GAME_FN(F_CollisionLine)
 {
     (void)other;
-    SetId(result, Run_CollisionLine(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2),
-                                    ArgF(argc, args, 3), Function_ArgInt(argc, args, 4), ArgB(argc, args, 5),
-                                    ArgB(argc, args, 6)));
+    SetId(result, Run_CollisionLine(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                    Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
+                                    Function_ArgInt(argc, args, 4), Function_ArgBool(argc, args, 5),
+                                    Function_ArgBool(argc, args, 6)));
 }
 
 // ---- instance queries ----
@@ -100,7 +92,7 @@ GAME_FN(F_InstanceNumber)
 
 GAME_FN(F_InstanceExists)
 {
-    const int32_t obj = ArgT(argc, args, 0);
+    const int32_t obj = Function_ArgTrunc(argc, args, 0);
     bool found = false;
     if (obj == -1 || obj == -2)
         found = Alive(obj == -1 ? self : other);
@@ -114,7 +106,7 @@ GAME_FN(F_InstanceExists)
 GAME_FN(F_InstanceFind)
 {
     (void)self, (void)other;
-    const int32_t obj = ArgT(argc, args, 0), n = ArgT(argc, args, 1);
+    const int32_t obj = Function_ArgTrunc(argc, args, 0), n = Function_ArgTrunc(argc, args, 1);
     Function_SetReal(result, kNoone);
     if (obj >= RUN_FIRST_INSTANCE_ID)
     {
@@ -140,40 +132,45 @@ GAME_FN(F_InstanceFind)
 GAME_FN(F_InstancePosition)
 {
     (void)self, (void)other;
-    SetId(result, Run_InstancePosition(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgT(argc, args, 2)));
+    SetId(result, Run_InstancePosition(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                       Function_ArgTrunc(argc, args, 2)));
 }
 
 GAME_FN(F_InstanceNearest)
 {
     (void)self, (void)other;
-    SetId(result, Run_InstanceNearest(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgT(argc, args, 2)));
+    SetId(result, Run_InstanceNearest(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                      Function_ArgTrunc(argc, args, 2)));
 }
 
 GAME_FN(F_InstanceFurthest)
 {
     (void)self, (void)other;
-    SetId(result, Run_InstanceFurthest(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgT(argc, args, 2)));
+    SetId(result, Run_InstanceFurthest(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                       Function_ArgTrunc(argc, args, 2)));
 }
 
 GAME_FN(F_InstancePlace)
 {
     (void)other;
-    SetId(result, Run_InstancePlace(self, ArgF(argc, args, 0), ArgF(argc, args, 1), ArgT(argc, args, 2)));
+    SetId(result, Run_InstancePlace(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                    Function_ArgTrunc(argc, args, 2)));
 }
 
 GAME_FN(F_PositionEmpty)
 {
     (void)self, (void)other;
-    Function_SetReal(result,
-                     !Run_PositionMeeting(ArgF(argc, args, 0), ArgF(argc, args, 1), RUN_ALL_INSTANCES));
+    Function_SetReal(result, !Run_PositionMeeting(Function_ArgFloat(argc, args, 0),
+                                                  Function_ArgFloat(argc, args, 1), RUN_ALL_INSTANCES));
 }
 
 GAME_FN(F_PositionMeeting)
 {
-    int32_t obj = ArgT(argc, args, 2);
+    int32_t obj = Function_ArgTrunc(argc, args, 2);
     if (obj == -1) obj = self ? self->id : kNoone;
     if (obj == -2) obj = other ? other->id : kNoone;
-    Function_SetReal(result, Run_PositionMeeting(ArgF(argc, args, 0), ArgF(argc, args, 1), obj));
+    Function_SetReal(
+        result, Run_PositionMeeting(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1), obj));
 }
 
 // ---- creating, changing, destroying ----
@@ -187,7 +184,8 @@ GAME_FN(F_InstanceCreate)
             Code_Error_Report("instance_create( ) error: Illegal type", false);
             return;
         }
-    if (CInstance* i = Run_InstanceCreate(ArgT(argc, args, 2), ArgF(argc, args, 0), ArgF(argc, args, 1)))
+    if (CInstance* i = Run_InstanceCreate(Function_ArgTrunc(argc, args, 2), Function_ArgFloat(argc, args, 0),
+                                          Function_ArgFloat(argc, args, 1)))
         Function_SetReal(result, i->id);
 }
 
@@ -219,26 +217,27 @@ GAME_FN(F_InstanceChange)
 {
     (void)result, (void)other;
     if (!self) return;
-    Run_InstanceChange(self, ArgT(argc, args, 0), ArgB(argc, args, 1));
+    Run_InstanceChange(self, Function_ArgTrunc(argc, args, 0), Function_ArgBool(argc, args, 1));
 }
 
 GAME_FN(F_InstanceSprite)
 {
     (void)result, (void)other;
     if (!self) return;
-    Run_InstanceSetSprite(self, ArgT(argc, args, 0));
+    Run_InstanceSetSprite(self, Function_ArgTrunc(argc, args, 0));
 }
 
 GAME_FN(F_PositionDestroy)
 {
     (void)result, (void)self, (void)other;
-    Run_PositionDestroy(ArgF(argc, args, 0), ArgF(argc, args, 1));
+    Run_PositionDestroy(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1));
 }
 
 GAME_FN(F_PositionChange)
 {
     (void)result, (void)self, (void)other;
-    Run_PositionChange(ArgF(argc, args, 0), ArgF(argc, args, 1), ArgT(argc, args, 2), ArgB(argc, args, 3));
+    Run_PositionChange(Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                       Function_ArgTrunc(argc, args, 2), Function_ArgBool(argc, args, 3));
 }
 
 // ---- activation ----
@@ -275,7 +274,7 @@ GAME_FN(F_InstanceDeactivateAll)
     (void)result, (void)other;
     if (!CurrentRoom) return;
     ForList(CurrentRoom->active.first, [](CInstance* i) { i->deactivated = true; });
-    Settle(self, ArgB(argc, args, 0));
+    Settle(self, Function_ArgBool(argc, args, 0));
 }
 
 GAME_FN(F_InstanceDeactivateObject)
@@ -308,15 +307,15 @@ GAME_FN(F_InstanceDeactivateRegion)
 {
     (void)result, (void)other;
     if (!CurrentRoom) return;
-    const float left = ArgF(argc, args, 0), top = ArgF(argc, args, 1), w = ArgF(argc, args, 2),
-                h = ArgF(argc, args, 3);
-    const bool inside = ArgB(argc, args, 4);
+    const float left = Function_ArgFloat(argc, args, 0), top = Function_ArgFloat(argc, args, 1),
+                w = Function_ArgFloat(argc, args, 2), h = Function_ArgFloat(argc, args, 3);
+    const bool inside = Function_ArgBool(argc, args, 4);
     ForList(CurrentRoom->active.first,
             [&](CInstance* i)
             {
                 if (Outside(i, left, top, w, h) != inside) i->deactivated = true;
             });
-    Settle(self, ArgB(argc, args, 5));
+    Settle(self, Function_ArgBool(argc, args, 5));
 }
 
 GAME_FN(F_InstanceActivateAll)
@@ -356,9 +355,9 @@ GAME_FN(F_InstanceActivateRegion)
 {
     (void)result, (void)self, (void)other;
     if (!CurrentRoom) return;
-    const float left = ArgF(argc, args, 0), top = ArgF(argc, args, 1), w = ArgF(argc, args, 2),
-                h = ArgF(argc, args, 3);
-    const bool inside = ArgB(argc, args, 4);
+    const float left = Function_ArgFloat(argc, args, 0), top = Function_ArgFloat(argc, args, 1),
+                w = Function_ArgFloat(argc, args, 2), h = Function_ArgFloat(argc, args, 3);
+    const bool inside = Function_ArgBool(argc, args, 4);
     ForList(CurrentRoom->deactivated_list.first,
             [&](CInstance* i)
             {

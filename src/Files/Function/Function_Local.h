@@ -38,11 +38,47 @@ inline bool Function_ArgIsString(int32_t argc, const ScriptValue* args, int32_t 
     return Function_Arg(argc, args, i)->kind == VALUE_STRING;
 }
 
+// The argument as a choice: true from 0.5.
+inline bool Function_ArgBool(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Function_ArgReal(argc, args, i) >= 0.5;
+}
+// The argument truncated toward zero.
+inline int32_t Function_ArgTrunc(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Math_TruncToInt(Function_ArgReal(argc, args, i));
+}
+// Whether v lies on a grid of the snap (within a thousandth); a snap of 0 or less always passes.
+inline bool Function_OnGrid(float v, double snap)
+{
+    return !(snap > 0) || std::fabs(double(v) - std::nearbyint(double(v) / snap) * snap) < 0.001;
+}
+
 // A real truncated toward zero; outside int32 (and NaN) -2,147,483,648, as the
 // rounding rule gives for such reals.
 inline int32_t Function_TruncToInt(double v)
 {
     return Math_TruncToInt(v);
+}
+
+// Arguments the graphics functions take in single precision: the real as a
+// float, a choice tested as a float, and an integer rounded from the float.
+inline float Function_ArgFloat(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return static_cast<float>(Function_ArgReal(argc, args, i));
+}
+inline bool Function_ArgBoolF(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Function_ArgFloat(argc, args, i) >= 0.5f;
+}
+inline int32_t Function_ArgIntF(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return ScriptValue_RoundToInt(Function_ArgFloat(argc, args, i));
+}
+// A script colour argument (0x00BBGGRR), rounded.
+inline uint32_t Function_ArgColour(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return static_cast<uint32_t>(Function_ArgInt(argc, args, i));
 }
 
 // A real answer; the result's text (if any) is freed.
@@ -70,6 +106,10 @@ template <size_t N> void Function_AddAll(const FunctionEntry (&entries)[N])
     for (const FunctionEntry& e : entries) Code_Function_Add(e.name, e.function, e.count);
 }
 
+// The text drawn for a value: a string's own text ("" without one), else the
+// real in single precision written as "%d" when whole and "%.2f" otherwise.
+const char* Function_ValueToText(const ScriptValue* v, char (&buffer)[1024]);
+
 // The longest text a string function builds, in bytes.
 constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
 
@@ -77,6 +117,13 @@ constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
 void Function_String_Register();
 // The date functions, registered by Function_Misc_Init after the clipboard functions.
 void Function_Date_Register();
+// The tile and surface functions, registered by Function_Graphics_II_Init after
+// the sprite and background drawing functions.
+void Function_Tile_Register();
+void Function_Surface_Register();
+// The area the tiled drawing forms cover: the running room's size, or the
+// drawing target's without a room.
+void Function_TiledArea(float* width, float* height);
 // The functions bound to the platform (Linux/Function_MiscM.cpp).
 void F_WindowHandle(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
 void F_SetProgramPriority(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
@@ -105,6 +152,11 @@ bool File_CopyPath(const std::string& from, const std::string& to);
 // The words of an argument text as the games' platform splits a command line:
 // blanks part words, double quotes group, backslashes escape a quote only.
 std::vector<std::string> Function_SplitCommandLine(const char* text);
+// Starts a program with an argument vector (never a shell): a first word
+// without a folder is looked up on the search path. With wait, returns once it
+// has ended (the window keeps answering); else it is reaped later. False when
+// it cannot be started.
+bool Function_StartProgram(const std::vector<std::string>& words, bool wait);
 // Ends the open file search.
 void File_FindReset();
 // The registration pieces of Function_File_Init, in its order.
@@ -126,6 +178,9 @@ void Function_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t 
 // The relative rule: with the switch on, the field plus the argument narrowed
 // to 32 bits (formed in double, stored as 32 bits); else the argument.
 float Action_Relative(float field, double argument);
+// An x (y) argument under the relative rule: offset from self's x (y) while the switch is on.
+float Action_ArgX(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i);
+float Action_ArgY(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i);
 // The obsolete names and the state, motion, instance, room, timing and resource actions.
 void Function_Action_RegisterState();
 
@@ -164,3 +219,16 @@ bool Mouse_CheckButtonPressed(int32_t button, int32_t device);
 bool Mouse_CheckButtonReleased(int32_t button, int32_t device);
 // The numeric-pad key of a stick's position (axes 0 to 65,535): 97 down-left to 105 up-right, 101 centred.
 int32_t Joystick_Direction(uint32_t x, uint32_t y);
+
+// The second half of Function_Resource_Init: paths, scripts, time lines,
+// objects and rooms (Function_Resource2.cpp).
+void Function_Resource2_Register();
+// The table operations shared by the resource kinds: each reports its text
+// (not fatal) when the index names no resource. Delete answers 1 or 0,
+// duplicate the new index (0 after the report), assign nothing.
+void Resource_Delete(ScriptValue* result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                     const char* error);
+void Resource_Duplicate(ScriptValue* result, int32_t index, bool (*exists)(int32_t), int32_t (*copy)(int32_t),
+                        const char* error);
+void Resource_Assign(ScriptValue* result, int32_t to, int32_t from, bool (*exists)(int32_t),
+                     bool (*assign)(int32_t, int32_t), const char* error);

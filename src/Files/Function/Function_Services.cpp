@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Function/Function_Local.h"
+#include "Files/Function/Function_Platform.h"
 #include "Files/Run/Run_Window.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -59,12 +60,14 @@ void Function_Reset()
     s_Function.pausePending = s_Function.pauseLatched = false;
     Function_Action_ResetParticles();
     Function_Interaction_Reset();
+    Platform_Reset();
 }
 
 void Function_Action_ResetParticles() {}
 
 void Kibo_FrameUpdate()
 {
+    AchievementCache_Update();
     if (s_Function.pausePending)
     {
         s_Function.pausePending = false;
@@ -80,8 +83,10 @@ void Kibo_FrameUpdate()
 
 void Kibo_SetAllowedOrientations(bool, bool) {}
 
-// Nothing is ever queued for posting here, so there is no cache to write.
-void Kibo_Shutdown() {}
+void Kibo_Shutdown()
+{
+    Platform_Shutdown();
+}
 
 bool Kibo_IsPaused()
 {

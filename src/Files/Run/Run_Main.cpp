@@ -7,6 +7,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Save.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Run/Run_Window.h"
 #include "Files/Sound/Sound.h"
@@ -237,12 +238,10 @@ void Run_Quit()
     Run_Paused = 0;
 }
 
-// Saved games are read by their own module; until it is there a request to
-// load one is answered on the console and dropped.
+// Between frames: the input of the frame that asked is dropped, then the saved game is read.
 void Run_LoadRequestedGame()
 {
     RoomChangeRequest = ROOM_CHANGE_NONE;
     IO_Clear();
-    g_pConsole->Output("Loading a saved game is not available: %s\n",
-                       Run_SaveFileName ? Run_SaveFileName : "");
+    Game_Load(Run_SaveFileName);
 }

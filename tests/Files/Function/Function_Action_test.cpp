@@ -202,7 +202,11 @@ TEST_F(Actions, MessagesAndTheRemainingNames)
     EXPECT_EQ(LastError(), "File does not exist.");
     Self("action_replace_sprite", {9, "missing.png", 1});
     EXPECT_EQ(LastError(), "Trying to replace non-existing resource.");
+    // A saved game that is nowhere is not asked for (the file name goes through the sandbox).
     RoomChangeRequest = ROOM_CHANGE_NONE;
+    Real("action_load_game", {"no-such-game.sav"});
+    Real("action_load_game", {4});
+    EXPECT_EQ(RoomChangeRequest, ROOM_CHANGE_NONE);
     Real("action_next_room", {0});
     EXPECT_EQ(RoomChangeRequest, 1);
     Real("action_end_game");

@@ -63,7 +63,9 @@ bool ProgramPath(const char* name, std::string* out)
     return !out->empty();
 }
 
-bool Start(const std::vector<std::string>& words, bool wait)
+} // namespace
+
+bool Function_StartProgram(const std::vector<std::string>& words, bool wait)
 {
     ReapEnded();
     std::vector<char*> argv;
@@ -89,6 +91,8 @@ bool Start(const std::vector<std::string>& words, bool wait)
     return true;
 }
 
+namespace
+{
 PROG_FN(F_ExecuteProgram)
 {
     (void)self;
@@ -103,7 +107,7 @@ PROG_FN(F_ExecuteProgram)
     }
     for (std::string& w : Function_SplitCommandLine(Function_ArgText(argc, args, 1)))
         words.push_back(std::move(w));
-    const bool ok = Start(words, Function_ArgReal(argc, args, 2) >= 0.5);
+    const bool ok = Function_StartProgram(words, Function_ArgReal(argc, args, 2) >= 0.5);
     if (!ok) g_pConsole->Output("Cannot execute %s\n", program ? program : "");
     Function_SetReal(result, ok ? 0 : -1);
 }
@@ -133,7 +137,7 @@ PROG_FN(F_ExecuteShell)
         if (address) Graphics::LeaveFullscreen(); // the browser must not open behind the game
         words = {"xdg-open", address ? std::string(file) : path};
     }
-    const bool ok = !words.empty() && Start(words, false);
+    const bool ok = !words.empty() && Function_StartProgram(words, false);
     if (!ok) g_pConsole->Output("Cannot execute %s\n", file ? file : "");
     Function_SetReal(result, ok ? 0 : -1);
 }
