@@ -204,4 +204,5 @@ void Function_Action_Init()
         {"action_inherited", F_ActionInherited, 0},
     };
     Function_AddAll(kEntries);
+    // The sound, score, particle, drawing and media actions join here as they arrive.
 }

@@ -7,6 +7,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Function/Function_Local.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Window.h"
 #include "Files/Support/Support_File.h"
 #include "Host/Window/HostWindow.h"
@@ -99,7 +100,7 @@ INTER_FN(F_KeyboardClear)
     IO_KeyClear(Function_ArgInt(argc, args, 0));
 }
 
-// Pumps until the test holds. Nobody can press anything in a headless run,
+// Pumps until the test holds or the game is closed. Nobody can press anything in a headless run,
 // so there it returns at once instead of hanging the game.
 template <typename Arrived> void WaitFor(Arrived arrived)
 {
@@ -108,7 +109,7 @@ template <typename Arrived> void WaitFor(Arrived arrived)
     {
         Run_PumpMessages();
         IO_Update_Live();
-        if (arrived() || !HostWindow_Exists()) return;
+        if (arrived() || !HostWindow_Exists() || !Run_Running) return; // closing the window ends the wait
         Timer_Delay(kWaitStep);
     }
 }
