@@ -223,20 +223,12 @@ RES_FN(F_SpriteCollisionMask)
 
 // ---- Making sprites ----
 
-// sprite_add and sprite_replace read their files through Sprite_Add and
-// Sprite_Replace; a name naming a web address has no download behind it
-// here, so it answers what a load that fails answers.
-bool IsWebName(const char* name)
-{
-    return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
-}
-
+// A name that is a web address makes sprite_add answer the new sprite at once
+// and fill it when the download arrives (Sprite_Add).
 RES_FN(F_SpriteAdd)
 {
     const char* name = T(argc, args, 0);
     int32_t frames = I(argc, args, 1);
-    Function_SetReal(result, -1);
-    if (IsWebName(name)) return;
     if (argc == 6)
         Function_SetReal(result, Sprite_Add(name, frames, false, B(argc, args, 2), Above(argc, args, 3),
                                             false, I(argc, args, 4), I(argc, args, 5)));
@@ -252,7 +244,7 @@ RES_FN(F_SpriteReplace)
     const char* name = T(argc, args, 1);
     int32_t frames = I(argc, args, 2);
     Function_SetReal(result, 0);
-    if (!Sprite_Exists(index) || IsWebName(name)) return;
+    if (!Sprite_Exists(index)) return;
     bool ok = argc == 7 ? Sprite_Replace(index, name, frames, true, Above(argc, args, 3),
                                          Above(argc, args, 4), true, I(argc, args, 5), I(argc, args, 6))
                         : Sprite_Replace(index, name, frames, B(argc, args, 3), B(argc, args, 4),
