@@ -85,4 +85,3 @@ void GR_3D_SetMode(bool on)
 {
     GR_3D_Mode = on ? 1 : 0;
 }
-

@@ -561,6 +561,7 @@ void InitKSLFunctions()
     Function_Save_Init();
     Function_Math_Init();
     Function_Graphics_Init();
+    Function_Graphics_II_Init();
     Function_Action_Init();
     Function_File_Init();
     Function_Resource_Init();
