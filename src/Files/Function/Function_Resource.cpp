@@ -223,12 +223,19 @@ RES_FN(F_SpriteCollisionMask)
 
 // ---- Making sprites ----
 
-// A name that is a web address makes sprite_add answer the new sprite at once
-// and fill it when the download arrives (Sprite_Add).
+// sprite_add reads files through Sprite_Add, which also downloads a web
+// address (the sprite fills in when the answer arrives); sprite_replace reads
+// files only, so a web address answers what a load that fails answers.
+bool IsWebName(const char* name)
+{
+    return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
 RES_FN(F_SpriteAdd)
 {
     const char* name = T(argc, args, 0);
     int32_t frames = I(argc, args, 1);
+    Function_SetReal(result, -1);
     if (argc == 6)
         Function_SetReal(result, Sprite_Add(name, frames, false, B(argc, args, 2), Above(argc, args, 3),
                                             false, I(argc, args, 4), I(argc, args, 5)));
@@ -244,7 +251,7 @@ RES_FN(F_SpriteReplace)
     const char* name = T(argc, args, 1);
     int32_t frames = I(argc, args, 2);
     Function_SetReal(result, 0);
-    if (!Sprite_Exists(index)) return;
+    if (!Sprite_Exists(index) || IsWebName(name)) return;
     bool ok = argc == 7 ? Sprite_Replace(index, name, frames, true, Above(argc, args, 3),
                                          Above(argc, args, 4), true, I(argc, args, 5), I(argc, args, 6))
                         : Sprite_Replace(index, name, frames, B(argc, args, 3), B(argc, args, 4),
