@@ -554,6 +554,28 @@ h_popv_scalar:
     Variable_IndexError = 0;
     VM_NEXT();
 }
+h_update:
+{
+    // Both variables real, or the instructions run as written: the same
+    // doubles in the same order as push, arithmetic and store would make.
+    const VMInstr* y = in + 1;
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    VariableNode* ny = FindCached(y, ScalarList(y, y->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (nx == nullptr || ny == nullptr || nx->value.kind != VALUE_REAL || ny->value.kind != VALUE_REAL ||
+        spec > kSpecLimit - 40)
+        goto* kHandlers[in->hBase];
+    double t = ny->value.real, kd = y->kd;
+    t = y->cmp == OP_ADD ? t + kd : y->cmp == OP_SUB ? t - kd : t * kd;
+    double x = nx->value.real;
+    if (nx->value.string != nullptr) ScriptValue_FreeString(&nx->value);
+    nx->value = ScriptValue{VALUE_REAL, nullptr,
+                            in->cmp == OP_ADD   ? x + t
+                            : in->cmp == OP_SUB ? x - t
+                                                : x * t};
+    Variable_IndexError = 0;
+    pc = in + 6;
+    VM_NEXT();
+}
 h_popv_builtin:
 {
     VM_POPS();
