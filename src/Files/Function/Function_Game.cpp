@@ -242,42 +242,24 @@ GAME_FN(F_DistanceToObject)
 }
 
 // ---- motion planning ----
-GAME_FN(F_MpLinearStep)
+// The obstacles of a planner: all or solid instances from the flag, or (the
+// object forms) the instances of the object argument.
+void Obstacles(int32_t argc, const ScriptValue* args, int32_t i, bool byObject, int32_t* object, bool* all)
 {
-    (void)other;
-    if (!self) return;
-    Function_SetReal(result,
-                     Motion_LinearStep(self, Function_ArgFloat(argc, args, 0),
-                                       Function_ArgFloat(argc, args, 1), Function_ArgFloat(argc, args, 2),
-                                       RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 3)));
+    *object = byObject ? Function_ArgInt(argc, args, i) : RUN_ALL_INSTANCES;
+    *all = byObject || Function_ArgBool(argc, args, i);
 }
 
-GAME_FN(F_MpLinearStepObject)
+using MotionStep = bool (*)(CInstance*, float, float, float, int32_t, bool);
+template <MotionStep Step, bool ByObject> GAME_FN(F_MpStep)
 {
     (void)other;
     if (!self) return;
-    Function_SetReal(
-        result, Motion_LinearStep(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
-                                  Function_ArgFloat(argc, args, 2), Function_ArgInt(argc, args, 3), true));
-}
-
-GAME_FN(F_MpPotentialStep)
-{
-    (void)other;
-    if (!self) return;
-    Function_SetReal(result,
-                     Motion_PotentialStep(self, Function_ArgFloat(argc, args, 0),
-                                          Function_ArgFloat(argc, args, 1), Function_ArgFloat(argc, args, 2),
-                                          RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 3)));
-}
-
-GAME_FN(F_MpPotentialStepObject)
-{
-    (void)other;
-    if (!self) return;
-    Function_SetReal(
-        result, Motion_PotentialStep(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
-                                     Function_ArgFloat(argc, args, 2), Function_ArgInt(argc, args, 3), true));
+    int32_t object;
+    bool all;
+    Obstacles(argc, args, 3, ByObject, &object, &all);
+    Function_SetReal(result, Step(self, Function_ArgFloat(argc, args, 0), Function_ArgFloat(argc, args, 1),
+                                  Function_ArgFloat(argc, args, 2), object, all));
 }
 
 GAME_FN(F_MpPotentialSettings)
@@ -299,53 +281,33 @@ CPath* PlannerPath(int32_t argc, const ScriptValue* args, int32_t i)
     return Path_Data(path);
 }
 
-GAME_FN(F_MpLinearPath)
+template <bool ByObject> GAME_FN(F_MpLinearPath)
 {
     (void)other;
     if (!self) return;
     CPath* path = PlannerPath(argc, args, 0);
     if (!path) return;
-    Function_SetReal(result,
-                     Motion_LinearPath(self, path, Function_ArgFloat(argc, args, 1),
-                                       Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
-                                       RUN_ALL_INSTANCES, Function_ArgBool(argc, args, 4)));
+    int32_t object;
+    bool all;
+    Obstacles(argc, args, 4, ByObject, &object, &all);
+    Function_SetReal(result, Motion_LinearPath(self, path, Function_ArgFloat(argc, args, 1),
+                                               Function_ArgFloat(argc, args, 2),
+                                               Function_ArgFloat(argc, args, 3), object, all));
 }
 
-GAME_FN(F_MpLinearPathObject)
+template <bool ByObject> GAME_FN(F_MpPotentialPath)
 {
     (void)other;
     if (!self) return;
     CPath* path = PlannerPath(argc, args, 0);
     if (!path) return;
-    Function_SetReal(result,
-                     Motion_LinearPath(self, path, Function_ArgFloat(argc, args, 1),
-                                       Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
-                                       Function_ArgInt(argc, args, 4), true));
-}
-
-GAME_FN(F_MpPotentialPath)
-{
-    (void)other;
-    if (!self) return;
-    CPath* path = PlannerPath(argc, args, 0);
-    if (!path) return;
+    int32_t object;
+    bool all;
+    Obstacles(argc, args, 5, ByObject, &object, &all);
     Function_SetReal(result,
                      Motion_PotentialPath(self, path, Function_ArgFloat(argc, args, 1),
                                           Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
-                                          Function_ArgFloat(argc, args, 4), RUN_ALL_INSTANCES,
-                                          Function_ArgBool(argc, args, 5)));
-}
-
-GAME_FN(F_MpPotentialPathObject)
-{
-    (void)other;
-    if (!self) return;
-    CPath* path = PlannerPath(argc, args, 0);
-    if (!path) return;
-    Function_SetReal(
-        result, Motion_PotentialPath(self, path, Function_ArgFloat(argc, args, 1),
-                                     Function_ArgFloat(argc, args, 2), Function_ArgFloat(argc, args, 3),
-                                     Function_ArgFloat(argc, args, 4), Function_ArgInt(argc, args, 5), true));
+                                          Function_ArgFloat(argc, args, 4), object, all));
 }
 
 GAME_FN(F_MpGridCreate)
@@ -498,15 +460,15 @@ void Function_Game_Init()
         {"distance_to_object", F_DistanceToObject, 1},
         {"path_start", F_PathStart, 4},
         {"path_end", F_PathEnd, 0},
-        {"mp_linear_step", F_MpLinearStep, 4},
-        {"mp_linear_path", F_MpLinearPath, 5},
-        {"mp_linear_step_object", F_MpLinearStepObject, 4},
-        {"mp_linear_path_object", F_MpLinearPathObject, 5},
+        {"mp_linear_step", F_MpStep<Motion_LinearStep, false>, 4},
+        {"mp_linear_path", F_MpLinearPath<false>, 5},
+        {"mp_linear_step_object", F_MpStep<Motion_LinearStep, true>, 4},
+        {"mp_linear_path_object", F_MpLinearPath<true>, 5},
         {"mp_potential_settings", F_MpPotentialSettings, 4},
-        {"mp_potential_step", F_MpPotentialStep, 4},
-        {"mp_potential_path", F_MpPotentialPath, 6},
-        {"mp_potential_step_object", F_MpPotentialStepObject, 4},
-        {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+        {"mp_potential_step", F_MpStep<Motion_PotentialStep, false>, 4},
+        {"mp_potential_path", F_MpPotentialPath<false>, 6},
+        {"mp_potential_step_object", F_MpStep<Motion_PotentialStep, true>, 4},
+        {"mp_potential_path_object", F_MpPotentialPath<true>, 6},
         {"mp_grid_create", F_MpGridCreate, 6},
         {"mp_grid_destroy", F_MpGridDestroy, 1},
         {"mp_grid_clear_all", F_MpGridClearAll, 1},

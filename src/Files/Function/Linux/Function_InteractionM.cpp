@@ -14,16 +14,11 @@
 #include "Platform/MemoryManager.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -253,34 +248,13 @@ INTER_FN(F_JoystickPov)
 // could not start, was cancelled, or chose nothing.
 bool RunChooser(const std::vector<std::string>& words, std::string* chosen)
 {
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addclose(&fa, fds[1]);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0)
-    {
-        close(fds[0]);
-        return false;
-    }
     std::string out;
-    char buf[1024];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!HostWindow_RunCaptured(argv.data(), out)) return false;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return false;
+    if (out.empty()) return false;
     *chosen = out;
     return true;
 }
