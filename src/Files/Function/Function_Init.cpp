@@ -20,4 +20,3 @@ void Function_Action_Init()
     Function_Action_ResetParticles();
 }
 void Function_Interaction_Init() {}
-void Function_D3D_Init() {}
