@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-// Every heap block the program takes (new and malloc), for --allocations.
+// Every heap block the program takes or resizes (new, malloc, calloc, realloc), for --allocations.
 static std::atomic<uint64_t> g_Allocations{0};
 extern "C" void* __libc_malloc(size_t);
 void* operator new(size_t n)
@@ -48,10 +48,22 @@ void operator delete(void* p, size_t) noexcept
     std::free(p);
 }
 #pragma GCC diagnostic pop
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* malloc(size_t n)
 {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size)
+{
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n)
+{
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
 }
 
 namespace

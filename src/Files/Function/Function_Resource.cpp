@@ -323,23 +323,18 @@ RES_FN(F_SpriteAddFromSurface)
 
 RES_FN(F_SpriteDelete)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Sprite_Exists(index)) return Fail("Trying to delete non-existing sprite.");
-    Function_SetReal(result, Sprite_Delete(index) ? 1 : 0);
+    Resource_Delete(result, I(argc, args, 0), Sprite_Exists, Sprite_Delete,
+                    "Trying to delete non-existing sprite.");
 }
 RES_FN(F_SpriteDuplicate)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Sprite_Exists(index)) return Fail("Trying to duplicate non-existing sprite.");
-    Function_SetReal(result, Sprite_Duplicate(index));
+    Resource_Duplicate(result, I(argc, args, 0), Sprite_Exists, Sprite_Duplicate,
+                       "Trying to duplicate non-existing sprite.");
 }
 RES_FN(F_SpriteAssign)
 {
-    Function_SetReal(result, 0);
-    int32_t to = I(argc, args, 0);
-    if (!Sprite_Exists(to) || !Sprite_Assign(to, I(argc, args, 1))) Fail("Error assigning a sprite.");
+    Resource_Assign(result, I(argc, args, 0), I(argc, args, 1), Sprite_Exists, Sprite_Assign,
+                    "Error assigning a sprite.");
 }
 RES_FN(F_SpriteMerge)
 {
@@ -348,15 +343,7 @@ RES_FN(F_SpriteMerge)
     if (!to) return Fail("Trying to merge to non-existing sprite.");
     CSprite* from = ExistingSprite(I(argc, args, 1));
     if (!from) return Fail("Trying to merge from non-existing sprite.");
-    // Merging a sprite into itself would read the frames it appends.
-    if (to == from)
-    {
-        CSprite copy;
-        copy.Assign(from);
-        to->Merge(&copy);
-        return;
-    }
-    to->Merge(from);
+    to->Merge(from); // into itself as well: the frames twice
 }
 
 // The sprite and the file path of a save, or null after reporting why not.
@@ -488,24 +475,18 @@ RES_FN(F_BackgroundSetAlphaFromBackground)
 }
 RES_FN(F_BackgroundDelete)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Background_Exists(index)) return Fail("Trying to delete non-existing background.");
-    Function_SetReal(result, Background_Delete(index) ? 1 : 0);
+    Resource_Delete(result, I(argc, args, 0), Background_Exists, Background_Delete,
+                    "Trying to delete non-existing background.");
 }
 RES_FN(F_BackgroundDuplicate)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Background_Exists(index)) return Fail("Trying to duplicate non-existing background.");
-    Function_SetReal(result, Background_Duplicate(index));
+    Resource_Duplicate(result, I(argc, args, 0), Background_Exists, Background_Duplicate,
+                       "Trying to duplicate non-existing background.");
 }
 RES_FN(F_BackgroundAssign)
 {
-    Function_SetReal(result, 0);
-    int32_t to = I(argc, args, 0);
-    if (!Background_Exists(to) || !Background_Assign(to, I(argc, args, 1)))
-        Fail("Error assigning a background.");
+    Resource_Assign(result, I(argc, args, 0), I(argc, args, 1), Background_Exists, Background_Assign,
+                    "Error assigning a background.");
 }
 // A background is saved as a PNG image of its pixels, which only backgrounds
 // made while the game runs have in memory.
@@ -557,10 +538,9 @@ RES_FN(F_SoundReplace)
 RES_FN(F_SoundDelete)
 {
     Function_SetReal(result, 0);
-    if (g_GameOptions.newAudio) return;
-    int32_t index = I(argc, args, 0);
-    if (!Sound_Exists(index)) return Fail("Trying to delete non-existing sound.");
-    Function_SetReal(result, Sound_Delete(index) ? 1 : 0);
+    if (!g_GameOptions.newAudio)
+        Resource_Delete(result, I(argc, args, 0), Sound_Exists, Sound_Delete,
+                        "Trying to delete non-existing sound.");
 }
 
 // ---- Fonts ----
@@ -629,10 +609,8 @@ RES_FN(F_FontReplaceSpriteExt)
 }
 RES_FN(F_FontDelete)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Font_Exists(index)) return Fail("Trying to delete non-existing font.");
-    Function_SetReal(result, Font_Delete(index) ? 1 : 0);
+    Resource_Delete(result, I(argc, args, 0), Font_Exists, Font_Delete,
+                    "Trying to delete non-existing font.");
 }
 
 const FunctionEntry kResourceFunctions[] = {
@@ -726,6 +704,30 @@ const FunctionEntry kResourceFunctions[] = {
     {"font_delete", F_FontDelete, 1},
 };
 } // namespace
+
+void Resource_Delete(ScriptValue* result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                     const char* error)
+{
+    Function_SetReal(result, 0);
+    if (!exists(index)) return Fail(error);
+    Function_SetReal(result, remove(index) ? 1 : 0);
+}
+
+void Resource_Duplicate(ScriptValue* result, int32_t index, bool (*exists)(int32_t), int32_t (*copy)(int32_t),
+                        const char* error)
+{
+    Function_SetReal(result, 0);
+    if (!exists(index)) return Fail(error);
+    Function_SetReal(result, copy(index));
+}
+
+// The destination must exist as well: a deleted slot is not filled again.
+void Resource_Assign(ScriptValue* result, int32_t to, int32_t from, bool (*exists)(int32_t),
+                     bool (*assign)(int32_t, int32_t), const char* error)
+{
+    Function_SetReal(result, 0);
+    if (!exists(to) || !assign(to, from)) Fail(error);
+}
 
 void Function_Resource_Init()
 {

@@ -163,16 +163,13 @@ RES_FN(F_PathAdd)
 }
 RES_FN(F_PathDuplicate)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Path_Exists(index)) return Fail("Trying to duplicate non-existing path.");
-    Function_SetReal(result, Path_Duplicate(index));
+    Resource_Duplicate(result, I(argc, args, 0), Path_Exists, Path_Duplicate,
+                       "Trying to duplicate non-existing path.");
 }
 RES_FN(F_PathAssign)
 {
-    Function_SetReal(result, 0);
-    int32_t to = I(argc, args, 0);
-    if (!Path_Exists(to) || !Path_Assign(to, I(argc, args, 1))) Fail("Error assigning a path.");
+    Resource_Assign(result, I(argc, args, 0), I(argc, args, 1), Path_Exists, Path_Assign,
+                    "Error assigning a path.");
 }
 RES_FN(F_PathAppend)
 {
@@ -181,18 +178,12 @@ RES_FN(F_PathAppend)
     if (!to) return Fail("Appending to non-existing path.");
     CPath* from = ExistingPath(I(argc, args, 1));
     if (!from) return Fail("Appending a non-existing path.");
-    if (to != from) return to->Append(from);
-    // A path appended to itself would read the points it is adding.
-    CPath copy;
-    copy.Assign(from);
-    to->Append(&copy);
+    to->Append(from); // onto itself as well: the points twice
 }
 RES_FN(F_PathDelete)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Path_Exists(index)) return Fail("Trying to delete non-existing path.");
-    SetBool(result, Path_Delete(index));
+    Resource_Delete(result, I(argc, args, 0), Path_Exists, Path_Delete,
+                    "Trying to delete non-existing path.");
 }
 
 // ---- Time lines ----
@@ -203,10 +194,8 @@ RES_FN(F_TimeLineAdd)
 }
 RES_FN(F_TimeLineDelete)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!TimeLine_Exists(index)) return Fail("Trying to delete non-existing timeline.");
-    SetBool(result, TimeLine_Delete(index));
+    Resource_Delete(result, I(argc, args, 0), TimeLine_Exists, TimeLine_Delete,
+                    "Trying to delete non-existing timeline.");
 }
 RES_FN(F_TimeLineMomentClear)
 {
@@ -313,10 +302,8 @@ RES_FN(F_ObjectAdd)
 }
 RES_FN(F_ObjectDelete)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Object_Exists(index)) return Fail("Trying to delete non-existing object.");
-    SetBool(result, Object_Delete(index));
+    Resource_Delete(result, I(argc, args, 0), Object_Exists, Object_Delete,
+                    "Trying to delete non-existing object.");
     Object_BuildEventLists();
 }
 // An event's code may be running while it is cleared, so the event keeps it;
@@ -417,15 +404,13 @@ RES_FN(F_RoomAdd)
 }
 RES_FN(F_RoomDuplicate)
 {
-    Function_SetReal(result, 0);
-    int32_t index = I(argc, args, 0);
-    if (!Room_Exists(index)) return Fail("Trying to duplicate non-existing room.");
-    Function_SetReal(result, Room_Duplicate(index));
+    Resource_Duplicate(result, I(argc, args, 0), Room_Exists, Room_Duplicate,
+                       "Trying to duplicate non-existing room.");
 }
 RES_FN(F_RoomAssign)
 {
-    Function_SetReal(result, 0);
-    if (!Room_Assign(I(argc, args, 0), I(argc, args, 1))) Fail("Error assigning a room.");
+    Resource_Assign(result, I(argc, args, 0), I(argc, args, 1), Room_Exists, Room_Assign,
+                    "Error assigning a room.");
 }
 
 RES_FN(F_RoomInstanceAdd)

@@ -16,6 +16,7 @@ struct RoomState
 {
     TResourceTable<CRoom> table{"__newroom"}; // the rooms by index, with their names; empty
     cARRAY_CLASS<RoomDefinition> definitions; // every definition made, freed with the rooms; empty
+    cARRAY_STRUCTURE<CCode*> retiredCode;     // creation code of replaced rooms, freed with the rooms; empty
 };
 RoomState s_Room;
 
@@ -31,6 +32,8 @@ void FreeRooms()
 {
     s_Room.table.Free();
     s_Room.definitions.Clear();
+    for (int32_t i = 0; i < s_Room.retiredCode.length; ++i) Room_DeleteCode(s_Room.retiredCode[i]);
+    s_Room.retiredCode.Clear();
 }
 } // namespace
 
@@ -120,6 +123,16 @@ bool Room_Assign(int32_t index, int32_t source)
     CRoom* room = new CRoom();
     room->Assign(s_Room.table.Data(source), false);
     room->SetName(s_Room.table.Name(index));
+    // Copies of the replaced room share its creation code, and the code may be
+    // running now: it lives on until the rooms are freed.
+    CRoom* old = s_Room.table.Data(index);
+    if (old->owns_code && old->code)
+    {
+        int32_t n = s_Room.retiredCode.length;
+        s_Room.retiredCode.SetLength(n + 1);
+        s_Room.retiredCode[n] = old->code;
+        old->owns_code = false;
+    }
     s_Room.table.Replace(index, room);
     return true;
 }

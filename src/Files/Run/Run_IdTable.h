@@ -15,6 +15,8 @@ class CInstanceIdTable
 {
 public:
     CInstanceIdTable() = default;
+    // Empty at the end: instances deleted during the static exit still ask it for their ids.
+    ~CInstanceIdTable() { Clear(); }
     CInstanceIdTable(const CInstanceIdTable&) = delete;
     CInstanceIdTable& operator=(const CInstanceIdTable&) = delete;
 
@@ -72,6 +74,7 @@ public:
     // Takes every entry of that instance under the id out.
     void Erase(int32_t id, const CInstance* instance)
     {
+        if (m_slots.empty()) return; // no entry at all, so none later either
         auto later = m_later.find(id);
         if (later != m_later.end())
         {

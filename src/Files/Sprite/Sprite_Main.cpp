@@ -3,6 +3,7 @@
 #include "Files/Font/Font.h"
 #include "Files/GameFile/GameFile_Table.h"
 #include "Files/Support/Support_File.h"
+#include "Host/Http/HostHttp.h"
 
 namespace
 {
@@ -10,8 +11,50 @@ namespace
 struct SpriteState
 {
     TResourceTable<CSprite> table{"__newsprite"}; // the sprites by index, with their names; empty
+    int32_t urlLoads = 0;                         // serials handed to URL downloads; 0
 };
 SpriteState s_Sprite;
+
+// What a URL download fills in when its answer arrives; owned by its request.
+struct SpriteUrlLoad
+{
+    int32_t index, serial, frames, xo, yo;
+    uint8_t flags; // bit 0 precise, 1 transparent, 2 smooth, 3 preload
+};
+
+// The image arrived (or the request failed): the sprite takes it unless it was
+// deleted or loaded anew meanwhile. "status" is 0 only when the image decoded.
+int32_t AsyncLoadCallback(HTTP_REQ_CONTEXT* r, void* userData, int32_t* mapIndex)
+{
+    const auto* load = static_cast<const SpriteUrlLoad*>(userData);
+    CSprite* s = s_Sprite.table.Data(load->index);
+    bool ok = false;
+    if (s && s->urlLoad == load->serial && r->received > 0)
+    {
+        ok = s->LoadFromMemory(r->buffer, r->received, load->frames, load->flags & 1, load->flags & 4,
+                               load->xo, load->yo, true);
+        s->urlLoad = 0;
+    }
+    return Http_ImageLoadedMap(r, load->index, ok, mapIndex);
+}
+
+void AsyncLoadCleanup(HTTP_REQ_CONTEXT* r)
+{
+    delete static_cast<SpriteUrlLoad*>(r->userData);
+}
+
+int32_t AddFromUrl(const char* url, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xo, int32_t yo)
+{
+    const int32_t index = s_Sprite.table.Append();
+    auto* load = new SpriteUrlLoad{
+        index,  ++s_Sprite.urlLoads,
+        frames, xo,
+        yo,     static_cast<uint8_t>(precise | transparent << 1 | smooth << 2 | preload << 3)};
+    s_Sprite.table.Data(index)->urlLoad = load->serial;
+    LoadSave_HttpGet(url, nullptr, AsyncLoadCallback, AsyncLoadCleanup, load);
+    return index;
+}
 
 int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xo, int32_t yo)
@@ -33,9 +76,13 @@ bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool preci
 {
     char path[kLoadSave_PathSize];
     if (!s_Sprite.table.InRange(index) || !Resource_ResolveFile(name, path, sizeof path)) return false;
-    return s_Sprite.table.Reload(
-        index, [&](CSprite* s)
-        { return s->LoadFromFile(path, frames, precise, transparent, smooth, preload, xo, yo, keepAlpha); });
+    return s_Sprite.table.Reload(index,
+                                 [&](CSprite* s)
+                                 {
+                                     s->urlLoad = 0; // a download still on its way no longer fills it
+                                     return s->LoadFromFile(path, frames, precise, transparent, smooth,
+                                                            preload, xo, yo, keepAlpha);
+                                 });
 }
 } // namespace
 
@@ -54,6 +101,7 @@ void Sprite_Free()
 void Sprite_Reset()
 {
     Sprite_Free();
+    s_Sprite.urlLoads = 0;
 }
 
 void Sprite_InitTextures()
@@ -103,6 +151,8 @@ int32_t Sprite_Create()
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                    bool preload, int32_t xOrigin, int32_t yOrigin)
 {
+    if (Http_IsWebAddress(name))
+        return AddFromUrl(name, frames, precise, transparent, smooth, preload, xOrigin, yOrigin);
     return AddFromFile(name, frames, precise, transparent, smooth, preload, xOrigin, yOrigin);
 }
 

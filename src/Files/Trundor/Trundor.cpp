@@ -32,6 +32,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/DPlay/DPlay.h"
 #include "Files/DataFile/DataFile.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -42,6 +43,8 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Host/Dll/HostDll.h"
+#include "Host/Http/HostHttp.h"
 #include "Host/Image/HostImage.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
@@ -201,6 +204,7 @@ void ParseCommandLine(const char* text)
 {
     DebugMode = 0;
     ExternalCallsOff = 0;
+    External_SetCallsOff(false);
     InputRecording = 0;
     InputPlayback = 0;
     NoAudio = 0;
@@ -218,7 +222,10 @@ void ParseCommandLine(const char* text)
         else if (std::strcmp(t, "-trace") == 0)
             TraceMode = 1;
         else if (std::strcmp(t, "-ext") == 0)
+        {
             ExternalCallsOff = 1;
+            External_SetCallsOff(true); // no library is loaded at all
+        }
         else if (std::strcmp(t, "-oldexec") == 0)
             Code_UseVM = 0;
         else if (std::strcmp(t, "-noaudio") == 0)
@@ -557,6 +564,7 @@ void InitKSLFunctions()
     Function_Save_Init();
     Function_Math_Init();
     Function_Graphics_Init();
+    Function_Graphics_II_Init();
     Function_Action_Init();
     Function_File_Init();
     Function_Resource_Init();
@@ -717,6 +725,7 @@ void Trundor_Reset()
 void Game_Reset()
 {
     PumpMessages(); // a fatal error's quit message must not reach the next game
+    Http_Reset();   // answers of the last game never reach the next
     // Rooms and instances go first, while the objects they leave still exist.
     Run_Reset();
     IO_Reset();
@@ -740,6 +749,8 @@ void Game_Reset()
     Dialog_Reset();
     DPlay_Reset();
     Particle_Reset();
+    Extension_Reset();
+    External_Reset();
     GR_Draw_Init(); // circle table and free primitive
     GR_3D_Reset();
     D3DModel_Reset();

@@ -50,8 +50,10 @@ uint8_t ScalarAccess(const VMInstr& in, bool read)
     if (in.imm == DESIGNATOR_LOCAL) return read ? H_PUSHV_LOCAL : H_POPV_LOCAL;
     if ((in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_DEFAULT) && in.id >= kBuiltinIdLimit)
         return read ? H_PUSHV_SELF : H_POPV_SELF;
-    if (read && (in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_OTHER) && in.id < kBuiltinIdLimit)
-        return H_PUSHV_BUILTIN;
+    // Built-in ids are never globalvars: default is self for them.
+    if ((in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_OTHER || in.imm == DESIGNATOR_DEFAULT) &&
+        in.id >= 0 && in.id < kBuiltinIdLimit)
+        return read ? H_PUSHV_BUILTIN : H_POPV_BUILTIN;
     return H_GENERIC;
 }
 
@@ -212,6 +214,20 @@ void Fuse(std::vector<VMInstr>& out)
             a.h = H_APPEND;
             a.span = 4;
             a.k = b.operand.i; // the string's index
+            continue;
+        }
+        bool comparison = c.op >= OP_SLT && c.op <= OP_SGT && c.h == H_GENERIC;
+        if ((a.h == H_PUSHV_LOCAL || a.h == H_PUSHV_SELF) && b.op == OP_PUSH &&
+            (b.types & 0x0F) == VT_STRING && comparison && c.types == (VT_VARIANT << 4 | VT_STRING) &&
+            (d.op == OP_BT || d.op == OP_BF))
+        {
+            a.hBase = a.h;
+            a.h = H_CMPBR_S;
+            a.span = 4;
+            a.k = b.operand.i; // the string's index
+            a.cmp = c.op;
+            a.sense = d.op == OP_BT;
+            a.target = d.target;
             continue;
         }
         if (!IsIntConstant(b, &constant)) continue;

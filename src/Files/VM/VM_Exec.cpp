@@ -5,6 +5,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Run/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
@@ -520,7 +521,7 @@ h_pushv_builtin:
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
-    CInstance* inst = in->imm == DESIGNATOR_SELF ? selfNow : c->other;
+    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
     VM_SYNC();
     if (!g_BuiltinVariables[in->id].getter(inst, 0, sp)) VM_ReportReadFailure(c, in->id);
     VM_RELOAD();
@@ -551,6 +552,28 @@ h_popv_scalar:
     }
     ++sp;
     Variable_IndexError = 0;
+    VM_NEXT();
+}
+h_popv_builtin:
+{
+    VM_POPS();
+    // A number into a built-in variable through its setter, as the general
+    // store does it; a text or a malformed slot takes the general store.
+    uint8_t type = in->types >> 4;
+    if (type == VT_VARIANT && (sp->kind != VALUE_REAL || sp->string != nullptr)) goto h_generic;
+    ScriptValue value{VALUE_REAL, nullptr, type == VT_INT ? double(Slot_I(sp)) : sp->real};
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    spec -= VM_SlotBytes(type);
+    ++sp;
+    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
+    VM_SYNC();
+    Variable_IndexError = 0;
+    bool ok = Variable_SetValue(inst, in->id, 0, &value);
+    if (Variable_IndexError)
+        VMError(c, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(in->id));
+    else if (!ok)
+        VMError(c, "Pop :: Execution Error - Variable set problem %s", Code_Variable_GetName(in->id));
+    VM_RELOAD();
     VM_NEXT();
 }
 h_arith:
@@ -719,6 +742,22 @@ h_inc:
     VM_CMPBR(h_cmpbr_gt, OP_SGT)
 #undef VM_CMPBR
 #undef VM_FUSED_VALUE
+h_cmpbr_s:
+{
+    // A text variable against a constant text, compared where they lie: no
+    // copy of either, as the instructions would make.
+    CVariableList* list = ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow);
+    VariableNode* n = FindCached(in, list);
+    if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    uint32_t k = uint32_t(in->k);
+    const char* text = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
+                           ? c->code->m_pStrings[k]
+                           : nullptr;
+    Variable_IndexError = 0;
+    bool v = VM_Compare(in->cmp, double(VM_CompareStrings(n->value.string, text)));
+    pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
+    VM_NEXT();
+}
 h_append:
 {
     // The sum is built in x's own block, which grows geometrically: no copy of

@@ -5,6 +5,7 @@
 #include "Files/GameFile/GameFile.h"
 #include "Files/Graphics/Graphics.h"
 #include "Host/D3D/HostD3D.h"
+#include "RecordingDeviceTest.h"
 #include "support/GameFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +15,21 @@
 #include <functional>
 #include <vector>
 
-using D3D::CALL_DRAW;
-using D3D::CALL_DRAWVERTEX;
-using D3D::CALL_SETTEXTURE;
-using D3D::DeviceCall;
-
 namespace
 {
-struct DrawnVertex
-{
-    float x, y, z;
-    uint32_t colour;
-};
-struct DrawCall
-{
-    int64_t type = 0, primitives = 0, stride = 0;
-    int64_t texture = 0; // serial of the stage-0 texture bound for it
-    std::vector<DrawnVertex> v;
-};
+using vl_test::DrawCall;
+using vl_test::DrawnVertex;
+using vl_test::ExpectCorners;
 
-class Primitives : public ::testing::Test
+class Primitives : public vl_test::RecordingDeviceTest
 {
 protected:
     void SetUp() override
     {
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateRecordingDevice(pp, true); });
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        Graphics::ResetRenderStates();
-        Graphics::InitState();
+        RecordingDeviceTest::SetUp();
         GR_Draw_Init();
         GR_Set_Color(0x0000FF); // red
         GR_Set_Alpha(1);
-        dev = Graphics_GetDevice();
-        dev->recordVertices = true;
-        dev->calls.clear();
     }
     void TearDown() override
     {
@@ -59,44 +39,9 @@ protected:
         GR_Set_Alpha(1);
         TPAG_Clear();
         GR_Texture_Finalise();
-        Graphics::ReleaseScreen();
-        Graphics::Shutdown();
-        Graphics_SetDeviceFactory(nullptr);
+        RecordingDeviceTest::TearDown();
     }
-    // The draws since the last call, with their vertices (the batch flushed first).
-    std::vector<DrawCall> Draws()
-    {
-        Batch_Flush();
-        std::vector<DrawCall> out;
-        int64_t bound = 0;
-        for (const DeviceCall& c : dev->calls)
-        {
-            if (c.kind == CALL_SETTEXTURE && c.a == 0) bound = c.b;
-            if (c.kind == CALL_DRAW) out.push_back({c.a, c.b, c.c, bound, {}});
-            if (c.kind != CALL_DRAWVERTEX || out.empty()) continue;
-            DrawnVertex v;
-            uint32_t w[3] = {uint32_t(c.a), uint32_t(c.b), uint32_t(c.c)};
-            std::memcpy(&v.x, &w[0], 4);
-            std::memcpy(&v.y, &w[1], 4);
-            std::memcpy(&v.z, &w[2], 4);
-            v.colour = uint32_t(c.d);
-            out.back().v.push_back(v);
-        }
-        dev->calls.clear();
-        return out;
-    }
-    D3D::Device* dev = nullptr;
 };
-
-void ExpectXY(const DrawCall& d, const std::vector<std::pair<float, float>>& xy, const char* what)
-{
-    ASSERT_EQ(d.v.size(), xy.size()) << what;
-    for (size_t i = 0; i < xy.size(); ++i)
-    {
-        EXPECT_NEAR(d.v[i].x, xy[i].first, 1e-4) << what << " vertex " << i;
-        EXPECT_NEAR(d.v[i].y, xy[i].second, 1e-4) << what << " vertex " << i;
-    }
-}
 
 constexpr uint32_t kRed = 0xFFFF0000u; // the draw colour as ARGB
 
@@ -169,20 +114,20 @@ TEST_F(Primitives, CircleAndEllipsePointsComeFromTheTableAroundTheCentre)
     GR_Draw_Ellipse_Color(0, 0, 20, 10, 0x00FF00, 0xFF0000, false);
     std::vector<DrawCall> d = Draws();
     ASSERT_EQ(d.size(), 1u);
-    ExpectXY(d[0],
-             {{10, 5},
-              {20, 5},
-              {10, 10},
-              {10, 5},
-              {10, 10},
-              {0, 5},
-              {10, 5},
-              {0, 5},
-              {10, 0},
-              {10, 5},
-              {10, 0},
-              {20, 5}},
-             "ellipse");
+    ExpectCorners(d[0],
+                  {{10, 5},
+                   {20, 5},
+                   {10, 10},
+                   {10, 5},
+                   {10, 10},
+                   {0, 5},
+                   {10, 5},
+                   {0, 5},
+                   {10, 0},
+                   {10, 5},
+                   {10, 0},
+                   {20, 5}},
+                  "ellipse");
     EXPECT_EQ(d[0].v[0].colour, 0xFF00FF00u) << "centre colour";
     EXPECT_EQ(d[0].v[1].colour, 0xFF0000FFu) << "edge colour";
 }
@@ -198,10 +143,11 @@ TEST_F(Primitives, RectanglesAreOrderedAndAWholeFarEdgeMovesOntoItsLastPixel)
     std::vector<DrawnVertex> first(d[0].v.begin(), d[0].v.begin() + 6),
         second(d[0].v.begin() + 6, d[0].v.end());
     DrawCall a{4, 2, 24, 0, first}, b{4, 2, 24, 0, second};
-    ExpectXY(a, {{0, 0}, {10.01f, 0}, {10.01f, 10.01f}, {10.01f, 10.01f}, {0, 10.01f}, {0, 0}}, "swapped");
-    ExpectXY(b, {{0.5f, 0.5f}, {9.5f, 0.5f}, {9.5f, 9.5f}, {9.5f, 9.5f}, {0.5f, 9.5f}, {0.5f, 0.5f}},
-             "halves");
-    ExpectXY(d[1], {{0, 0}, {10.01f, 0}, {10.01f, 10.01f}, {0, 10.01f}, {0, 0}}, "coloured outline");
+    ExpectCorners(a, {{0, 0}, {10.01f, 0}, {10.01f, 10.01f}, {10.01f, 10.01f}, {0, 10.01f}, {0, 0}},
+                  "swapped");
+    ExpectCorners(b, {{0.5f, 0.5f}, {9.5f, 0.5f}, {9.5f, 9.5f}, {9.5f, 9.5f}, {0.5f, 9.5f}, {0.5f, 0.5f}},
+                  "halves");
+    ExpectCorners(d[1], {{0, 0}, {10.01f, 0}, {10.01f, 10.01f}, {0, 10.01f}, {0, 0}}, "coloured outline");
     // c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left, c1 closing, as ARGB with the draw alpha.
     const uint32_t want[5] = {0xFF010000u, 0xFF020000u, 0xFF030000u, 0xFF040000u, 0xFF010000u};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(d[1].v[i].colour, want[i]) << i;
@@ -240,7 +186,7 @@ TEST_F(Primitives, ThickLinesArrowsAndColoursFollowTheirGeometry)
     GR_Draw_Line_Width_Color(0, 0, 10, 0, 4, 0x0000FF, 0xFF0000);
     std::vector<DrawCall> d = Draws();
     ASSERT_EQ(d.size(), 1u);
-    ExpectXY(d[0], {{0, 2}, {10, 2}, {10, -2}, {0, -2}}, "thick line");
+    ExpectCorners(d[0], {{0, 2}, {10, 2}, {10, -2}, {0, -2}}, "thick line");
     const uint32_t want[4] = {0x7FFF0000u, 0x7F0000FFu, 0x7F0000FFu, 0x7FFF0000u};
     for (int i = 0; i < 4; ++i)
     {
@@ -254,8 +200,8 @@ TEST_F(Primitives, ThickLinesArrowsAndColoursFollowTheirGeometry)
     GR_Draw_Arrow(0, 0, 30, 0, 60); // the head is cut to the line's length
     d = Draws();
     ASSERT_EQ(d.size(), 2u);
-    ExpectXY(d[0], {{0, 0}, {30, 0}}, "shaft");
-    ExpectXY(d[1], {{0, 10}, {30, 0}, {0, -10}}, "head");
+    ExpectCorners(d[0], {{0, 0}, {30, 0}}, "shaft");
+    ExpectCorners(d[1], {{0, 10}, {30, 0}, {0, -10}}, "head");
     EXPECT_EQ(d[1].v[1].colour, kRed);
 }
 
@@ -298,7 +244,7 @@ TEST_F(Primitives, HealthBarsFillByAmountAndDirectionInTheMergedColour)
         EXPECT_EQ(d[0].v[0].colour, GR_Colour_To_ARGB(0x444444, 255));
         EXPECT_EQ(d[1].v[0].colour, 0xFF000000u);
         auto edge = [](float v) { return std::floor(v) == v ? v + 0.01f : v; };
-        ExpectXY(
+        ExpectCorners(
             d[2],
             {{c.x1, c.y1}, {edge(c.x2), c.y1}, {edge(c.x2), edge(c.y2)}, {c.x1, edge(c.y2)}, {c.x1, c.y1}},
             "bar");

@@ -4,6 +4,7 @@
 #include "Files/Graphics/GraphicsRecorder.h"
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
+#include "RecordingDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -102,37 +103,16 @@ TEST(GraphicsRecorderLists, SetColourReplacesTheRecordedColourUnlessItIsFixed)
     EXPECT_EQ(fixed.triangles.vertices[0].colour, 0xFFFFFFFFu);
 }
 
-class RecorderDraw : public ::testing::Test
+class RecorderDraw : public vl_test::RecordingDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateRecordingDevice(pp, true); });
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        Graphics::ResetRenderStates();
-        Graphics::InitState();
-        dev = Graphics_GetDevice();
-        dev->calls.clear();
-    }
-    void TearDown() override
-    {
-        Batch_EndFrame();
-        Graphics::ReleaseScreen();
-        Graphics::Shutdown();
-        Graphics_SetDeviceFactory(nullptr);
-    }
     // (primitive type, primitive count) of each draw since the last call.
-    std::vector<std::pair<int64_t, int64_t>> Draws()
+    std::vector<std::pair<int64_t, int64_t>> Kinds()
     {
         std::vector<std::pair<int64_t, int64_t>> out;
-        for (const D3D::DeviceCall& c : dev->calls)
-            if (c.kind == D3D::CALL_DRAW) out.push_back({c.a, c.b});
-        dev->calls.clear();
+        for (const vl_test::DrawCall& d : Draws()) out.push_back({d.type, d.primitives});
         return out;
     }
-    D3D::Device* dev = nullptr;
 };
 
 TEST_F(RecorderDraw, EachListIsOneDrawFromItsBufferAndTheStateIsPutBack)
@@ -154,7 +134,7 @@ TEST_F(RecorderDraw, EachListIsOneDrawFromItsBufferAndTheStateIsPutBack)
     dev->calls.clear();
     r.Draw(10, 20, 30);
     // The queued point went first (flushed on entry), then the three lists.
-    std::vector<std::pair<int64_t, int64_t>> d = Draws();
+    std::vector<std::pair<int64_t, int64_t>> d = Kinds();
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0], std::make_pair(int64_t(D3D::PT_POINTLIST), int64_t(1)));
     EXPECT_EQ(d[1], std::make_pair(int64_t(D3D::PT_TRIANGLELIST), int64_t(5)));
@@ -173,20 +153,20 @@ TEST_F(RecorderDraw, EachListIsOneDrawFromItsBufferAndTheStateIsPutBack)
     D3D::VertexBuffer* kept = r.triangles.buffer;
     r.AddPrimitive(D3D::PT_TRIANGLELIST, 3, v.data());
     r.Draw(0, 0, 0);
-    d = Draws();
+    d = Kinds();
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0].second, 5);
     EXPECT_EQ(r.triangles.buffer, kept);
     r.SetColour(r.colour); // the colour already recorded: no vertex changes, the buffers still go
     EXPECT_EQ(r.triangles.buffer, nullptr);
     r.Draw(0, 0, 0);
-    d = Draws();
+    d = Kinds();
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0].second, 6);
 
     r.Clear();
     EXPECT_EQ(r.triangles.vertices, nullptr);
     r.Draw(0, 0, 0);
-    EXPECT_TRUE(Draws().empty()) << "a cleared recorder draws nothing";
+    EXPECT_TRUE(Kinds().empty()) << "a cleared recorder draws nothing";
 }
 } // namespace

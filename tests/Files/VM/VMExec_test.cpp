@@ -747,6 +747,35 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
          "r:6"},
         // An index slot that holds a string is the general path's to read.
         {std::string(stackFill) + "push.e -7\npush.s \"3\"\npush.v stack.a[]\nret.v", "r:0"},
+        // A text variable against a constant text, and branch.
+        {"push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nseq.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nsne.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:0"},
+        {"push.s \"b\"\npop.v.s local.t\npush.v local.t\npush.s \"c\"\nslt.s.v\nbf no\npush.e 1\n"
+         "conv.i.v\nret.v\nno:\npush.e 0\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"d\"\npop.v.s local.t\npush.v local.t\npush.s \"c\"\nsge.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"\"\npop.v.s local.t\npush.v local.t\npush.s \"\"\nseq.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"q\"\npop.v.s self.t2\npush.v self.t2\npush.s \"q\"\nsle.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.e 5\npop.v.i local.t\npush.v local.t\npush.s \"x\"\nseq.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "e:DoSet :: Invalid comparison type"},
+        // Built-in variables written and read through every designator the compiler uses.
+        {"push.e 5\nconv.i.v\npop.v.v default.x\npush.v default.x\nret.v", "r:5"},
+        {"push.d 2.5\npop.v.d self.y\npush.v self.y\nret.v", "r:2.5"},
+        {"push.e 3\npop.v.i other.x\npush.v other.x\nret.v", "r:3"},
+        {"push.e 1\nconv.i.v\npop.v.v default.bbox_left",
+         "e:Pop :: Execution Error - Variable set problem bbox_left"},
+        {"pop.v.v default.x", "e:Stack underflow in pop"},
         // Calls and returns.
         {"push.s \"ab\"\nconv.s.v\ncall.i twice 1\nret.v", "s:abab"},
         {"push.e 4\nconv.i.v\ncall.i twice 1\ncall.i twice 1\nret.v", "r:16"},
