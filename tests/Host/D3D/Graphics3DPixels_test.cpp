@@ -1,14 +1,17 @@
 // 3D drawing on the GL device, read back by pixels: hidden-surface removal
 // (the nearer quad wins in either order, the later one without it), a lit
 // block's ambient and directional shading, linear fog at its start and end
-// distances, and a model that draws the same pixels after a save and a load.
+// distances, a model that draws the same pixels after a save and a load, and
+// a recording that takes a new draw colour on its draw-colour vertices only.
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Trundor/Trundor.h"
+#include "HeadlessGl.h"
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,20 +27,9 @@ class Pixels3D : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
-        Graphics_GameWidth = 64;
-        Graphics_GameHeight = 48;
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        ASSERT_STREQ(Graphics_GetDevice()->Name(), "gl");
-        Graphics::ResetRenderStates();
-        Graphics::InitState();
+        vl_test::OpenHeadlessGlDevice();
+        if (HasFatalFailure()) return;
         GR_D3D_Settings_Init();
-        Graphics_SetProjectionSizeHook([](int32_t* w, int32_t* h) { *w = 64, *h = 48; });
         GR_3D_Reset();
         GR_3D_SetMode(true);
         GR_Set_Color(0xFFFFFF);
@@ -53,10 +45,7 @@ protected:
         Game_Reset();
         GR_D3D_Set_Perspective(true);
         GR_D3D_Set_Hidden(true);
-        Graphics::ReleaseScreen();
-        Graphics::Shutdown();
-        Graphics_SetDeviceFactory(nullptr);
-        Graphics_SetProjectionSizeHook(nullptr);
+        vl_test::CloseHeadlessGlDevice();
     }
     // A new frame, black, looking straight down +z at the 64 × 48 rectangle.
     void Frame()
