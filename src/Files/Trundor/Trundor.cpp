@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Function/Function_Init.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
@@ -303,6 +304,7 @@ bool InitSubsystems()
     Overlay_SetHooks(MakeOverlayHooks());
     GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
     Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
+    DebugForm_SetModeFlag(&DebugMode);      // the debugger exists only in debug mode
     Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);
@@ -684,6 +686,7 @@ void Trundor_Reset()
 void Game_Reset()
 {
     PumpMessages(); // a fatal error's quit message must not reach the next game
+    Debug_Reset();
     // Rooms and instances go first, while the objects they leave still exist.
     Run_Reset();
     IO_Reset();
@@ -741,6 +744,7 @@ int Vantaloom_Main(const char* programPath, const char* commandLine)
         ran = true;
         Run_Tick();
         PumpMessages();
+        DebugForm_Pump();
     }
     EndGame();
     GameEndCleanup();

@@ -26,13 +26,3 @@ void Extension_CallExternal(int32_t, int32_t, ScriptValue*, ScriptValue*) {}
 // The machine and the tree interpreter call extension functions through this hook.
 [[maybe_unused]] const bool s_ExtensionHookInstalled = (g_VMExtensionHook = Extension_CallExternal, true);
 } // namespace
-bool DebugForm_Exists()
-{
-    return false;
-}
-void DebugForm_Update() {}
-
-bool Debug_PreTranslateMessage(uint32_t, uint64_t, int64_t)
-{
-    return false;
-}

@@ -29,10 +29,3 @@ void Motion_GridFreeAll();
 bool Extension_FindByName(const char* name, int32_t* id);
 int32_t Extension_ArgCount(int32_t id); // -100 when no function has the id
 // Their calls reach the machine and the tree interpreter through g_VMExtensionHook (VM.h).
-
-// The debugger window.
-bool DebugForm_Exists();
-void DebugForm_Update();
-
-// The debugger window: lets it see a message first (debug mode only); true when it took it.
-bool Debug_PreTranslateMessage(uint32_t message, uint64_t wParam, int64_t lParam);
