@@ -1,7 +1,11 @@
 // One step of a system holding 100,000 live particles: the per-frame cost of
-// the simulation (goal: under 8 ms on one core).
+// the simulation (goal: under 8 ms on one core); and a frame that steps them
+// and draws them as shapes into the batcher of the null device (the cost of
+// building the vertices, without a rasteriser).
 #include "Files/Base/Base_Random.h"
+#include "Files/Graphics/Graphics.h"
 #include "Files/Particle/Particle.h"
+#include "Host/D3D/HostD3D.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,4 +53,38 @@ void StepGravityAndParts(benchmark::State& state)
     state.counters["particles"] = Particles_Count(s);
 }
 BENCHMARK(StepGravityAndParts)->Unit(benchmark::kMillisecond);
+void StepAndDraw(benchmark::State& state)
+{
+    Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
+                              { return D3D::CreateRecordingDevice(pp, false); });
+    Graphics_GameWidth = 640;
+    Graphics_GameHeight = 480;
+    if (!Graphics::CreateDevice(nullptr, 640, 480, 0))
+    {
+        state.SkipWithError("no device");
+        return;
+    }
+    uint32_t size = 0;
+    const uint8_t* images = BuiltinImages_Table(&size);
+    BuiltinImages_Set(images, size);
+    Particle_InitTextures();
+    int32_t s = MakeSystem(false, false);
+    ParticleType_Shape(0, 1);
+    ParticleType_Orientation(0, 0, 360, 2, 0, false);
+    D3D::Device* dev = Graphics_GetDevice();
+    int64_t draws0 = dev->stats.drawCalls, frames = 0;
+    for (auto _ : state)
+    {
+        ParticleSystem_Update(s);
+        ParticleSystem_Draw(s);
+        Batch_Flush();
+        ++frames;
+    }
+    state.counters["particles"] = Particles_Count(s);
+    state.counters["draws/frame"] = double(dev->stats.drawCalls - draws0) / double(frames ? frames : 1);
+    Particle_Shutdown();
+    Graphics::Shutdown();
+    Graphics_SetDeviceFactory(nullptr);
+}
+BENCHMARK(StepAndDraw)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,7 +1,8 @@
 // Instances stepped per frame: one step-event dispatch over every instance
 // (the event holds code with nothing to run, so the walk itself is measured),
 // then motion with friction and gravity, then the collision test of each
-// instance against its neighbour's box.
+// instance against its neighbour's box. The time per iteration is the time
+// of one frame; items per second give the cost per instance.
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -34,8 +35,13 @@ void BuildWorld(int32_t count, std::vector<CInstance*>* out)
     Object_BuildEventLists();
     for (int32_t i = 0; i < count; ++i)
     {
-        CInstance* inst =
-            World_CreateInstance(static_cast<float>(i % 640), static_cast<float>(i / 640), i % 4);
+        // Every instance has depth 0, so each goes to the end of the room's
+        // list: entered directly, as World_CreateInstance would place it,
+        // without its search of the whole list.
+        auto* inst = new CInstance(static_cast<float>(i % 640), static_cast<float>(i / 640),
+                                   Instance_NextId(), i % 4, true);
+        World_AddActive(inst);
+        inst->in_room = true;
         inst->friction = 0.1f;
         inst->gravity = 0.2f;
         inst->SetSpeed(3);
@@ -64,5 +70,5 @@ void BM_StepFrame(benchmark::State& state)
     World_Reset();
     Object_FreeEventLists();
 }
-BENCHMARK(BM_StepFrame)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_StepFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace

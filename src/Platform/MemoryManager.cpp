@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace MemoryManager
 {
@@ -22,12 +21,81 @@ ForeignResizeHandler g_OnForeignResize = DefaultForeignResize;
 
 namespace
 {
+// A set of non-null pointers in one flat block: open addressing with linear
+// probing and backward-shift removal, so that entering and leaving a block
+// takes no allocation of its own and stays cheap with millions of them.
+class PointerSet
+{
+public:
+    explicit PointerSet(size_t capacity)
+    {
+        m_mask = capacity - 1;
+        m_slots = static_cast<const void**>(std::calloc(capacity, sizeof(const void*)));
+    }
+    size_t count(const void* p) const
+    {
+        for (size_t i = Home(p);; i = (i + 1) & m_mask)
+        {
+            if (m_slots[i] == p) return 1;
+            if (m_slots[i] == nullptr) return 0;
+        }
+    }
+    void insert(const void* p)
+    {
+        if ((m_size + 1) * 2 > m_mask + 1) Grow();
+        size_t i = Home(p);
+        for (; m_slots[i] != nullptr; i = (i + 1) & m_mask)
+            if (m_slots[i] == p) return;
+        m_slots[i] = p;
+        ++m_size;
+    }
+    void erase(const void* p)
+    {
+        size_t i = Home(p);
+        for (; m_slots[i] != p; i = (i + 1) & m_mask)
+            if (m_slots[i] == nullptr) return;
+        // Pull later entries of the run back over the hole while their home allows it.
+        for (size_t j = (i + 1) & m_mask; m_slots[j] != nullptr; j = (j + 1) & m_mask)
+        {
+            size_t home = Home(m_slots[j]);
+            if (((j - home) & m_mask) >= ((j - i) & m_mask))
+            {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = nullptr;
+        --m_size;
+    }
+
+private:
+    size_t Home(const void* p) const
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(p);
+        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+    }
+    void Grow()
+    {
+        const void** old = m_slots;
+        size_t oldCapacity = m_mask + 1;
+        m_mask = oldCapacity * 2 - 1;
+        m_slots = static_cast<const void**>(std::calloc(m_mask + 1, sizeof(const void*)));
+        m_size = 0;
+        for (size_t k = 0; k < oldCapacity; ++k)
+            if (old[k] != nullptr) insert(old[k]);
+        std::free(old);
+    }
+    const void** m_slots = nullptr;
+    size_t m_mask = 0;
+    size_t m_size = 0;
+};
+
 // Live managed blocks, keyed by the caller's pointer. Recognising a block through
 // this table means we never read memory in front of a pointer malloc gave out.
 // Both tables are leaked on purpose: blocks may be freed during static destruction.
-std::unordered_set<const void*>& Live()
+PointerSet& Live()
 {
-    static auto* s = new std::unordered_set<const void*>(4096);
+    static auto* s = new PointerSet(8192);
     return *s;
 }
 // Aligned blocks: inner pointer -> caller pointer of the enclosing managed block.

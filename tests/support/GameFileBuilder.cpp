@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vl_test
 {
@@ -434,12 +435,14 @@ std::vector<uint8_t> GameFileBuilder::Build() const
     int counter = 0;
     std::vector<ChunkWriter> bodies;
     std::vector<std::string> pool = m_Strings;
+    // The first entry of each text, so that big generated games build in linear time.
+    std::unordered_map<std::string, size_t> firstAt;
+    for (size_t i = pool.size(); i-- > 0;) firstAt[pool[i]] = i;
     auto poolIndex = [&](const std::string& t)
     {
-        for (size_t i = 0; i < pool.size(); ++i)
-            if (pool[i] == t) return i;
-        pool.push_back(t);
-        return pool.size() - 1;
+        auto [it, added] = firstAt.try_emplace(t, pool.size());
+        if (added) pool.push_back(t);
+        return it->second;
     };
     for (const PendingChunk& c : m_Chunks)
     {

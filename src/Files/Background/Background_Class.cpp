@@ -48,8 +48,15 @@ bool CBackground::LoadFromFile(const char* path)
     int32_t size = 0;
     uint8_t* bytes = LoadSave_ReadWholeFile(path, &size);
     if (!bytes) return false;
-    int32_t id = GR_Texture_Create_From_Image(bytes, size);
+    bool ok = LoadFromMemory(bytes, size);
     VL_FREE(bytes);
+    return ok;
+}
+
+bool CBackground::LoadFromMemory(const void* bytes, int32_t length)
+{
+    if (!bytes || length <= 0) return false;
+    int32_t id = GR_Texture_Create_From_Image(bytes, length);
     // An image that does not decode leaves the background as it was.
     if (!GR_Texture_Exists(id))
     {

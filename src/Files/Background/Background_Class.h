@@ -22,6 +22,7 @@ public:
     int32_t texture = -1;        // texture id, -1 for none; -1
     CBitmap32* bitmap = nullptr; // pixels of a background made while the game runs (owned); null
     uint32_t pageEntry = 0;      // texture-page entry of the game file (file offset), 0 for none; 0
+    int32_t urlLoad = 0;         // serial of the URL download that may still fill it; 0 none
 
     CBackground() = default;
     CBackground(const CBackground&) = delete;
@@ -32,6 +33,8 @@ public:
     // An entry of the background chunk at file offset entry; false when it does not fit the file.
     bool LoadFromChunk(const ByteReader& file, uint32_t entry);
     bool LoadFromFile(const char* path);
+    // The texture decoded from an encoded image; false (unchanged) when it does not decode.
+    bool LoadFromMemory(const void* bytes, int32_t length);
     void CreateTexture();
     void CreateFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha);
     void CreateColor(int32_t w, int32_t h, uint32_t colour, bool preload);

@@ -2,6 +2,7 @@
 
 #include "Files/GameFile/GameFile_Table.h"
 #include "Files/Support/Support_File.h"
+#include "Host/Http/HostHttp.h"
 
 namespace
 {
@@ -9,11 +10,49 @@ namespace
 struct BackgroundState
 {
     TResourceTable<CBackground> table{"__newbackground"}; // the backgrounds by index, with their names; empty
+    int32_t urlLoads = 0;                                 // serials handed to URL downloads; 0
 };
 BackgroundState s_Background;
 
+// What a URL download fills in when its answer arrives; owned by its request.
+struct BackgroundUrlLoad
+{
+    int32_t index, serial;
+};
+
+// As for sprites: the image goes to the background unless it was deleted or
+// loaded anew meanwhile, and "status" is 0 only when the image decoded.
+int32_t AsyncLoadCallback(HTTP_REQ_CONTEXT* r, void* userData, int32_t* mapIndex)
+{
+    const auto* load = static_cast<const BackgroundUrlLoad*>(userData);
+    CBackground* b = s_Background.table.Data(load->index);
+    bool ok = false;
+    if (b && b->urlLoad == load->serial && r->received > 0)
+    {
+        ok = b->LoadFromMemory(r->buffer, r->received);
+        b->urlLoad = 0;
+    }
+    return Http_ImageLoadedMap(r, load->index, ok, mapIndex);
+}
+
+void AsyncLoadCleanup(HTTP_REQ_CONTEXT* r)
+{
+    delete static_cast<BackgroundUrlLoad*>(r->userData);
+}
+
+// A web address never fails at the call: the background stays empty until its image arrives.
+int32_t AddFromUrl(const char* url)
+{
+    const int32_t index = s_Background.table.Append();
+    auto* load = new BackgroundUrlLoad{index, ++s_Background.urlLoads};
+    s_Background.table.Data(index)->urlLoad = load->serial;
+    LoadSave_HttpGet(url, nullptr, AsyncLoadCallback, AsyncLoadCleanup, load);
+    return index;
+}
+
 int32_t AddFromFile(const char* name)
 {
+    if (Http_IsWebAddress(name)) return AddFromUrl(name);
     char path[kLoadSave_PathSize];
     if (!Resource_ResolveFile(name, path, sizeof path)) return -1;
     int32_t index = s_Background.table.Append();
@@ -26,7 +65,12 @@ bool ReplaceFromFile(int32_t index, const char* name)
 {
     char path[kLoadSave_PathSize];
     if (!s_Background.table.InRange(index) || !Resource_ResolveFile(name, path, sizeof path)) return false;
-    return s_Background.table.Reload(index, [&](CBackground* b) { return b->LoadFromFile(path); });
+    return s_Background.table.Reload(index,
+                                     [&](CBackground* b)
+                                     {
+                                         b->urlLoad = 0; // a download still on its way no longer fills it
+                                         return b->LoadFromFile(path);
+                                     });
 }
 } // namespace
 
@@ -45,6 +89,7 @@ void Background_Free()
 void Background_Reset()
 {
     Background_Free();
+    s_Background.urlLoads = 0;
 }
 
 void Background_InitTextures()
@@ -55,7 +100,7 @@ void Background_InitTextures()
 
 void Background_Shutdown()
 {
-    s_Background.table.names.Clear();
+    s_Background.table.ClearNames();
     for (int32_t i = 0; i < s_Background.table.Count(); ++i)
         if (CBackground* b = s_Background.table.Data(i)) b->FreeTexture();
     s_Background.table.Free();

@@ -9,6 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Code/Code_Phase2.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -32,12 +33,13 @@ char** s_Names = nullptr;
 ScriptValue* s_Values = nullptr;
 int32_t s_Count = 0;
 int32_t s_Evaluated = 0; // names the temporary code of each evaluation
+// Every name of s_Names to its entries: Code_Constant_Add enters each, Code_Constant_Free empties it.
+CNameIndex s_Index;
 
 int32_t FindIndex(const char* name)
 {
-    for (int32_t i = s_Count - 1; i >= 0; --i)
-        if (std::strcmp(s_Names[i], name) == 0) return i;
-    return -1;
+    return s_Index.Best(
+        name, [](int32_t) { return true; }, [](int32_t a, int32_t b) { return a > b; });
 }
 
 bool SameNoCase(const char* a, const char* b)
@@ -91,6 +93,7 @@ void Code_Constant_Add(const char* name, const ScriptValue* value)
     s_Names[s_Count] = VL_STRDUP(name ? name : "");
     s_Values[s_Count] = {VALUE_REAL, nullptr, 0.0};
     if (value) ScriptValue_Copy(&s_Values[s_Count], value);
+    s_Index.Add(s_Names[s_Count], s_Count);
     ++s_Count;
 }
 
@@ -246,5 +249,6 @@ void Code_Constant_Free()
     s_Names = nullptr;
     s_Values = nullptr;
     s_Count = 0;
+    s_Index.Clear();
     Code_Phase2_SetConstantLookup(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
@@ -25,6 +26,8 @@ constexpr int32_t kTableStep = 500;
 int32_t g_FunctionCapacity = 0;
 CodeExtensionFind s_ExtensionFind = nullptr;         // the entry's; null until start-up
 CodeExtensionArgCount s_ExtensionArgCount = nullptr; // the entry's; null until start-up
+// The entries' names (as stored) to their ids: Code_Function_Add enters each, the table's release empties it.
+CNameIndex s_FunctionIndex;
 } // namespace
 
 void Code_Function_Add(const char* name, ScriptFunction function, int32_t argCount)
@@ -38,6 +41,7 @@ void Code_Function_Add(const char* name, ScriptFunction function, int32_t argCou
     BuiltinFunctionEntry& e = g_FunctionTable[g_FunctionCount++];
     // A longer name is cut to the entry rather than overrunning it.
     String_CopyBounded(e.name, sizeof(e.name), name != nullptr ? name : "");
+    s_FunctionIndex.Add(e.name, g_FunctionCount - 1);
     e.function = function;
     e.argCount = argCount;
 }
@@ -58,13 +62,8 @@ bool Code_Function_Find(const char* name, int32_t* id)
         *id = kExtensionFunctionBase + ext;
         return true;
     }
-    for (int32_t i = 0; i < g_FunctionCount; ++i)
-        if (std::strcmp(g_FunctionTable[i].name, name) == 0)
-        {
-            *id = i;
-            return true;
-        }
-    return false;
+    *id = s_FunctionIndex.Lowest(name, [](int32_t i) { return i < g_FunctionCount; });
+    return *id >= 0;
 }
 
 int32_t Code_Function_ArgCount(int32_t id)
@@ -87,6 +86,7 @@ void Code_Function_Free()
     VL_FREE(g_FunctionTable);
     g_FunctionTable = nullptr;
     g_FunctionCount = g_FunctionCapacity = 0;
+    s_FunctionIndex.Clear();
 }
 
 // ---- Argument slots ----

@@ -32,6 +32,10 @@ public:
     CFontVL(const uint8_t* packed, int32_t first, int32_t last, int32_t texture);
     // A font of a system face; its glyphs are never rasterised, so it has none.
     CFontVL(const char* faceName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
+    // A sprite font: frame i of the sprite draws the i-th character of the UTF-8 map
+    // (at most one per frame, a space added when the map has none). A sprite that
+    // does not exist gives a cleared font without glyphs.
+    CFontVL(int32_t spriteIndex, const char* map, bool proportional, int32_t separation);
     virtual ~CFontVL();
     CFontVL(const CFontVL&) = delete;
     CFontVL& operator=(const CFontVL&) = delete;
@@ -80,6 +84,9 @@ public:
                                   double alpha) const;
 
 private:
+    // Sprite fonts draw each glyph as its frame through the sprite hooks.
+    void DrawSpriteGlyphs(double x, double y, const uint16_t* text, double xs, double ys, double angle,
+                          const uint32_t (&colours)[4], bool general, double alpha) const;
     // The texture id the glyphs are on and the item's x, y on it; false when there is none.
     bool Source(int32_t* texture, int32_t* itemX, int32_t* itemY) const;
 };
@@ -95,6 +102,29 @@ int32_t Font_Add(const char* faceName, int32_t size, bool bold, bool italic, int
 bool Font_Replace(int32_t index, const char* faceName, int32_t size, bool bold, bool italic, int32_t first,
                   int32_t last);
 bool Font_Delete(int32_t index);
+// Sprite fonts: frame i is character table entry first + i (Font_AddSprite), the
+// i-th character of the map (the Ext forms), or code point first + i (Font_ReplaceSprite).
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation);
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional,
+                           int32_t separation);
+
+// What sprite fonts need of the sprites, which live above this layer; the game
+// world installs them at start-up. Without them a sprite font is empty and draws nothing.
+struct FontSpriteHooks
+{
+    // Frame count, frame width and height; false when the sprite does not exist.
+    bool (*info)(int32_t sprite, int32_t* frames, int32_t* width, int32_t* height) = nullptr;
+    // The left and right of the frame's drawn rectangle.
+    void (*frameSpan)(int32_t sprite, int32_t frame, int32_t* left, int32_t* right) = nullptr;
+    void (*drawExt)(int32_t sprite, int32_t frame, double x, double y, double xs, double ys, double angle,
+                    uint32_t colour, double alpha) = nullptr;
+    // The whole frame with corner colours top-left, top-right, bottom-right, bottom-left.
+    void (*drawGeneral)(int32_t sprite, int32_t frame, double x, double y, double xs, double ys, double angle,
+                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, double alpha) = nullptr;
+};
+void Font_SetSpriteHooks(const FontSpriteHooks& hooks);
 const uint16_t* Font_CharacterTable(); // the FONT chunk's 256 character codes; null without one
 
 // ---- Text layout and drawing ----

@@ -216,7 +216,9 @@ void CFontVL::DrawTextTransformed(double x, double y, const uint16_t* text, doub
 {
     int32_t n = Length16(text);
     int32_t texture, ix, iy;
-    if (n == 0 || sprite >= 0 || !Source(&texture, &ix, &iy)) return;
+    if (n > 0 && sprite >= 0)
+        return DrawSpriteGlyphs(x, y, text, xs, ys, angle, {colour, 0, 0, 0}, false, alpha);
+    if (n == 0 || !Source(&texture, &ix, &iy)) return;
     const TextureEntry* page = GR_Texture_Get_Entry(texture);
     if (!page || !page->texture) return;
     uint32_t argb = GR_ColourAlpha_To_ARGB(colour, alpha);
@@ -263,7 +265,9 @@ void CFontVL::DrawTextTransformedColor(double x, double y, const uint16_t* text,
                                        double alpha) const
 {
     int32_t texture, ix, iy;
-    if (Length16(text) == 0 || sprite >= 0 || !Source(&texture, &ix, &iy)) return;
+    if (Length16(text) > 0 && sprite >= 0)
+        return DrawSpriteGlyphs(x, y, text, xs, ys, angle, {c1, c2, c3, c4}, true, alpha);
+    if (Length16(text) == 0 || !Source(&texture, &ix, &iy)) return;
     double width = TextWidth(text), m = 0;
     double r = angle * 0.017453292, c = std::cos(r), s = std::sin(r);
     auto blend = [](uint32_t a, uint32_t b, double t)

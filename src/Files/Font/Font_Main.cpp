@@ -1,5 +1,6 @@
 // The font list: the FONT chunk's fonts, fonts added at run time, and their names.
 #include "Files/Font/Font.h"
+#include "Files/Font/Font_Local.h"
 #include "Files/GameFile/GameFile.h"
 
 #include <cstring>
@@ -19,18 +20,30 @@ std::vector<uint16_t> s_CharTable; // the FONT chunk's 256 character codes; empt
 
 constexpr uint32_t kCharTableBytes = 512;
 
-int32_t Append(std::unique_ptr<CFontVL> font)
-{
-    int32_t index = static_cast<int32_t>(s_Fonts.size());
-    s_Fonts.push_back(FontSlot{std::move(font), "__newfont" + std::to_string(index)});
-    return index;
-}
+} // namespace
 
-bool InRange(int32_t index)
+bool Font_InRange(int32_t index)
 {
     return index >= 0 && index < static_cast<int32_t>(s_Fonts.size());
 }
-} // namespace
+
+int32_t Font_Append(CFontVL* font)
+{
+    int32_t index = static_cast<int32_t>(s_Fonts.size());
+    s_Fonts.push_back(FontSlot{std::unique_ptr<CFontVL>(font), "__newfont" + std::to_string(index)});
+    return index;
+}
+
+bool Font_Put(int32_t index, CFontVL* font)
+{
+    std::unique_ptr<CFontVL> owned(font);
+    if (!Font_InRange(index)) return false;
+    FontSlot& slot = s_Fonts[static_cast<size_t>(index)];
+    // A deleted index brought back gets a name again.
+    if (!slot.font) slot.name = "__newfont" + std::to_string(index);
+    slot.font = std::move(owned);
+    return true;
+}
 
 void Font_DeleteAll()
 {
@@ -95,7 +108,7 @@ void Font_Finalise()
 
 bool Font_Exists(int32_t index)
 {
-    return InRange(index) && s_Fonts[static_cast<size_t>(index)].font != nullptr;
+    return Font_InRange(index) && s_Fonts[static_cast<size_t>(index)].font != nullptr;
 }
 
 const char* Font_Name(int32_t index)
@@ -105,21 +118,19 @@ const char* Font_Name(int32_t index)
 
 CFontVL* Font_Data(int32_t index)
 {
-    return InRange(index) ? s_Fonts[static_cast<size_t>(index)].font.get() : nullptr;
+    return Font_InRange(index) ? s_Fonts[static_cast<size_t>(index)].font.get() : nullptr;
 }
 
 int32_t Font_Add(const char* faceName, int32_t size, bool bold, bool italic, int32_t first, int32_t last)
 {
-    return Append(std::make_unique<CFontVL>(faceName, size, bold, italic, first, last));
+    return Font_Append(new CFontVL(faceName, size, bold, italic, first, last));
 }
 
 bool Font_Replace(int32_t index, const char* faceName, int32_t size, bool bold, bool italic, int32_t first,
                   int32_t last)
 {
-    if (!InRange(index)) return false;
-    s_Fonts[static_cast<size_t>(index)].font =
-        std::make_unique<CFontVL>(faceName, size, bold, italic, first, last);
-    return true;
+    if (!Font_InRange(index)) return false;
+    return Font_Put(index, new CFontVL(faceName, size, bold, italic, first, last));
 }
 
 bool Font_Delete(int32_t index)

@@ -15,12 +15,9 @@ void Function_Game_Init()
     Code_Function_Add("game_end", F_GameEnd, 0);
     Code_Function_Add("game_restart", F_GameRestart, 0);
 }
-void Function_Graphics_Init() {}
 void Function_Action_Init()
 {
     Function_Action_ResetParticles();
 }
-void Function_Resource_Init() {}
 void Function_Interaction_Init() {}
 void Function_D3D_Init() {}
-void Function_Particle_Init() {}

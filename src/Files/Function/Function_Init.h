@@ -7,6 +7,7 @@ void Function_Game_Init();
 void Function_Save_Init();
 void Function_Math_Init();
 void Function_Graphics_Init();
+void Function_Graphics_II_Init();
 void Function_Action_Init();
 void Function_File_Init();
 void Function_Resource_Init();

@@ -1,12 +1,10 @@
 // JSON texts to nested data-structure maps and lists and back, on json-c,
 // and the HTTP request functions. A nested list or map is held in its
 // parent as a value marked with its kind whose real is its handle.
-//
-// HTTP requests are not made by this player yet: http_get and
-// http_post_string answer -1, the failure value of a request that cannot start.
 #include "Files/Function/Function_Local.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "Host/Http/HostHttp.h"
 #include "Platform/MemoryManager.h"
 
 #include <json-c/json.h>
@@ -236,20 +234,43 @@ JSON_FN(F_JsonEncode)
 
 // ---- HTTP ----
 
-JSON_FN(F_HttpRequest)
+// The map an answered request hands to its event: id, url, the body up to its
+// first 0 byte, the HTTP status, and status -1 when no byte arrived.
+int32_t Http_BuildResultMap(HTTP_REQ_CONTEXT* r, void*, int32_t* mapIndex)
+{
+    const DSMapPair pairs[] = {
+        {"id", static_cast<double>(r->id), nullptr},
+        {"url", 0, r->url ? r->url : ""},
+        {"result", 0, reinterpret_cast<const char*>(r->buffer)},
+        {"http_status", static_cast<double>(r->httpStatus), nullptr},
+        {"status", r->received > 0 ? 0.0 : -1.0, nullptr},
+    };
+    *mapIndex = DS_MapFromPairs(5, pairs);
+    return 62;
+}
+
+// Only web addresses start a request; anything else answers -1 and takes no id.
+template <bool Post> JSON_FN(F_HttpRequest)
 {
     JSON_UNUSED;
-    (void)argc;
-    (void)args;
-    Function_SetReal(result, -1);
+    const char* url = Function_ArgText(argc, args, 0);
+    if (!Http_IsWebAddress(url))
+    {
+        Function_SetReal(result, -1);
+        return;
+    }
+    const char* body = Function_ArgText(argc, args, 1);
+    Function_SetReal(result,
+                     Post ? LoadSave_HttpPost(url, body ? body : "", Http_BuildResultMap, nullptr, nullptr)
+                          : LoadSave_HttpGet(url, nullptr, Http_BuildResultMap, nullptr, nullptr));
 }
 } // namespace
 
 void Function_Json_Register()
 {
     static const FunctionEntry kJson[] = {
-        {"http_post_string", F_HttpRequest, 2},
-        {"http_get", F_HttpRequest, 1},
+        {"http_post_string", F_HttpRequest<true>, 2},
+        {"http_get", F_HttpRequest<false>, 1},
         {"json_encode", F_JsonEncode, 1},
         {"json_decode", F_JsonDecode, 1},
     };

@@ -45,6 +45,26 @@ inline int32_t Function_TruncToInt(double v)
     return Math_TruncToInt(v);
 }
 
+// Arguments the graphics functions take in single precision: the real as a
+// float, a choice tested as a float, and an integer rounded from the float.
+inline float Function_ArgFloat(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return static_cast<float>(Function_ArgReal(argc, args, i));
+}
+inline bool Function_ArgBoolF(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Function_ArgFloat(argc, args, i) >= 0.5f;
+}
+inline int32_t Function_ArgIntF(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return ScriptValue_RoundToInt(Function_ArgFloat(argc, args, i));
+}
+// A script colour argument (0x00BBGGRR), rounded.
+inline uint32_t Function_ArgColour(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return static_cast<uint32_t>(Function_ArgInt(argc, args, i));
+}
+
 // A real answer; the result's text (if any) is freed.
 inline void Function_SetReal(ScriptValue* result, double v)
 {
@@ -70,6 +90,10 @@ template <size_t N> void Function_AddAll(const FunctionEntry (&entries)[N])
     for (const FunctionEntry& e : entries) Code_Function_Add(e.name, e.function, e.count);
 }
 
+// The text drawn for a value: a string's own text ("" without one), else the
+// real in single precision written as "%d" when whole and "%.2f" otherwise.
+const char* Function_ValueToText(const ScriptValue* v, char (&buffer)[1024]);
+
 // The longest text a string function builds, in bytes.
 constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
 
@@ -77,6 +101,13 @@ constexpr int64_t kFunctionMaxStringBytes = 0x3FFFFFFF;
 void Function_String_Register();
 // The date functions, registered by Function_Misc_Init after the clipboard functions.
 void Function_Date_Register();
+// The tile and surface functions, registered by Function_Graphics_II_Init after
+// the sprite and background drawing functions.
+void Function_Tile_Register();
+void Function_Surface_Register();
+// The area the tiled drawing forms cover: the running room's size, or the
+// drawing target's without a room.
+void Function_TiledArea(float* width, float* height);
 // The functions bound to the platform (Linux/Function_MiscM.cpp).
 void F_WindowHandle(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
 void F_SetProgramPriority(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
@@ -119,3 +150,16 @@ void Function_Ini_Register();       // registry and ini (Function_Ini.cpp)
 void Function_Json_Register();      // HTTP and JSON (Function_Json.cpp)
 // Drops the open ini document without saving it (program start).
 void Ini_Discard();
+
+// The second half of Function_Resource_Init: paths, scripts, time lines,
+// objects and rooms (Function_Resource2.cpp).
+void Function_Resource2_Register();
+// The table operations shared by the resource kinds: each reports its text
+// (not fatal) when the index names no resource. Delete answers 1 or 0,
+// duplicate the new index (0 after the report), assign nothing.
+void Resource_Delete(ScriptValue* result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                     const char* error);
+void Resource_Duplicate(ScriptValue* result, int32_t index, bool (*exists)(int32_t), int32_t (*copy)(int32_t),
+                        const char* error);
+void Resource_Assign(ScriptValue* result, int32_t to, int32_t from, bool (*exists)(int32_t),
+                     bool (*assign)(int32_t, int32_t), const char* error);

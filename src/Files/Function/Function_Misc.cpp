@@ -1,5 +1,5 @@
 // The miscellaneous functions of game code: performing events from code,
-// external library functions, running code given as text or read from a file,
+// external library functions (Host/Dll), running code given as text or read from a file,
 // debug output and variables by name. The registrar also enters the platform
 // functions (Linux/Function_MiscM.cpp) and the date functions.
 #include "Files/Base/Console.h"
@@ -16,6 +16,7 @@
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Host/Dll/HostDll.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -71,19 +72,12 @@ MISC_FN(F_EventPerformObject)
 }
 
 // ---- External library functions ----
-// No library is loaded on this platform yet: every definition fails as one
-// whose library cannot be found, and calls answer real 0.
-
-int32_t External_Define(const char*, const char*, int32_t, int32_t, const bool*, bool)
-{
-    return -1;
-}
 
 void Define(ScriptValue* result, const char* dll, const char* function, int32_t convention, int32_t n,
-            const bool* strings, bool resultIsString)
+            const int32_t* kinds, bool resultIsString)
 {
-    const int32_t id =
-        External_Define(dll ? dll : "", function ? function : "", convention, n, strings, resultIsString);
+    const int32_t id = External_Define(dll ? dll : "", function ? function : "", convention, n, kinds,
+                                       resultIsString ? EXTERNAL_STRING : EXTERNAL_REAL);
     if (id < 0) Code_Error_Report("Error defining an external function.", false);
     Function_SetReal(result, id);
 }
@@ -103,7 +97,7 @@ MISC_FN(F_ExternalDefine)
         Code_Error_Report("DLL functions can have at most 16 arguments", false);
         return;
     }
-    bool strings[kMaxDllArguments] = {};
+    int32_t kinds[kMaxDllArguments] = {};
     for (int32_t i = 0; i < n; ++i)
     {
         const int32_t kind = Function_ArgInt(argc, args, 5 + i);
@@ -112,10 +106,10 @@ MISC_FN(F_ExternalDefine)
             Code_Error_Report("DLL functions with more than 4 arguments cannot have string arguments", false);
             return;
         }
-        strings[i] = kind == 1;
+        kinds[i] = kind == 1 ? EXTERNAL_STRING : EXTERNAL_REAL;
     }
     Define(result, Function_ArgText(argc, args, 0), Function_ArgText(argc, args, 1),
-           Function_ArgInt(argc, args, 2), n, strings, Function_ArgInt(argc, args, 3) == 1);
+           Function_ArgInt(argc, args, 2), n, kinds, Function_ArgInt(argc, args, 3) == 1);
 }
 
 // external_define0 to 8: N arguments; up to 4 their kinds come before the result kind.
@@ -123,21 +117,22 @@ template <int32_t N> MISC_FN(F_ExternalDefineN)
 {
     (void)self;
     (void)other;
-    bool strings[N > 0 ? N : 1] = {};
-    const int32_t kinds = N <= 4 ? N : 0;
-    for (int32_t i = 0; i < kinds; ++i) strings[i] = Function_ArgInt(argc, args, 2 + i) == 1;
-    Define(result, Function_ArgText(argc, args, 0), Function_ArgText(argc, args, 1), 0, N, strings,
-           Function_ArgInt(argc, args, 2 + kinds) == 1);
+    int32_t kinds[N > 0 ? N : 1] = {};
+    const int32_t given = N <= 4 ? N : 0;
+    for (int32_t i = 0; i < given; ++i)
+        kinds[i] = Function_ArgInt(argc, args, 2 + i) == 1 ? EXTERNAL_STRING : EXTERNAL_REAL;
+    Define(result, Function_ArgText(argc, args, 0), Function_ArgText(argc, args, 1), EXTERNAL_CDECL, N, kinds,
+           Function_ArgInt(argc, args, 2 + given) == 1);
 }
 
-// A call of an id that names no definition answers real 0 without a report.
+// A call of an id that names no definition, or with another argument count,
+// answers real 0 without a report.
 MISC_FN(F_ExternalCall)
 {
-    (void)result;
     (void)self;
     (void)other;
-    (void)argc;
-    (void)args;
+    if (argc < 1) return;
+    External_Call(Function_ArgInt(argc, args, 0), argc - 1, args + 1, result);
 }
 
 MISC_FN(F_ExternalFree)
@@ -145,8 +140,8 @@ MISC_FN(F_ExternalFree)
     (void)result;
     (void)self;
     (void)other;
-    (void)argc;
-    (void)args;
+    const char* dll = Function_ArgText(argc, args, 0);
+    if (dll) External_Free(dll);
 }
 
 // ---- Running code ----

@@ -310,9 +310,9 @@ PHYS_FN(F_MassProperties)
 
 PHYS_FN(F_DrawDebug)
 {
-    (void)self, (void)other, (void)result, (void)argc, (void)args;
-    // The body's shapes and joints are drawn once the 2D primitives exist.
-    World();
+    (void)other, (void)result, (void)argc, (void)args;
+    CPhysicsWorld* w = World();
+    if (w && self && self->physics_body && w->scale > 0) self->physics_body->DrawDebug(1 / w->scale);
 }
 
 PHYS_FN(F_TestOverlap)

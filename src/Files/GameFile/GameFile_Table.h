@@ -2,11 +2,17 @@
 // lines, rooms) share: items by index with a name each, empty slots for
 // deleted or never-filled items, and names "<prefix><index>" for slots added
 // while the game runs.
+//
+// Entries come and go only through the methods below (LoadChunk, Append,
+// DropLast, Replace, Fill, Take, Delete, Reload, Free, ClearNames): they keep
+// the name index in step, so Find costs the same at any size and returns what
+// a walk from index 0 would (the lowest live index with the name).
 #pragma once
 
 #include "Files/Base/Base.h"
 #include "Files/Base/ByteReader.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Platform/cARRAY.h"
 
 #include <cstdio>
@@ -14,16 +20,21 @@
 
 template <typename T> struct TResourceTable
 {
-    const char* prefix;        // name of added slots before their index
-    cARRAY_CLASS<T> items;     // owned items, null for an empty slot
-    cARRAY_MEMORY<char> names; // owned names (memory manager), parallel to items
+    const char* prefix;    // name of added slots before their index
+    cARRAY_CLASS<T> items; // owned items, null for an empty slot
 
     explicit TResourceTable(const char* p) : prefix(p) {}
 
     void Free()
     {
         items.Clear();
-        names.Clear();
+        ClearNames();
+    }
+    // Forgets every name (the items stay, nameless).
+    void ClearNames()
+    {
+        m_names.Clear();
+        m_index.Clear();
     }
     int32_t Count() const { return items.length; }
     bool InRange(int32_t i) const { return i >= 0 && i < items.length; }
@@ -32,26 +43,24 @@ template <typename T> struct TResourceTable
     const char* Name(int32_t i) const
     {
         if (!Exists(i)) return "<undefined>";
-        const char* n = names.Get(i);
+        const char* n = m_names.Get(i);
         return n ? n : "";
     }
     int32_t Find(const char* name) const
     {
-        if (!name) return -1;
-        for (int32_t i = 0; i < items.length; ++i)
-            if (items.items[i] && names.items[i] && std::strcmp(names.items[i], name) == 0) return i;
-        return -1;
+        return m_index.Lowest(name,
+                              [this](int32_t i) { return i < items.length && items.items[i] != nullptr; });
     }
     // Appends a slot holding a new item, named by the prefix and its index.
     int32_t Append()
     {
         int32_t index = items.length;
         items.SetLength(index + 1);
-        names.SetLength(index + 1);
+        m_names.SetLength(index + 1);
         items.items[index] = new T();
         char name[48];
         std::snprintf(name, sizeof name, "%s%d", prefix, index);
-        names.items[index] = VL_STRDUP(name);
+        SetName(index, name);
         return index;
     }
     // Takes the last slot away again (a failed add).
@@ -60,9 +69,9 @@ template <typename T> struct TResourceTable
         int32_t last = items.length - 1;
         delete items.items[last];
         items.items[last] = nullptr;
-        names.FreeSlot(last);
+        SetName(last, nullptr);
         items.SetLength(last);
-        names.SetLength(last);
+        m_names.SetLength(last);
     }
     // Puts item (owned from now on) into a slot in range; the slot's old item is deleted, its name kept.
     void Replace(int32_t i, T* item)
@@ -82,7 +91,7 @@ template <typename T> struct TResourceTable
         if (!Exists(i)) return nullptr;
         T* item = items.items[i];
         items.items[i] = nullptr;
-        names.FreeSlot(i);
+        SetName(i, nullptr);
         return item;
     }
     bool Delete(int32_t i)
@@ -90,7 +99,7 @@ template <typename T> struct TResourceTable
         if (!Exists(i)) return false;
         delete items.items[i];
         items.items[i] = nullptr;
-        names.FreeSlot(i);
+        SetName(i, nullptr);
         return true;
     }
     // Loads a slot in range with load(item); an empty slot filled for it is emptied again on failure.
@@ -116,11 +125,11 @@ template <typename T> struct TResourceTable
         if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
         int32_t n = static_cast<int32_t>(t.count);
         items.SetLength(n);
-        names.SetLength(n);
+        m_names.SetLength(n);
         for (int32_t i = 0; i < n; ++i)
         {
             items.items[i] = nullptr;
-            names.items[i] = nullptr;
+            m_names.items[i] = nullptr;
         }
         for (int32_t i = 0; i < n; ++i)
         {
@@ -136,8 +145,22 @@ template <typename T> struct TResourceTable
                 return false;
             }
             items.items[i] = item;
-            names.items[i] = VL_STRDUP(name);
+            SetName(i, name);
         }
         return true;
+    }
+
+private:
+    cARRAY_MEMORY<char> m_names; // owned names (memory manager), parallel to items
+    CNameIndex m_index;          // the names of m_names to their slots
+
+    // Gives slot i (in range of m_names) a copy of name, or no name for null.
+    void SetName(int32_t i, const char* name)
+    {
+        if (m_names.items[i]) m_index.Remove(m_names.items[i], i);
+        m_names.FreeSlot(i);
+        if (!name) return;
+        m_names.items[i] = VL_STRDUP(name);
+        m_index.Add(name, i);
     }
 };

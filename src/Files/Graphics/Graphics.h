@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Files/Base/ByteReader.h"
+#include "Files/Graphics/Graphics_Primitive.h"
 
 #include <cstdint>
 
@@ -315,13 +316,6 @@ uint32_t GR_ARGB_Set_Alpha(uint32_t argb, uint8_t alpha);
 uint32_t GR_Merge_Colour(uint32_t c1, uint32_t c2, double fraction);
 void GR_Vector3_Set(float out[3], float x, float y, float z);
 
-void GR_Draw_Init();
-int32_t GR_Draw_GetCirclePrecision();
-void GR_Draw_Rectangle_Color(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2,
-                             uint32_t c3, uint32_t c4, bool outline);
-void GR_Primitive_Begin(int32_t kind, int32_t texture);
-void GR_Primitive_Vertex(double x, double y);
-void GR_Primitive_End();
 double GR_FloorF(double v);
 // A 24-bit BMP file image of 32-bit pixels (rows from the top, bytesPerPixel apart): a managed
 // block, its size in *size; null for no pixels.

@@ -31,7 +31,6 @@ struct SavedStates
 struct DeviceState
 {
     double depth = 0; // depth of 2D vertices drawn next
-    int32_t circlePrecision = 24;
     int32_t profilerDepth = 0;
     SavedStates saved = {};                             // kept by the overlay's 2D mode
     float savedView[16] = {}, savedProjection[16] = {}; // kept by the overlay's 2D mode
@@ -86,40 +85,3 @@ void GR_3D_SetMode(bool on)
 {
     GR_3D_Mode = on ? 1 : 0;
 }
-
-// ---- drawing state ----
-void GR_Draw_Init()
-{
-    s_Dev.circlePrecision = 24;
-}
-int32_t GR_Draw_GetCirclePrecision()
-{
-    return s_Dev.circlePrecision;
-}
-void GR_Draw_Rectangle_Color(double, double, double, double, uint32_t, uint32_t, uint32_t, uint32_t, bool) {}
-void GR_Primitive_Begin(int32_t, int32_t) {}
-void GR_Primitive_Vertex(double, double) {}
-void GR_Primitive_End() {}
-// ---- particles ----
-namespace
-{
-Texture* s_ParticleShapes[14] = {}; // the shape textures, owned until shutdown
-} // namespace
-
-void Particle_InitTextures()
-{
-    for (int32_t i = 1; i <= 14; ++i)
-    {
-        Texture_Free(s_ParticleShapes[i - 1]);
-        s_ParticleShapes[i - 1] = BuiltinImages_CreateTexture(i);
-    }
-}
-void Particle_Shutdown()
-{
-    for (Texture*& t : s_ParticleShapes)
-    {
-        Texture_Free(t);
-        t = nullptr;
-    }
-}
-void Effect_Clear() {}

@@ -4,11 +4,13 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Run/Instance.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Platform/Hash.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 int32_t Object_Count = 0;
 
@@ -18,10 +20,23 @@ namespace
 constexpr int32_t kListedUpTo[kObjectEventTypes] = {0, 0, 12, 16, -1, 128, 128, 128, 0, 128, 128, -1};
 constexpr int32_t kListSubtypes = 256;
 
+// Indexes below this are found in a flat table; beyond it (never in a loaded
+// game) through the hash's chains.
+constexpr int32_t kDirectIndexes = 1 << 22;
+
 // The object module's state; Object_Reset empties it.
+//
+// Records enter and leave through Enter and Leave only: they keep the flat
+// table and the name index in step with the hash, whose walk order (bucket,
+// then insertion) decides which object a repeated name finds.
 struct ObjectState
 {
-    Hash<CObjectClass> objects{512};                                   // the records by index (owned); empty
+    Hash<CObjectClass> objects{512};    // the records by index (owned); empty
+    std::vector<CObjectClass*> byIndex; // the records below kDirectIndexes; empty
+    std::vector<uint64_t> entered;      // insertion number per byIndex slot; empty
+    uint64_t enterCount = 0;            // records entered so far; 0
+    CNameIndex names;                   // names of the records; empty
+    int32_t farRecords = 0;             // records past kDirectIndexes; 0
     std::vector<int32_t> eventLists[kObjectEventTypes][kListSubtypes]; // objects per (type, subtype); empty
     std::vector<CollisionPair> pairs;                                  // collision pairs to test; empty
     // Objects still held at exit are deleted with the table.
@@ -29,6 +44,45 @@ struct ObjectState
 };
 ObjectState s_Object;
 const std::vector<int32_t> s_NoObjects;
+
+void Enter(CObjectClass* o)
+{
+    s_Object.objects.Insert(o->index, o);
+    if (o->index >= 0 && o->index < kDirectIndexes)
+    {
+        size_t at = static_cast<size_t>(o->index);
+        if (at >= s_Object.byIndex.size())
+        {
+            s_Object.byIndex.resize(at + 1, nullptr);
+            s_Object.entered.resize(at + 1, 0);
+        }
+        s_Object.byIndex[at] = o;
+        s_Object.entered[at] = s_Object.enterCount++;
+        s_Object.names.Add(o->name, o->index);
+    }
+    else
+        ++s_Object.farRecords;
+}
+
+void Leave(CObjectClass* o)
+{
+    if (o->index >= 0 && o->index < kDirectIndexes)
+    {
+        s_Object.names.Remove(o->name, o->index);
+        s_Object.byIndex[static_cast<size_t>(o->index)] = nullptr;
+    }
+    else
+        --s_Object.farRecords;
+    s_Object.objects.Delete(o->index, HASH_KEEP);
+}
+
+// True when the hash's walk meets object a before object b (both entered).
+bool WalkedBefore(int32_t a, int32_t b)
+{
+    int32_t ba = a & s_Object.objects.mask, bb = b & s_Object.objects.mask;
+    if (ba != bb) return ba < bb;
+    return s_Object.entered[static_cast<size_t>(a)] < s_Object.entered[static_cast<size_t>(b)];
+}
 
 // Every instance of the object's subtree out of the lists it entered, so that
 // the parent pointers can change under them; Rejoin puts them back.
@@ -61,6 +115,19 @@ bool ChainLoops(const CObjectClass* o)
 }
 } // namespace
 
+namespace
+{
+// True when the object or one of its ancestors has any collision event.
+bool ChainHasCollision(const CObjectClass* start)
+{
+    int32_t limit = Object_ChainLimit();
+    for (const CObjectClass* o = start; o != nullptr && limit-- >= 0; o = Object_Lookup(o->parent_index))
+        for (int32_t s = 0; s < o->event_count[EVENT_COLLISION]; ++s)
+            if (o->GetEvent(EVENT_COLLISION, s) != nullptr) return true;
+    return false;
+}
+} // namespace
+
 int32_t Object_ChainLimit()
 {
     return Object_Count + 1;
@@ -71,6 +138,10 @@ void Object_InitTable()
     // Instances outliving their objects keep their index but drop the record.
     Instance_DropObject(nullptr);
     s_Object.objects.Clear(HASH_DELETE);
+    s_Object.byIndex.clear();
+    s_Object.entered.clear();
+    s_Object.names.Clear();
+    s_Object.farRecords = 0;
     Object_Count = 0;
 }
 
@@ -100,7 +171,7 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
             return false;
         }
         o->SetName(name);
-        s_Object.objects.Insert(o->index, o);
+        Enter(o);
     }
     HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
@@ -143,6 +214,10 @@ bool Object_Exists(int32_t index)
 
 CObjectClass* Object_Lookup(int32_t index)
 {
+    if (index >= 0 && index < kDirectIndexes)
+        return static_cast<size_t>(index) < s_Object.byIndex.size()
+                   ? s_Object.byIndex[static_cast<size_t>(index)]
+                   : nullptr;
     return s_Object.objects.Find(index);
 }
 
@@ -156,6 +231,10 @@ const char* Object_Name(int32_t index)
 int32_t Object_Find(const char* name)
 {
     if (name == nullptr) return -1;
+    if (s_Object.farRecords == 0)
+        return s_Object.names.Best(
+            name, [](int32_t) { return true; }, WalkedBefore);
+    // Records past the flat table are not in the name index: walk them all.
     HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
         if (o->name != nullptr && std::strcmp(o->name, name) == 0) return o->index;
@@ -169,7 +248,7 @@ int32_t Object_Add()
     char name[32];
     std::snprintf(name, sizeof name, "__newobject%d", index);
     o->SetName(name);
-    s_Object.objects.Insert(index, o);
+    Enter(o);
     ++Object_Count;
     return index;
 }
@@ -179,7 +258,7 @@ CObjectClass* Object_Define(int32_t index)
     if (CObjectClass* o = Object_Lookup(index)) return o;
     if (index < 0) return nullptr;
     auto* o = new CObjectClass(index);
-    s_Object.objects.Insert(index, o);
+    Enter(o);
     if (index >= Object_Count) Object_Count = index + 1;
     return o;
 }
@@ -196,7 +275,7 @@ bool Object_Delete(int32_t index)
     HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* other = it.First(); other != nullptr; other = it.Next())
         if (other->parent == o) other->parent = nullptr;
-    s_Object.objects.Delete(index, HASH_KEEP);
+    Leave(o);
     delete o;
     Rejoin(moved);
     return true;
@@ -229,17 +308,18 @@ void Object_BuildEventLists()
                 if (o != nullptr && o->FindEvent(t, s) != nullptr) s_Object.eventLists[t][s].push_back(i);
             }
     s_Object.pairs.clear();
+    std::unordered_set<uint64_t> known;
     for (int32_t i = 0; i < Object_Count; ++i)
     {
         CObjectClass* o = Object_Lookup(i);
-        if (o == nullptr) continue;
+        // Most objects have no collision event anywhere in their chain: they pair with nothing.
+        if (o == nullptr || !ChainHasCollision(o)) continue;
         for (int32_t j = 0; j < Object_Count; ++j)
         {
             if (o->FindEvent(EVENT_COLLISION, j) == nullptr) continue;
             CollisionPair p{i < j ? i : j, i < j ? j : i};
-            bool known = false;
-            for (const CollisionPair& q : s_Object.pairs) known = known || (q.a == p.a && q.b == p.b);
-            if (!known) s_Object.pairs.push_back(p);
+            uint64_t key = (uint64_t(uint32_t(p.a)) << 32) | uint32_t(p.b);
+            if (known.insert(key).second) s_Object.pairs.push_back(p);
         }
     }
 }

@@ -12,6 +12,8 @@
 // Each system holds at most this many particles; creation beyond it is
 // dropped, which also bounds a type whose spawns feed themselves in one step.
 constexpr int32_t PARTICLE_SYSTEM_MAX = 1000000;
+// Built-in shapes 0..13, each drawn from a 64 x 64 texture.
+constexpr int32_t PARTICLE_SHAPE_COUNT = 14;
 
 class CParticleType
 {
@@ -244,8 +246,53 @@ float Particle_RandomDistributed(float a, float b, int32_t distribution);
 // Triangle wave in [-1, 1] of the age, phased by the seed: period p, seed weight k.
 float Particle_Wiggle(int32_t age, int32_t seed, int32_t k, int32_t p);
 
-// ---- drawing: not drawn yet (needs the 2D primitives and drawing state) -------------
-void ParticleSystem_Draw(int32_t ps);
+// ---- drawing ----------------------------------------------------------------------
+// What drawing and the effects need of the game world, installed by the entry;
+// any may be null (no sprites, no running room).
+struct ParticleHooks
+{
+    bool (*spriteExists)(int32_t sprite) = nullptr;
+    int32_t (*spriteFrames)(int32_t sprite) = nullptr; // frames of an existing sprite
+    // One frame (wrapped by the sprite) at a room position; angle in degrees.
+    void (*spriteDraw)(int32_t sprite, int32_t frame, float x, float y, float xScale, float yScale,
+                       float angle, uint32_t colour, float alpha) = nullptr;
+    // The running room's size (pixels) and speed (steps per second); false without one.
+    bool (*room)(int32_t* width, int32_t* height, int32_t* speed) = nullptr;
+    int32_t (*fps)() = nullptr; // frames measured in the last second
+};
+void Particle_SetHooks(const ParticleHooks& hooks);
+// Particle_InitTextures and Particle_Shutdown are declared with the graphics layer.
+
+void ParticleSystem_Draw(int32_t ps); // now, in the current drawing state, whatever its automatic flag
+// Depths of the existing systems with automatic draw: the largest, the largest
+// below a depth, -1e9 when there is none; and every one within 0.01 of a depth drawn.
 double Particle_MaxSystemDepth();
 double Particle_NextSystemDepth(double depth);
 void Particle_DrawSystemsAtDepth(double depth);
+
+// ---- effects ----------------------------------------------------------------------
+enum : int32_t
+{
+    EFFECT_EXPLOSION = 0,
+    EFFECT_RING,
+    EFFECT_ELLIPSE,
+    EFFECT_FIREWORK,
+    EFFECT_SMOKE,
+    EFFECT_SMOKEUP,
+    EFFECT_STAR,
+    EFFECT_SPARK,
+    EFFECT_FLARE,
+    EFFECT_CLOUD,
+    EFFECT_RAIN,
+    EFFECT_SNOW,
+};
+// An effect of a kind at (x, y) into the system below everything (below) or
+// above it; size 0 small, 2 large, else medium. An unknown kind does nothing.
+void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, int32_t colour);
+void Effect_Init(); // the two systems and the effect types, made when missing
+void Effect_CreateTypes();
+// Effect_Clear (both effect systems' particles) is declared with the graphics layer.
+// 1, or 30 over the room speed or the measured rate when both run above 30 steps a second.
+double Effect_SpeedFactor();
+int32_t Effect_BelowSystem(); // -1 before the first effect
+int32_t Effect_AboveSystem();

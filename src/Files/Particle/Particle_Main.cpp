@@ -159,6 +159,8 @@ void Particle_Reset()
 {
     ParticleType_FreeAll();
     ParticleSystem_FreeAll();
+    // The effects' systems and types went with the tables.
+    g_Particle.effects = {};
 }
 
 CParticleType* ParticleType_Get(int32_t index)

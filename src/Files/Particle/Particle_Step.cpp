@@ -23,6 +23,20 @@ int32_t RangeInt(int32_t min, int32_t max)
     return static_cast<int32_t>(Range(static_cast<float>(min), static_cast<float>(max)));
 }
 
+inline int32_t MergeColour(int32_t a, int32_t b, float t)
+{
+    // Colour_Merge's arithmetic; its rounding to the low byte (nearest, ties
+    // to even, modulo 256) is one integer conversion for the finite values here.
+    const double u = 1.0f - t, w = t;
+    auto mix = [&](int32_t ca, int32_t cb)
+    {
+        double v = double(ca) * u + double(cb) * w;
+        return std::isfinite(v) ? static_cast<int32_t>(std::lrint(v) & 0xFF) : 0;
+    };
+    return mix(a & 0xFF, b & 0xFF) | mix((a >> 8) & 0xFF, (b >> 8) & 0xFF) << 8 |
+           mix((a >> 16) & 0xFF, (b >> 16) & 0xFF) << 16;
+}
+
 void ComputeColour(CParticle& p, const CParticleType& t)
 {
     const int32_t* c = t.colourPar;
@@ -63,15 +77,15 @@ void ComputeColour(CParticle& p, const CParticleType& t)
     if (t.colourMode == 1)
     {
         float f = static_cast<float>(p.age) / static_cast<float>(p.life);
-        p.colour = Colour_Merge(c[0], c[1], f > 1 ? 1 : f);
+        p.colour = MergeColour(c[0], c[1], f > 1 ? 1 : f);
     }
     else if (t.colourMode == 2)
     {
         float f = 2.0f * static_cast<float>(p.age) / static_cast<float>(p.life);
         if (f < 1)
-            p.colour = Colour_Merge(c[0], c[1], f);
+            p.colour = MergeColour(c[0], c[1], f);
         else if (f <= 2)
-            p.colour = Colour_Merge(c[1], c[2], f - 1);
+            p.colour = MergeColour(c[1], c[2], f - 1);
         else
             p.colour = c[2];
     }
@@ -112,10 +126,10 @@ void Spawn(CParticleSystem& s, float x, float y, int32_t type, int32_t number)
         CreateIn(s, x, y, type, 1);
 }
 
-// Drops the dead particles, keeping the living in order.
-void Compact(CParticleSystem& s)
+// Drops the dead particles, keeping the living in order; none before `from` is dead.
+void Compact(CParticleSystem& s, int32_t from = 0)
 {
-    int32_t n = 0;
+    int32_t n = from;
     while (n < s.count && s.particles[static_cast<size_t>(n)].alive) ++n; // the living prefix stays put
     for (int32_t i = n; i < s.count; ++i)
     {
@@ -136,98 +150,148 @@ bool Inside(const CParticle& p, float xmin, float xmax, float ymin, float ymax)
     return p.x >= xmin && p.x <= xmax && p.y >= ymin && p.y <= ymax;
 }
 
-void Age(CParticleSystem& s)
+// The type of a particle: its record while the index is in range (destroyed
+// types keep their reset fields), else a cleared one.
+inline const CParticleType& TypeOf(const std::vector<CParticleType>& types, int32_t index)
 {
-    // The list grows while it is walked: new particles are aged in this same pass.
-    for (int32_t i = 0; i < s.count; ++i)
-    {
-        CParticle& p = s.particles[static_cast<size_t>(i)];
-        p.age += 1;
-        const CParticleType& t = Particle_TypeOf(p.type);
-        float x = p.x, y = p.y;
-        if (p.age >= p.life)
-        {
-            p.alive = false;
-            Spawn(s, x, y, t.deathType, t.deathNumber);
-        }
-        else
-        {
-            Spawn(s, x, y, t.stepType, t.stepNumber);
-        }
-    }
-    Compact(s);
+    return static_cast<size_t>(index) < types.size() ? types[static_cast<size_t>(index)]
+                                                     : Particle_TypeOf(index);
 }
 
-void Move(CParticleSystem& s)
+// One step older; a particle that reaches its life dies and leaves its death
+// spawns, one still alive leaves its step spawns. The list may grow (and move).
+// True while the particle lives.
+bool AgeOne(CParticleSystem& s, int32_t i, const CParticleType& t)
 {
-    bool anyAttractor = !s.attractors.empty();
-    for (int32_t i = 0; i < s.count; ++i)
+    CParticle& p = s.particles[static_cast<size_t>(i)];
+    p.age += 1;
+    float x = p.x, y = p.y;
+    if (p.age >= p.life)
     {
-        CParticle& p = s.particles[static_cast<size_t>(i)];
-        const CParticleType& t = Particle_TypeOf(p.type);
-        p.xprev = p.x;
-        p.yprev = p.y;
-        p.speed += t.speedIncr;
-        if (p.speed < 0) p.speed = 0;
-        p.direction += t.dirIncr;
-        p.angle += t.angIncr;
-        double sx = 0, sy = 0;
-        if (t.gravAmount != 0 || anyAttractor)
+        p.alive = false;
+        if (t.deathNumber != 0) Spawn(s, x, y, t.deathType, t.deathNumber);
+        return false;
+    }
+    if (t.stepNumber != 0) Spawn(s, x, y, t.stepType, t.stepNumber);
+    return true;
+}
+
+// The gravity vector of the last direction seen: types share few directions,
+// and the same direction gives the same cosine and sine.
+struct GravityCache
+{
+    float dir = 270;
+    double cos = std::cos(270 * DegToRad), sin = std::sin(270 * DegToRad);
+    void For(float d)
+    {
+        if (d == dir) return;
+        dir = d;
+        cos = std::cos(d * DegToRad);
+        sin = std::sin(d * DegToRad);
+    }
+};
+
+void MoveOne(CParticle& p, const CParticleType& t, const std::vector<CParticleAttractor>& attractors,
+             GravityCache& gravity)
+{
+    p.xprev = p.x;
+    p.yprev = p.y;
+    p.speed += t.speedIncr;
+    if (p.speed < 0) p.speed = 0;
+    p.direction += t.dirIncr;
+    p.angle += t.angIncr;
+    double sx = 0, sy = 0;
+    if (t.gravAmount != 0 || !attractors.empty())
+    {
+        double d = p.direction * DegToRad;
+        double vx = p.speed * std::cos(d), vy = -p.speed * std::sin(d);
+        gravity.For(t.gravDir);
+        vx += t.gravAmount * gravity.cos;
+        vy += -t.gravAmount * gravity.sin;
+        for (const CParticleAttractor& a : attractors)
         {
-            double d = p.direction * DegToRad;
-            double vx = p.speed * std::cos(d), vy = -p.speed * std::sin(d);
-            double g = t.gravDir * DegToRad;
-            vx += t.gravAmount * std::cos(g);
-            vy += -t.gravAmount * std::sin(g);
-            for (const CParticleAttractor& a : s.attractors)
+            if (!a.exists || a.distance == 0 || a.force == 0) continue;
+            double dx = a.x - p.x, dy = a.y - p.y;
+            double r = std::sqrt(dx * dx + dy * dy);
+            if (r == 0 || r > a.distance) continue;
+            double f = a.force / r;
+            double k = (a.distance - r) / a.distance;
+            if (a.kind == 1)
+                f *= k;
+            else if (a.kind == 2)
+                f *= k * k;
+            if (a.additive)
             {
-                if (!a.exists || a.distance == 0 || a.force == 0) continue;
-                double dx = a.x - p.x, dy = a.y - p.y;
-                double r = std::sqrt(dx * dx + dy * dy);
-                if (r == 0 || r > a.distance) continue;
-                double f = a.force / r;
-                double k = (a.distance - r) / a.distance;
-                if (a.kind == 1)
-                    f *= k;
-                else if (a.kind == 2)
-                    f *= k * k;
-                if (a.additive)
-                {
-                    vx += f * dx;
-                    vy += f * dy;
-                }
-                else
-                {
-                    sx += f * dx;
-                    sy += f * dy;
-                }
-            }
-            p.speed = static_cast<float>(std::sqrt(vx * vx + vy * vy));
-            // A motion of length 0 keeps its direction.
-            if (vx == 0)
-            {
-                if (vy > 0)
-                    p.direction = 270;
-                else if (vy < 0)
-                    p.direction = 90;
+                vx += f * dx;
+                vy += f * dy;
             }
             else
             {
-                double dir = -std::atan2(vy, vx) / DegToRad;
-                if (dir < 0) dir += 360;
-                if (dir >= 360) dir -= 360;
-                p.direction = static_cast<float>(dir);
+                sx += f * dx;
+                sy += f * dy;
             }
         }
-        double dir = p.direction;
-        double spd = p.speed;
-        if (t.dirWiggle != 0) dir += t.dirWiggle * Particle_Wiggle(p.age, p.seed, 3, 24);
-        if (t.speedWiggle != 0) spd += t.speedWiggle * Particle_Wiggle(p.age, p.seed, 4, 20);
-        // Single precision is plenty for one step of motion and twice as fast.
-        float rad = static_cast<float>(dir * DegToRad);
-        p.x = static_cast<float>(p.x + std::cos(rad) * spd + sx);
-        p.y = static_cast<float>(p.y - std::sin(rad) * spd + sy);
+        p.speed = static_cast<float>(std::sqrt(vx * vx + vy * vy));
+        // A motion of length 0 keeps its direction.
+        if (vx == 0)
+        {
+            if (vy > 0)
+                p.direction = 270;
+            else if (vy < 0)
+                p.direction = 90;
+        }
+        else
+        {
+            double dir = -std::atan2(vy, vx) / DegToRad;
+            if (dir < 0) dir += 360;
+            if (dir >= 360) dir -= 360;
+            p.direction = static_cast<float>(dir);
+        }
     }
+    double dir = p.direction;
+    double spd = p.speed;
+    if (t.dirWiggle != 0) dir += t.dirWiggle * Particle_WiggleOf<3, 24>(p.age, p.seed);
+    if (t.speedWiggle != 0) spd += t.speedWiggle * Particle_WiggleOf<4, 20>(p.age, p.seed);
+    // Single precision is plenty for one step of motion and twice as fast.
+    float rad = static_cast<float>(dir * DegToRad);
+    p.x = static_cast<float>(p.x + std::cos(rad) * spd + sx);
+    p.y = static_cast<float>(p.y - std::sin(rad) * spd + sy);
+}
+
+// Size, colour and alpha over the life.
+void LooksOne(CParticle& p, const CParticleType& t)
+{
+    p.size += t.sizeIncr;
+    if (p.size < 0) p.size = 0;
+    ComputeColour(p, t);
+    float f = p.life >= 1 ? 2.0f * static_cast<float>(p.age) / static_cast<float>(p.life) : 1.0f;
+    p.alpha = f < 1 ? (1 - f) * t.alpha1 + f * t.alpha2 : (2 - f) * t.alpha2 + (f - 1) * t.alpha3;
+}
+
+// Ageing, spawning and moving in one pass over the list as it grows (new
+// particles are aged and moved in the pass that made them), then the dead are
+// dropped. Motion draws no random numbers, so interleaving it with the spawns
+// replays the same particles as ageing everything first. With `looks` the
+// size, colour and alpha are brought up to date in the same pass: after ageing
+// every living particle has an age from 1 below its life, so that draws none either.
+void AgeAndMove(CParticleSystem& s, bool looks)
+{
+    const std::vector<CParticleType>& types = g_Particle.types;
+    int32_t firstDead = -1;
+    GravityCache gravity;
+    for (int32_t i = 0; i < s.count; ++i)
+    {
+        const CParticleType& t = TypeOf(types, s.particles[static_cast<size_t>(i)].type);
+        if (!AgeOne(s, i, t))
+        {
+            if (firstDead < 0) firstDead = i;
+            continue;
+        }
+        CParticle& p = s.particles[static_cast<size_t>(i)];
+        MoveOne(p, t, s.attractors, gravity);
+        if (looks) LooksOne(p, t);
+    }
+    if (firstDead >= 0) Compact(s, firstDead);
 }
 
 void Deflect(CParticleSystem& s)
@@ -308,15 +372,11 @@ void Destroy(CParticleSystem& s)
 
 void Looks(CParticleSystem& s)
 {
+    const std::vector<CParticleType>& types = g_Particle.types;
     for (int32_t i = 0; i < s.count; ++i)
     {
         CParticle& p = s.particles[static_cast<size_t>(i)];
-        const CParticleType& t = Particle_TypeOf(p.type);
-        p.size += t.sizeIncr;
-        if (p.size < 0) p.size = 0;
-        ComputeColour(p, t);
-        float f = p.life >= 1 ? 2.0f * static_cast<float>(p.age) / static_cast<float>(p.life) : 1.0f;
-        p.alpha = f < 1 ? (1 - f) * t.alpha1 + f * t.alpha2 : (2 - f) * t.alpha2 + (f - 1) * t.alpha3;
+        LooksOne(p, TypeOf(types, p.type));
     }
 }
 } // namespace
@@ -327,6 +387,11 @@ float Particle_Wiggle(int32_t age, int32_t seed, int32_t k, int32_t p)
     if (r < 0) r += p;
     float v = static_cast<float>(r) * 4.0f / static_cast<float>(p);
     return v <= 2 ? v - 1 : 3 - v;
+}
+
+int32_t Particle_MergeColour(int32_t a, int32_t b, float t)
+{
+    return MergeColour(a, b, t);
 }
 
 bool Particle_InShape(float x, float y, float xmin, float xmax, float ymin, float ymax, int32_t shape)
@@ -434,12 +499,12 @@ void ParticleSystem_Update(int32_t ps)
 {
     CParticleSystem* s = ParticleSystem_Get(ps);
     if (!s) return;
-    Age(*s);
-    Move(*s);
+    bool parts = !s->deflectors.empty() || !s->changers.empty() || !s->destroyers.empty();
+    AgeAndMove(*s, !parts);
     if (!s->deflectors.empty()) Deflect(*s);
     if (!s->changers.empty()) Change(*s);
     if (!s->destroyers.empty()) Destroy(*s);
-    Looks(*s);
+    if (parts) Looks(*s);
     // Emitters are indexed afresh: a burst may not add or remove parts, but stay safe.
     for (size_t i = 0; i < s->emitters.size(); ++i)
     {
@@ -454,51 +519,5 @@ void ParticleSystem_UpdateAll()
     {
         CParticleSystem* s = ParticleSystem_Get(i);
         if (s && s->automaticUpdate) ParticleSystem_Update(i);
-    }
-}
-
-// ---- drawing ----------------------------------------------------------------------
-// Systems are simulated but not drawn yet: drawing waits for the 2D primitives
-// and the drawing state of the graphics layer.
-void ParticleSystem_Draw(int32_t) {}
-
-double Particle_MaxSystemDepth()
-{
-    double best = -1e9;
-    bool any = false;
-    for (int32_t i = 0; i < ParticleSystem_Count(); ++i)
-    {
-        CParticleSystem* s = ParticleSystem_Get(i);
-        if (s && s->automaticDraw && (!any || s->depth > best))
-        {
-            best = s->depth;
-            any = true;
-        }
-    }
-    return best;
-}
-
-double Particle_NextSystemDepth(double depth)
-{
-    double best = -1e9;
-    bool any = false;
-    for (int32_t i = 0; i < ParticleSystem_Count(); ++i)
-    {
-        CParticleSystem* s = ParticleSystem_Get(i);
-        if (s && s->automaticDraw && s->depth < depth && (!any || s->depth > best))
-        {
-            best = s->depth;
-            any = true;
-        }
-    }
-    return best;
-}
-
-void Particle_DrawSystemsAtDepth(double depth)
-{
-    for (int32_t i = 0; i < ParticleSystem_Count(); ++i)
-    {
-        CParticleSystem* s = ParticleSystem_Get(i);
-        if (s && s->automaticDraw && std::fabs(s->depth - depth) < 0.01) ParticleSystem_Draw(i);
     }
 }

@@ -42,6 +42,11 @@ struct PhysicsHooks
     const char* (*instanceObjectName)(CInstance* i);
     // Reports a run-time error of game code.
     void (*report)(const char* text, bool fatal);
+    // Debug drawing through the 2D primitives: room pixels, script colours (0x00BBGGRR).
+    void (*drawSetColour)(uint32_t colour);
+    void (*drawLine)(double x1, double y1, double x2, double y2);
+    void (*drawTriangle)(double x1, double y1, double x2, double y2, double x3, double y3); // filled
+    void (*drawEllipse)(double x1, double y1, double x2, double y2, bool outline);
 };
 extern PhysicsHooks Physics_Hooks; // all null until the world installs them
 
@@ -123,6 +128,8 @@ public:
     bool IsDynamic() const;
     bool IsKinematic() const;
     bool IsAwake() const;
+    // Its shapes and joints in the current draw colour, metres times the factor.
+    void DrawDebug(double pixelsPerMetre) const;
 };
 
 // One collision category slot.
@@ -196,7 +203,8 @@ public:
                             double ratio);
     bool DeleteJoint(int32_t id);
     void DestroyAllJoints();
-    // Debug drawing waits for the 2D primitives; it draws nothing yet.
+    // Box2D's debug walk of the whole world for the script flags (phy_debug_render_*),
+    // drawn in room pixels; the draw colour is left as the walk last set it.
     void DrawDebug(int32_t flags);
 };
 

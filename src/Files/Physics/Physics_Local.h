@@ -42,6 +42,10 @@ bool PhysicsGuard_Unlocked(const CPhysicsWorld* w);
 // True when the points, welded as the library welds them, make a polygon with area.
 bool PhysicsGuard_PolygonPoints(const b2Vec2* points, int32_t count);
 
+// A debug-draw colour (channels 0 to 1) as a script colour: each channel x 256,
+// truncated and held to 0..255, so 1.0 is full.
+uint32_t Physics_DebugColour(float r, float g, float b);
+
 // Reports a run-time error of game code through the hook table.
 void Physics_Report(const char* text, bool fatal);
 void Physics_UnlinkJoint(CPhysicsJoint* wrapper);

@@ -376,5 +376,3 @@ bool CPhysicsWorld::TestOverlap(CPhysicsObject* a, CPhysicsObject* b, double x, 
             if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, xa, xb)) return true;
     return false;
 }
-
-void CPhysicsWorld::DrawDebug(int32_t) {}

@@ -95,6 +95,7 @@ struct RoomDefinition
 {
     cARRAY_STRUCTURE<RoomInstanceDef> instances;
     cARRAY_STRUCTURE<RoomTileDef> tiles;
+    bool ownsCode = true; // deletes the instances' creation code; false for a copy sharing it
 
     ~RoomDefinition();
 };

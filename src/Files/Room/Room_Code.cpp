@@ -37,6 +37,7 @@ void Room_DeleteCode(CCode* code)
 
 void Room_DeleteDefinitionCode(RoomDefinition* def)
 {
+    if (!def->ownsCode) return;
     for (int32_t i = 0; i < def->instances.length; ++i)
     {
         delete def->instances[i].code;

@@ -16,6 +16,7 @@ struct RoomState
 {
     TResourceTable<CRoom> table{"__newroom"}; // the rooms by index, with their names; empty
     cARRAY_CLASS<RoomDefinition> definitions; // every definition made, freed with the rooms; empty
+    cARRAY_STRUCTURE<CCode*> retiredCode;     // creation code of replaced rooms, freed with the rooms; empty
 };
 RoomState s_Room;
 
@@ -31,6 +32,8 @@ void FreeRooms()
 {
     s_Room.table.Free();
     s_Room.definitions.Clear();
+    for (int32_t i = 0; i < s_Room.retiredCode.length; ++i) Room_DeleteCode(s_Room.retiredCode[i]);
+    s_Room.retiredCode.Clear();
 }
 } // namespace
 
@@ -120,8 +123,59 @@ bool Room_Assign(int32_t index, int32_t source)
     CRoom* room = new CRoom();
     room->Assign(s_Room.table.Data(source), false);
     room->SetName(s_Room.table.Name(index));
+    // Copies of the replaced room share its creation code, and the code may be
+    // running now: it lives on until the rooms are freed.
+    CRoom* old = s_Room.table.Data(index);
+    if (old->owns_code && old->code)
+    {
+        int32_t n = s_Room.retiredCode.length;
+        s_Room.retiredCode.SetLength(n + 1);
+        s_Room.retiredCode[n] = old->code;
+        old->owns_code = false;
+    }
     s_Room.table.Replace(index, room);
     return true;
+}
+
+namespace
+{
+template <typename T> void CopyRecords(cARRAY_STRUCTURE<T>& to, const cARRAY_STRUCTURE<T>& from)
+{
+    to.SetLength(from.length);
+    for (int32_t i = 0; i < to.length; ++i) to[i] = from[i];
+}
+} // namespace
+
+RoomDefinition* Room_EditDefinition(int32_t index)
+{
+    CRoom* room = s_Room.table.Exists(index) ? s_Room.table.Data(index) : nullptr;
+    if (!room) return nullptr;
+    RoomDefinition* def = room->definition;
+    if (!def) return room->definition = Room_NewDefinition();
+    bool shared = false;
+    for (int32_t r = 0; r < s_Room.table.Count() && !shared; ++r)
+        shared = r != index && s_Room.table.Exists(r) && s_Room.table.Data(r)->definition == def;
+    if (!shared) return def;
+    RoomDefinition* own = Room_NewDefinition();
+    CopyRecords(own->instances, def->instances);
+    CopyRecords(own->tiles, def->tiles);
+    own->ownsCode = false; // the creation code stays the shared definition's
+    return room->definition = own;
+}
+
+void Room_ClearDefinedInstances(int32_t index)
+{
+    RoomDefinition* def = Room_EditDefinition(index);
+    if (!def || def->instances.length == 0) return;
+    // Instances made from these records may still refer to their creation
+    // code: a definition of the module's keeps it until the rooms are freed.
+    if (def->ownsCode) CopyRecords(Room_NewDefinition()->instances, def->instances);
+    def->instances.Clear();
+}
+
+void Room_ClearDefinedTiles(int32_t index)
+{
+    if (RoomDefinition* def = Room_EditDefinition(index)) def->tiles.Clear();
 }
 
 int32_t Room_First()

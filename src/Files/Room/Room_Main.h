@@ -23,6 +23,13 @@ int32_t Room_Find(const char* name);  // first existing room of that exact name;
 int32_t Room_Add();
 int32_t Room_Duplicate(int32_t index); // -1 when the room does not exist
 bool Room_Assign(int32_t index, int32_t source);
+// The definition that edits of a table room go to, null when the room does not
+// exist: the room's own, made first when it has none and copied first when
+// another table room shares it, so rooms copied from one another change apart.
+RoomDefinition* Room_EditDefinition(int32_t index);
+// Empties the placed instances or tiles of a table room's definition.
+void Room_ClearDefinedInstances(int32_t index);
+void Room_ClearDefinedTiles(int32_t index);
 // The room order; -1 when it is empty.
 int32_t Room_First();
 int32_t Room_Last();

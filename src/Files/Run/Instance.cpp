@@ -77,7 +77,7 @@ CInstance::~CInstance()
         delete physics_body;
     }
     // Nothing may find this instance by its id once it is gone.
-    if (Instance_Find(id) == this) Instance_Remove(id);
+    Instance_Forget(this);
     delete variables;
 }
 

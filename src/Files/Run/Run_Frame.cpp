@@ -14,7 +14,11 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "Host/Http/HostHttp.h"
 #include "Host/Window/HostWindow.h"
 
 #include <cmath>
@@ -272,6 +276,38 @@ void Run_OtherEvents()
             RectangleEvents(d, (boundary ? 50 : 40) + v, view->xview, view->yview, view->xview + view->wview,
                             view->yview + view->hview, boundary);
         }
+    }
+    Run_AsyncEvents();
+}
+
+void Run_AsyncEvents()
+{
+    // Requests made by these events are answered already, but wait for the next
+    // frame: a game that asks again from its answer's event must not loop here.
+    const int32_t limit = Http_NextId();
+    while (HTTP_REQ_CONTEXT* r = Http_TakeFinished(limit))
+    {
+        int32_t map = -1;
+        if (r->process)
+        {
+            const int32_t subtype = r->process(r, r->userData, &map);
+            if (subtype >= 60)
+            {
+                const int32_t before = Variable_AsyncLoad;
+                Variable_AsyncLoad = map;
+                ForListed(EVENT_OTHER, subtype, Run_BeginDispatch(),
+                          [subtype](CInstance* i, int32_t object)
+                          { Event_Perform(i, i, object, EVENT_OTHER, subtype); });
+                Variable_AsyncLoad = before;
+            }
+            if (CDS_Map* m = g_DSMaps.Get(map))
+            {
+                delete m;
+                g_DSMaps.items[map] = nullptr;
+            }
+        }
+        if (r->finish) r->finish(r);
+        delete r;
     }
 }
 

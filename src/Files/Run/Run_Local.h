@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Files/Platform/cARRAY.h"
+#include "Files/Run/Run_IdTable.h"
 #include "Platform/Hash.h"
 
 #include <cstdint>
@@ -14,10 +15,11 @@ class CRoom;
 
 struct RunState
 {
+    // First, so it is destroyed last: the stored rooms leave it as they go.
+    CInstanceIdTable ids;       // instances by id (not owned); empty
     cARRAY_CLASS<CRoom> stored; // a slot per room index: the running room, or a persistent one kept; empty
     cARRAY_CLASS_NO_DELETE<CInstance> kept; // persistent instances going to the next room (owned); empty
     int32_t keptCount = 0;                  // kept slots in use; 0
-    Hash<CInstance> ids{512};               // instances by id (not owned); empty
     std::vector<CInstance*> active;         // the minimal room's active list, ascending depth; empty
     bool roomCurrent = false;               // the minimal room stands for the running room; false
     uint64_t dispatchCounter = 0;           // number of the next event dispatch, stamped on new instances; 0

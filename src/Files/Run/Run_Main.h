@@ -73,4 +73,8 @@ void Joystick_Events();
 void Run_MouseEvents();
 bool Run_Motion(); // true when a physics world stepped
 void Run_OtherEvents();
+// The finished asynchronous requests of the frames before: each one's map goes
+// to the asynchronous event (async_load) of its subtype, then is deleted. A
+// request that an event starts waits for the next frame. (Part of Run_OtherEvents.)
+void Run_AsyncEvents();
 void Run_CollisionEvents();

@@ -2,6 +2,7 @@
 // collision events, path following and the object table, as one hook table.
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Event.h"
+#include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics.h"
@@ -78,6 +79,11 @@ const char* InstanceObjectName(CInstance* i)
 {
     return Object_Name(i->object_index);
 }
+
+void DrawTriangle(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    GR_Draw_Triangle(x1, y1, x2, y2, x3, y3, false);
+}
 } // namespace
 
 void Run_InstallPhysicsHooks()
@@ -94,4 +100,8 @@ void Run_InstallPhysicsHooks()
     Physics_Hooks.objectName = Object_Name;
     Physics_Hooks.instanceObjectName = InstanceObjectName;
     Physics_Hooks.report = Code_Error_Report;
+    Physics_Hooks.drawSetColour = GR_Set_Color;
+    Physics_Hooks.drawLine = GR_Draw_Line;
+    Physics_Hooks.drawTriangle = DrawTriangle;
+    Physics_Hooks.drawEllipse = GR_Draw_Ellipse;
 }

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Debug/Debug_Form.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -180,6 +181,8 @@ void StartGame()
     Run_StepCounter = 0;
     Run_TransitionKind = 0;
     Library_RunInitCode();
+    // A failed (fatal) initialisation call starts no room.
+    if (!Extension_CallInit()) return;
     s_Run.stored.Clear();
     s_Run.stored.SetLength(Room_Count());
     for (int32_t i = 0; i < s_Run.stored.length; ++i) s_Run.stored.items[i] = nullptr;
@@ -204,6 +207,7 @@ void EndGame()
     Room_End(true);
     s_Run.stored.Clear();
     CurrentRoom = nullptr;
+    Extension_CallFinal();
 }
 
 void Room_Start(int32_t n, bool gameStart)

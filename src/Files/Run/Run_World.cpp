@@ -9,6 +9,7 @@
 #include "Platform/Hash.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 int32_t Instance_LastId = 0;
@@ -37,7 +38,12 @@ void Instance_Add(CInstance* instance)
 
 void Instance_Remove(int32_t id)
 {
-    s_Run.ids.Delete(id, HASH_KEEP);
+    s_Run.ids.Delete(id);
+}
+
+void Instance_Forget(const CInstance* instance)
+{
+    if (instance != nullptr) s_Run.ids.Erase(instance->id, instance);
 }
 
 void Instance_DeleteAll()
@@ -45,11 +51,13 @@ void Instance_DeleteAll()
     // Rooms own their instances and delete them themselves; deleting those
     // here too would free them twice at exit.
     std::vector<CInstance*> orphans;
-    HashIterator<CInstance> it(&s_Run.ids);
-    for (CInstance* i = it.First(); i != nullptr; i = it.Next())
-        if (!i->in_room && std::find(orphans.begin(), orphans.end(), i) == orphans.end())
-            orphans.push_back(i);
-    s_Run.ids.Clear(HASH_KEEP);
+    std::unordered_set<CInstance*> seen;
+    s_Run.ids.ForEach(
+        [&](CInstance* i)
+        {
+            if (!i->in_room && seen.insert(i).second) orphans.push_back(i);
+        });
+    s_Run.ids.Clear();
     for (CInstance* i : orphans) delete i;
 }
 
@@ -153,7 +161,7 @@ void Room_ForEachActive(const std::function<void(CInstance*)>& visit)
 // ---- the minimal room ----
 void World_Reset()
 {
-    s_Run.ids.Clear(HASH_KEEP);
+    s_Run.ids.Clear();
     for (CInstance* i : s_Run.active) i->in_room = false;
     s_Run.active.clear();
     s_Run.roomCurrent = false;

@@ -17,6 +17,8 @@ class CInstance;
 CInstance* Instance_Find(int32_t id);
 void Instance_Add(CInstance* instance);
 void Instance_Remove(int32_t id);
+// Takes every entry of this instance out, wherever it stands among its id's entries.
+void Instance_Forget(const CInstance* instance);
 // Shutdown: instances that no room holds are deleted, every entry is dropped.
 void Instance_DeleteAll();
 

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
@@ -15,10 +16,13 @@
 
 namespace
 {
-// The script module's state; Script_Reset empties it.
+// The script module's state; Script_Reset empties it. A script enters the
+// name index where it enters scripts (Script_Load, Script_Add); Script_Free
+// empties both.
 struct ScriptState
 {
     std::vector<CScript*> scripts; // the scripts by index (owned), null for an empty slot; empty
+    CNameIndex names;              // the scripts' names to their indexes; empty
 };
 ScriptState s_Script;
 
@@ -70,6 +74,7 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         if (name == nullptr) return false;
         auto* s = new CScript(name);
         s_Script.scripts[i] = s;
+        s_Script.names.Add(s->name, int32_t(i));
         if (Code_HasCompiledCode())
             s->codeEntry = int32_t(second);
         else
@@ -89,6 +94,7 @@ int32_t Script_Add(const char* name, CCode* code)
     s->name = s->ownedName;
     s->code = code;
     s_Script.scripts.push_back(s);
+    s_Script.names.Add(s->name, int32_t(s_Script.scripts.size()) - 1);
     ScriptsChanged();
     return int32_t(s_Script.scripts.size()) - 1;
 }
@@ -151,6 +157,7 @@ void Script_Free()
 {
     for (CScript* s : s_Script.scripts) delete s;
     s_Script.scripts.clear();
+    s_Script.names.Clear();
     ScriptsChanged();
 }
 
@@ -177,11 +184,14 @@ const char* Script_Name(int32_t index)
 
 int32_t Script_Find(const char* name)
 {
-    if (name == nullptr) return -1;
-    for (size_t i = 0; i < s_Script.scripts.size(); ++i)
-        if (s_Script.scripts[i] != nullptr && std::strcmp(s_Script.scripts[i]->name, name) == 0)
-            return int32_t(i);
-    return -1;
+    // The lowest index whose script still has the name: what a walk from 0 finds.
+    return s_Script.names.Lowest(name,
+                                 [name](int32_t i)
+                                 {
+                                     return size_t(i) < s_Script.scripts.size() &&
+                                            s_Script.scripts[i] != nullptr &&
+                                            std::strcmp(s_Script.scripts[i]->name, name) == 0;
+                                 });
 }
 
 CScript* Script_Data(int32_t index)

@@ -64,6 +64,7 @@ public:
     cARRAY_STRUCTURE<uint32_t> pageEntries;  // texture-page entry (file offset) per frame; empty
     uint8_t fromPages = 0;                   // the frames are texture-page entries; 0
     uint8_t masksFromFile = 0;               // the masks came with the game file and are never rebuilt; 0
+    int32_t urlLoad = 0;                     // serial of the URL download that may still fill it; 0 none
 
     CSprite();
     CSprite(const CSprite&) = delete;

@@ -31,3 +31,5 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool p
 bool Sprite_Delete(int32_t index);
 int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
+// Gives sprite fonts their glyph frames and drawing (start-up).
+void Sprite_InstallFontHooks();

@@ -23,6 +23,13 @@ void LoadSave_SetGameDirectoryHook(LoadSave_FolderHook hook)
 {
     s_GameDirectoryHook = hook;
 }
+
+const char* LoadSave_GameDirectory()
+{
+    const char* dir = s_GameDirectoryHook ? s_GameDirectoryHook() : nullptr;
+    return dir ? dir : "";
+}
+
 void LoadSave_SetUserDataDirectoryHook(LoadSave_FolderHook hook)
 {
     s_UserDataDirectoryHook = hook;

@@ -17,6 +17,8 @@ using LoadSave_FolderHook = const char* (*)();
 // The game directory: the game file's folder with a trailing separator. Reads
 // land here. Default: none, so every read outside the allow-lists is refused.
 void LoadSave_SetGameDirectoryHook(LoadSave_FolderHook hook);
+// The hook's folder (with its trailing separator), or "" without one.
+const char* LoadSave_GameDirectory();
 // The per-user save directory with a trailing separator, created on first use.
 // Writes land here. Default: none, so every write outside the allow-lists is refused.
 void LoadSave_SetUserDataDirectoryHook(LoadSave_FolderHook hook);

@@ -32,6 +32,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/DPlay/DPlay.h"
 #include "Files/DataFile/DataFile.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -42,6 +43,8 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Host/Dll/HostDll.h"
+#include "Host/Http/HostHttp.h"
 #include "Host/Image/HostImage.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
@@ -201,6 +204,7 @@ void ParseCommandLine(const char* text)
 {
     DebugMode = 0;
     ExternalCallsOff = 0;
+    External_SetCallsOff(false);
     InputRecording = 0;
     InputPlayback = 0;
     NoAudio = 0;
@@ -218,7 +222,10 @@ void ParseCommandLine(const char* text)
         else if (std::strcmp(t, "-trace") == 0)
             TraceMode = 1;
         else if (std::strcmp(t, "-ext") == 0)
+        {
             ExternalCallsOff = 1;
+            External_SetCallsOff(true); // no library is loaded at all
+        }
         else if (std::strcmp(t, "-oldexec") == 0)
             Code_UseVM = 0;
         else if (std::strcmp(t, "-noaudio") == 0)
@@ -299,10 +306,40 @@ static OverlayHooks MakeOverlayHooks()
     return h;
 }
 
+// What particles ask of the running game: sprites to draw and the room's size and speed.
+static ParticleHooks MakeParticleHooks()
+{
+    ParticleHooks h;
+    h.spriteExists = Sprite_Exists;
+    h.spriteFrames = [](int32_t sprite)
+    {
+        CSprite* s = Sprite_Data(sprite);
+        return s ? s->frameCount : 0;
+    };
+    h.spriteDraw = [](int32_t sprite, int32_t frame, float x, float y, float xScale, float yScale,
+                      float angle, uint32_t colour, float alpha)
+    {
+        if (CSprite* s = Sprite_Data(sprite)) s->DrawExt(frame, x, y, xScale, yScale, angle, colour, alpha);
+    };
+    h.room = [](int32_t* width, int32_t* height, int32_t* speed)
+    {
+        CRoom* room = Run_CurrentRoom();
+        if (!room) return false;
+        *width = room->width;
+        *height = room->height;
+        *speed = room->speed;
+        return true;
+    };
+    h.fps = [] { return Run_FrameRate; };
+    return h;
+}
+
 bool InitSubsystems()
 {
     Overlay_SetHooks(MakeOverlayHooks());
+    Particle_SetHooks(MakeParticleHooks());
     GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
+    Sprite_InstallFontHooks();              // sprite fonts draw their glyphs as frames
     Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
     DebugForm_SetModeFlag(&DebugMode);      // the debugger exists only in debug mode
     Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
@@ -526,6 +563,7 @@ void InitKSLFunctions()
     Function_Save_Init();
     Function_Math_Init();
     Function_Graphics_Init();
+    Function_Graphics_II_Init();
     Function_Action_Init();
     Function_File_Init();
     Function_Resource_Init();
@@ -686,6 +724,7 @@ void Trundor_Reset()
 void Game_Reset()
 {
     PumpMessages(); // a fatal error's quit message must not reach the next game
+    Http_Reset();   // answers of the last game never reach the next
     Debug_Reset();
     // Rooms and instances go first, while the objects they leave still exist.
     Run_Reset();
@@ -710,6 +749,9 @@ void Game_Reset()
     Dialog_Reset();
     DPlay_Reset();
     Particle_Reset();
+    Extension_Reset();
+    External_Reset();
+    GR_Draw_Init(); // circle table and free primitive
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.

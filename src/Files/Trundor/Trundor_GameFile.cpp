@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/DataFile/DataFile.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Script/Script.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"
@@ -67,7 +68,7 @@ struct SecondPassRow
 };
 const SecondPassRow kSecondPass[] = {
     {"GEN7", ReadHeader700},   {"GENL", ReadHeader700},  {"GEN8", General_Load},   {"OPTN", Option_Load},
-    {"EXTN", nullptr},         {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", Sprite_Load},
+    {"EXTN", Extension_Load},  {"SOND", ReadSoundChunk}, {"AUDO", ReadAudioChunk}, {"SPRT", Sprite_Load},
     {"BGND", Background_Load}, {"PATH", Path_Load},      {"SCPT", Script_Load},    {"FONT", Font_Load},
     {"TMLN", TimeLine_Load},   {"OBJT", Object_Load},    {"ROOM", Room_Load},      {"DAFL", DataFile_Load},
     {"TPAG", TPAG_Load},       {"CODE", Chunk_LoadCode}, {"FUNC", Function_Load},  {"TXTR", Texture_Load},

@@ -20,12 +20,7 @@
 
 // Script engine tables.
 void Code_Parser_Free();
-bool Extension_Prepare();
 
 // Resources, rooms, objects and instances.
 void Motion_GridFreeAll();
 
-// Extension functions (none until extension packages load).
-bool Extension_FindByName(const char* name, int32_t* id);
-int32_t Extension_ArgCount(int32_t id); // -100 when no function has the id
-// Their calls reach the machine and the tree interpreter through g_VMExtensionHook (VM.h).

@@ -35,17 +35,25 @@ int32_t PopsOf(const VMInstr& in)
     }
 }
 
-// An immediate designator, no index: local, or self with a script variable.
+// An immediate designator, no index: local, or self with a script variable
+// (default too: the instance's own variable unless the name is a globalvar,
+// which the handlers test as they run). An index with the instance on the
+// stack, as the compiler writes every element access: the handler looks at
+// the instance there.
 uint8_t ScalarAccess(const VMInstr& in, bool read)
 {
     uint32_t ref = in.operand.u;
-    if (!(ref & VARREF_IMMEDIATE)) return H_GENERIC;
+    if (!(ref & VARREF_IMMEDIATE))
+        return (ref & VARREF_NO_INDEX) ? H_GENERIC : (read ? H_PUSHV_STACK_INDEX : H_POPV_STACK_INDEX);
     if (!(ref & VARREF_NO_INDEX))
         return in.imm == DESIGNATOR_LOCAL ? (read ? H_PUSHV_LOCAL_INDEX : H_POPV_LOCAL_INDEX) : H_GENERIC;
     if (in.imm == DESIGNATOR_LOCAL) return read ? H_PUSHV_LOCAL : H_POPV_LOCAL;
-    if (in.imm == DESIGNATOR_SELF && in.id >= kBuiltinIdLimit) return read ? H_PUSHV_SELF : H_POPV_SELF;
-    if (read && (in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_OTHER) && in.id < kBuiltinIdLimit)
-        return H_PUSHV_BUILTIN;
+    if ((in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_DEFAULT) && in.id >= kBuiltinIdLimit)
+        return read ? H_PUSHV_SELF : H_POPV_SELF;
+    // Built-in ids are never globalvars: default is self for them.
+    if ((in.imm == DESIGNATOR_SELF || in.imm == DESIGNATOR_OTHER || in.imm == DESIGNATOR_DEFAULT) &&
+        in.id >= 0 && in.id < kBuiltinIdLimit)
+        return read ? H_PUSHV_BUILTIN : H_POPV_BUILTIN;
     return H_GENERIC;
 }
 
@@ -146,6 +154,45 @@ VMHandler CompareBranchHandler(uint8_t op)
     }
 }
 
+// The element accesses of local arrays as the compiler writes them, from the
+// push.e -7 at k: a[i] (push.v local.i; conv.v.i) and a[i, j] (that, then
+// push.i k; mul.i.i; push.v local.j; conv.v.i; add.i.i), ending with the
+// read or the store of the element. True when k starts one.
+bool FuseLocalElement(std::vector<VMInstr>& out, size_t k)
+{
+    auto at = [&](size_t n) -> const VMInstr* { return k + n < out.size() ? &out[k + n] : nullptr; };
+    auto indexConv = [](const VMInstr* x)
+    { return x && x->op == OP_CONV && x->types == (VT_INT << 4 | VT_VARIANT); };
+    auto localRead = [](const VMInstr* x) { return x && x->h == H_PUSHV_LOCAL; };
+    auto access = [](const VMInstr* x)
+    {
+        if (x && x->h == H_PUSHV_STACK_INDEX) return 1;
+        if (x && x->h == H_POPV_STACK_INDEX && x->types == (VT_VARIANT << 4 | VT_VARIANT)) return 2;
+        return 0;
+    };
+    auto intOp = [](const VMInstr* x, uint8_t op)
+    { return x && x->op == op && x->types == (VT_INT << 4 | VT_INT) && x->h == H_ARITH; };
+    VMInstr& a = out[k];
+    if (!localRead(at(1)) || !indexConv(at(2))) return false;
+    if (int kind = access(at(3)))
+    {
+        a.h = kind == 1 ? H_PUSH_ELEM_S : H_POP_ELEM_S;
+        a.span = 4;
+        return true;
+    }
+    const VMInstr* row = at(3);
+    if (!(row && row->op == OP_PUSH && (row->types & 0x0F) == VT_INT) || !intOp(at(4), OP_MUL) ||
+        !localRead(at(5)) || !indexConv(at(6)) || !intOp(at(7), OP_ADD))
+        return false;
+    if (int kind = access(at(8)))
+    {
+        a.h = kind == 1 ? H_PUSH_ELEM2 : H_POP_ELEM2;
+        a.span = 9;
+        return true;
+    }
+    return false;
+}
+
 // Fused forms of the sequences loops are made of; the instructions stay in
 // place, so a branch into the middle of one still runs them one by one.
 void Fuse(std::vector<VMInstr>& out)
@@ -158,7 +205,7 @@ void Fuse(std::vector<VMInstr>& out)
         bool argument = a.h == H_PUSHV_BUILTIN && a.argSlot >= 0;
         if (a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF && !argument) continue;
         bool sameScalar =
-            d.op == OP_POP && d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id &&
+            d.op == OP_POP && d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id && d.imm == a.imm &&
             ((a.h == H_PUSHV_LOCAL && d.h == H_POPV_LOCAL) || (a.h == H_PUSHV_SELF && d.h == H_POPV_SELF));
         if (b.op == OP_PUSH && (b.types & 0x0F) == VT_STRING && c.op == OP_ADD &&
             c.types == (VT_VARIANT << 4 | VT_STRING) && sameScalar)
@@ -167,6 +214,20 @@ void Fuse(std::vector<VMInstr>& out)
             a.h = H_APPEND;
             a.span = 4;
             a.k = b.operand.i; // the string's index
+            continue;
+        }
+        bool comparison = c.op >= OP_SLT && c.op <= OP_SGT && c.h == H_GENERIC;
+        if ((a.h == H_PUSHV_LOCAL || a.h == H_PUSHV_SELF) && b.op == OP_PUSH &&
+            (b.types & 0x0F) == VT_STRING && comparison && c.types == (VT_VARIANT << 4 | VT_STRING) &&
+            (d.op == OP_BT || d.op == OP_BF))
+        {
+            a.hBase = a.h;
+            a.h = H_CMPBR_S;
+            a.span = 4;
+            a.k = b.operand.i; // the string's index
+            a.cmp = c.op;
+            a.sense = d.op == OP_BT;
+            a.target = d.target;
             continue;
         }
         if (!IsIntConstant(b, &constant)) continue;
@@ -182,7 +243,7 @@ void Fuse(std::vector<VMInstr>& out)
             a.target = d.target;
         }
         else if (c.op == OP_ADD && c.types == (VT_VARIANT << 4 | VT_INT) && d.op == OP_POP &&
-                 d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id &&
+                 d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id && d.imm == a.imm &&
                  ((a.h == H_PUSHV_LOCAL && d.h == H_POPV_LOCAL) ||
                   (a.h == H_PUSHV_SELF && d.h == H_POPV_SELF)))
         {
@@ -214,6 +275,7 @@ void Fuse(std::vector<VMInstr>& out)
         VMInstr& a = out[k];
         const VMInstr& b = out[k + 1];
         if (a.h != a.hBase) continue;
+        if (a.h == H_PUSH_E && a.imm == DESIGNATOR_LOCAL && FuseLocalElement(out, k)) continue;
         if (a.h == H_ARITH && ((a.types & 0x0F) == VT_VARIANT || (a.types >> 4) == VT_VARIANT) &&
             (b.h == H_POPV_LOCAL || b.h == H_POPV_SELF) && b.types == (VT_VARIANT << 4 | VT_VARIANT))
         {

@@ -5,6 +5,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Run/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
@@ -81,6 +82,16 @@ inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
         w->cacheNode = n;
     }
     return n;
+}
+
+// The list a scalar handler reads or writes: the locals, or self's variables;
+// none (so the general path decides) for a default access to a name that is
+// a globalvar now.
+inline CVariableList* ScalarList(const VMInstr* in, bool local, CVariableList* locals, CInstance* self)
+{
+    if (local) return locals;
+    if (in->imm == DESIGNATOR_DEFAULT && Variable_GlobalVar_IsDeclared(in->id)) return nullptr;
+    return self != nullptr ? self->variables : nullptr;
 }
 
 // An argument slot's variable still has the getter it had when the instruction was decoded.
@@ -361,6 +372,8 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     const VMInstr* ins = c->ins;
     const VMInstr* pc = ins + c->ip; // the next instruction
     const VMInstr* in = pc;          // the instruction running
+    int32_t elemIndex = 0;           // the fused element forms: the flattened index
+    const VMInstr* elemAccess = pc;  // ... and the instruction that reads or stores the element
     ScriptValue* base = c->base;
     ScriptValue* begin = c->begin;
     CVariableList* locals = c->locals;
@@ -430,7 +443,7 @@ h_push_d:
     VM_NEXT();
 h_pushv_scalar:
 {
-    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    CVariableList* list = ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow);
     VariableNode* n = FindCached(in, list);
     if (n == nullptr) goto h_generic; // unset, or no list: the general read decides
     Variable_IndexError = 0;
@@ -508,7 +521,7 @@ h_pushv_builtin:
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
-    CInstance* inst = in->imm == DESIGNATOR_SELF ? selfNow : c->other;
+    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
     VM_SYNC();
     if (!g_BuiltinVariables[in->id].getter(inst, 0, sp)) VM_ReportReadFailure(c, in->id);
     VM_RELOAD();
@@ -518,7 +531,7 @@ h_pushv_builtin:
 h_popv_scalar:
 {
     VM_POPS();
-    CVariableList* list = in->hBase == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    CVariableList* list = ScalarList(in, in->hBase == H_POPV_LOCAL, locals, selfNow);
     VariableNode* n = FindCached(in, list);
     uint8_t type = in->types >> 4;
     if (n == nullptr || (type == VT_VARIANT && sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
@@ -539,6 +552,28 @@ h_popv_scalar:
     }
     ++sp;
     Variable_IndexError = 0;
+    VM_NEXT();
+}
+h_popv_builtin:
+{
+    VM_POPS();
+    // A number into a built-in variable through its setter, as the general
+    // store does it; a text or a malformed slot takes the general store.
+    uint8_t type = in->types >> 4;
+    if (type == VT_VARIANT && (sp->kind != VALUE_REAL || sp->string != nullptr)) goto h_generic;
+    ScriptValue value{VALUE_REAL, nullptr, type == VT_INT ? double(Slot_I(sp)) : sp->real};
+    if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    spec -= VM_SlotBytes(type);
+    ++sp;
+    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
+    VM_SYNC();
+    Variable_IndexError = 0;
+    bool ok = Variable_SetValue(inst, in->id, 0, &value);
+    if (Variable_IndexError)
+        VMError(c, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(in->id));
+    else if (!ok)
+        VMError(c, "Pop :: Execution Error - Variable set problem %s", Code_Variable_GetName(in->id));
+    VM_RELOAD();
     VM_NEXT();
 }
 h_arith:
@@ -663,8 +698,7 @@ h_popz_v:
     }                                                                                                        \
     else                                                                                                     \
     {                                                                                                        \
-        CVariableList* list =                                                                                \
-            in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);                  \
+        CVariableList* list = ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow);                   \
         VariableNode* n = FindCached(in, list);                                                              \
         if (n == nullptr) goto* kHandlers[in->hBase];                                                        \
         value = &n->value;                                                                                   \
@@ -708,11 +742,27 @@ h_inc:
     VM_CMPBR(h_cmpbr_gt, OP_SGT)
 #undef VM_CMPBR
 #undef VM_FUSED_VALUE
+h_cmpbr_s:
+{
+    // A text variable against a constant text, compared where they lie: no
+    // copy of either, as the instructions would make.
+    CVariableList* list = ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow);
+    VariableNode* n = FindCached(in, list);
+    if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    uint32_t k = uint32_t(in->k);
+    const char* text = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
+                           ? c->code->m_pStrings[k]
+                           : nullptr;
+    Variable_IndexError = 0;
+    bool v = VM_Compare(in->cmp, double(VM_CompareStrings(n->value.string, text)));
+    pc = v == (in->sense != 0) ? ins + in->target : pc + 3;
+    VM_NEXT();
+}
 h_append:
 {
     // The sum is built in x's own block, which grows geometrically: no copy of
     // x, of k or of their sum, as the instructions would make.
-    CVariableList* list = in->hBase == H_PUSHV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    CVariableList* list = ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow);
     VariableNode* n = FindCached(in, list);
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
@@ -831,6 +881,93 @@ h_pop_elem:
     pc += 2;
     VM_NEXT();
 }
+    // Local elements as the compiler writes them: the index from one or two
+    // real locals, then the element read or stored as in h_push_elem and
+    // h_pop_elem; anything else runs as written from the push.e.
+h_push_elem_s:
+{
+    VariableNode* ni = FindCached(in + 1, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
+    elemIndex = VM_DoubleToInt(ni->value.real);
+    elemAccess = in + 3;
+    goto elem_read;
+}
+h_push_elem2:
+{
+    VariableNode* ni = FindCached(in + 1, locals);
+    VariableNode* nj = FindCached(in + 5, locals);
+    if (ni == nullptr || nj == nullptr || ni->value.kind != VALUE_REAL || nj->value.kind != VALUE_REAL ||
+        spec > kSpecLimit - 32)
+        goto* kHandlers[in->hBase];
+    elemIndex = int32_t(uint32_t(VM_DoubleToInt(ni->value.real)) * uint32_t(in[3].operand.i) +
+                        uint32_t(VM_DoubleToInt(nj->value.real)));
+    elemAccess = in + 8;
+    goto elem_read;
+}
+elem_read:
+{
+    VariableNode* na = FindCached(elemAccess, locals);
+    const ScriptValue* e = na != nullptr ? Element(na, elemIndex) : nullptr;
+    if (e == nullptr) goto* kHandlers[in->hBase];
+    Variable_IndexError = 0;
+    --sp;
+    CopyValue(sp, *e);
+    spec += 16;
+    pc = elemAccess + 1;
+    VM_ROOM();
+    VM_NEXT();
+}
+h_pop_elem_s:
+{
+    VariableNode* ni = FindCached(in + 1, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
+    elemIndex = VM_DoubleToInt(ni->value.real);
+    elemAccess = in + 3;
+    goto elem_write;
+}
+h_pop_elem2:
+{
+    VariableNode* ni = FindCached(in + 1, locals);
+    VariableNode* nj = FindCached(in + 5, locals);
+    if (ni == nullptr || nj == nullptr || ni->value.kind != VALUE_REAL || nj->value.kind != VALUE_REAL ||
+        spec > kSpecLimit - 32)
+        goto* kHandlers[in->hBase];
+    elemIndex = int32_t(uint32_t(VM_DoubleToInt(ni->value.real)) * uint32_t(in[3].operand.i) +
+                        uint32_t(VM_DoubleToInt(nj->value.real)));
+    elemAccess = in + 8;
+    goto elem_write;
+}
+elem_write:
+{
+    // The value stored is the top as the sequence starts.
+    if (sp >= base || (sp->kind != VALUE_REAL && sp->kind != VALUE_STRING) || locals == nullptr)
+        goto* kHandlers[in->hBase];
+    VariableNode* na = FindCached(elemAccess, locals);
+    ScriptValue* e = na != nullptr ? Element(na, elemIndex) : nullptr;
+    if (e != nullptr)
+    {
+        if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        *e = *sp; // taken over, not copied
+    }
+    else if (VariableRow* r = na != nullptr ? RowWithRoom(na, elemIndex) : nullptr)
+    {
+        // Past the row's end but inside its block: the elements between are zero already.
+        r->count = elemIndex % kArrayRowSize + 1;
+        r->elements[elemIndex % kArrayRowSize] = *sp;
+    }
+    else
+    {
+        // A new element: the list grows for it, as the general store would have it do.
+        if (elemIndex < 0) goto* kHandlers[in->hBase];
+        locals->Set(elemAccess->id, elemIndex, sp);
+        if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    }
+    Variable_IndexError = 0;
+    ++sp;
+    spec -= 16;
+    pc = elemAccess + 1;
+    VM_NEXT();
+}
 h_arith_pop:
 {
     VM_POPS();
@@ -839,7 +976,7 @@ h_arith_pop:
     Num r, l;
     if (!ReadNum(sp, in->types & 0x0F, &r) || !ReadNum(sp + 1, in->types >> 4, &l)) goto h_generic;
     const VMInstr* store = in + 1;
-    CVariableList* list = store->h == H_POPV_LOCAL ? locals : (selfNow ? selfNow->variables : nullptr);
+    CVariableList* list = ScalarList(store, store->h == H_POPV_LOCAL, locals, selfNow);
     VariableNode* n = FindCached(store, list);
     if (n == nullptr) goto h_arith;
     double x = l.d, y = r.d;
@@ -851,6 +988,63 @@ h_arith_pop:
     pc += 1;
     VM_NEXT();
 }
+// Element accesses as the compiler writes them, the instance on the stack
+// under the index: local arrays take the fast path, any other instance
+// (and a slot holding a string) the general one.
+#define VM_LOCAL_ELEMENT_ON_STACK()                                                                          \
+    (sp->string == nullptr && sp[1].string == nullptr && Slot_I(sp + 1) == DESIGNATOR_LOCAL)
+h_pushv_stack_index:
+{
+    VM_POPS();
+    if (!VM_LOCAL_ELEMENT_ON_STACK()) goto h_generic;
+    VariableNode* n = FindCached(in, locals);
+    const ScriptValue* e = n != nullptr ? Element(n, Slot_I(sp)) : nullptr;
+    if (e == nullptr) goto h_generic;
+    Variable_IndexError = 0;
+    ++sp;
+    CopyValue(sp, *e); // the instance slot becomes the value
+    spec += 8;
+    VM_NEXT();
+}
+h_popv_stack_index:
+{
+    VM_POPS();
+    if (!VM_LOCAL_ELEMENT_ON_STACK() || locals == nullptr) goto h_generic;
+    VariableNode* n = FindCached(in, locals);
+    int32_t index = Slot_I(sp);
+    ScriptValue* e = n != nullptr ? Element(n, index) : nullptr;
+    uint8_t type = in->types >> 4;
+    ScriptValue* v = sp + 2;
+    if (type == VT_VARIANT && v->kind != VALUE_REAL && v->kind != VALUE_STRING) goto h_generic;
+    if (e == nullptr)
+    {
+        // A new element: the list grows for it, as the general store would have it do.
+        if (index < 0) goto h_generic;
+        ScriptValue value = type == VT_VARIANT ? *v
+                                               : ScriptValue{VALUE_REAL, nullptr,
+                                                             type == VT_INT ? double(Slot_I(v)) : v->real};
+        Variable_IndexError = 0;
+        locals->Set(in->id, index, &value);
+        if (v->string != nullptr) ScriptValue_FreeString(v);
+    }
+    else
+    {
+        if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        if (type == VT_VARIANT)
+            *e = *v; // taken over, not copied
+        else
+        {
+            double r = type == VT_INT ? double(Slot_I(v)) : v->real;
+            if (v->string != nullptr) ScriptValue_FreeString(v);
+            *e = ScriptValue{VALUE_REAL, nullptr, r};
+        }
+        Variable_IndexError = 0;
+    }
+    spec -= 8 + VM_SlotBytes(type);
+    sp += 3;
+    VM_NEXT();
+}
+#undef VM_LOCAL_ELEMENT_ON_STACK
 h_end:
     pc = in; // stays on the sentinel
     if (c->depth == 0) goto finished;

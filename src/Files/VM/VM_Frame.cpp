@@ -38,9 +38,13 @@ bool EnterWith(VMContext* c, VMEnv* env, std::vector<CInstance*>& found)
     }
     else if (n >= 3)
     {
-        // The last instance first, then backward to the first.
-        env->list = static_cast<CInstance**>(VL_ALLOC(sizeof(CInstance*) * (n - 1), false));
-        std::memcpy(env->list, found.data(), sizeof(CInstance*) * (n - 1));
+        // The last instance first, then backward to the first. The list of
+        // each with depth is kept for the next with there: no allocation per with.
+        size_t depth = g_VM.envs.size();
+        if (g_VM.envLists.size() <= depth) g_VM.envLists.resize(depth + 1);
+        std::vector<CInstance*>& list = g_VM.envLists[depth];
+        list.assign(found.begin(), found.begin() + std::ptrdiff_t(n - 1));
+        env->list = list.data();
         env->remaining = int32_t(n - 1);
         c->self = found[n - 1];
         env->bytes += 8;
@@ -113,7 +117,6 @@ namespace
 void DropEnv(VMContext* c)
 {
     VMEnv& env = g_VM.envs.back();
-    VL_FREE(env.list);
     c->self = env.self;
     c->other = env.other;
     c->spec -= env.bytes;
@@ -210,7 +213,6 @@ VMRunGuard::~VMRunGuard()
     {
         VM_RestoreArguments(g_VM.frames[frames]);
     }
-    for (size_t k = envs; k < g_VM.envs.size(); ++k) VL_FREE(g_VM.envs[k].list);
     g_VM.frames.resize(frames);
     g_VM.envs.resize(envs);
     g_VM.localsUsed = locals;
@@ -236,8 +238,8 @@ int32_t VM_LocalsInUse()
 
 void VM_Reset()
 {
-    for (VMEnv& e : g_VM.envs) VL_FREE(e.list);
     g_VM.envs.clear();
+    std::vector<std::vector<CInstance*>>().swap(g_VM.envLists);
     g_VM.frames.clear();
     g_VM.localsUsed = 0;
     VM_ArgumentCount = 0;

@@ -37,7 +37,7 @@ struct VMEnv
 {
     CInstance* self;   // saved self
     CInstance* other;  // saved other
-    CInstance** list;  // further instances, managed block, or null
+    CInstance** list;  // further instances (the list of its depth in envLists), or null
     int32_t remaining; // further instances still to visit (taken from the end)
     CInstance* one;    // the one further instance when list is null
     int32_t bytes;     // stack bytes this state takes in the format's sizes
@@ -80,8 +80,9 @@ struct VMBreakpoint
 // locals pool stay consistent across nested runs; "-bp" breakpoints.
 struct VMRunState
 {
-    VMFrameStack frames;                                    // frame records of every run, newest last
-    std::vector<VMEnv> envs;                                // with-states of every run, newest last
+    VMFrameStack frames;                           // frame records of every run, newest last
+    std::vector<VMEnv> envs;                       // with-states of every run, newest last
+    std::vector<std::vector<CInstance*>> envLists; // entry n: the instance list of the with at depth n
     std::vector<std::unique_ptr<CVariableList>> localsPool; // entry n: the n-th activation alive
     int32_t localsUsed = 0;                                 // entries of localsPool in use; 0
     VMBreakpoint breakpoints[10];                           // the "-bp" breakpoints

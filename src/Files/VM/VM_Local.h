@@ -69,10 +69,10 @@ struct VMInstr
     X(PUSH_E, push_e)                       /* push.e */                                             \
     X(PUSH_D, push_d)                       /* push.d */                                             \
     X(PUSHV_LOCAL, pushv_scalar)            /* push.v local.x (no index) */                          \
-    X(PUSHV_SELF, pushv_scalar)             /* push.v self.x (a script variable, no index) */        \
+    X(PUSHV_SELF, pushv_scalar)             /* push.v (self|default).x (a script variable, no index) */ \
     X(POPV_LOCAL, popv_scalar)              /* pop.v.(d|i|v) local.x (no index) */                   \
-    X(POPV_SELF, popv_scalar)               /* pop.v.(d|i|v) self.x (a script variable, no index) */ \
-    X(PUSHV_BUILTIN, pushv_builtin)         /* push.v self.x or other.x, x built in (no index) */    \
+    X(POPV_SELF, popv_scalar)               /* pop.v.(d|i|v) (self|default).x (script variable) */   \
+    X(PUSHV_BUILTIN, pushv_builtin)         /* push.v (self|other|default).x, x built in (no index) */ \
     X(ARITH, arith)                         /* add, sub, mul over d, i and real variants */          \
     X(CMP, cmp)                             /* the comparisons over d, i and real variants */        \
     X(CONV, conv)                           /* conv between i, d, b and real variants */             \
@@ -96,6 +96,14 @@ struct VMInstr
     X(CMPBR_NE, cmpbr_ne)                   /* as CMPBR with sne.i.v */                              \
     X(CMPBR_GE, cmpbr_ge)                   /* as CMPBR with sge.i.v */                              \
     X(CMPBR_GT, cmpbr_gt)                   /* as CMPBR with sgt.i.v */                              \
+    X(PUSHV_STACK_INDEX, pushv_stack_index) /* push.v x[] (instance and index on the stack) */         \
+    X(POPV_STACK_INDEX, popv_stack_index)   /* pop.v.(d|i|v) x[] (instance and index on the stack) */  \
+    X(PUSH_ELEM_S, push_elem_s)             /* push.e -7; push.v local.i; conv.v.i; push.v stack.a[] */ \
+    X(POP_ELEM_S, pop_elem_s)               /* the same ending pop.v.v stack.a[] */                 \
+    X(PUSH_ELEM2, push_elem2)               /* push.e -7; (local.i) * k + (local.j); push.v stack.a[] */ \
+    X(POP_ELEM2, pop_elem2)                 /* the same ending pop.v.v stack.a[] */                 \
+    X(CMPBR_S, cmpbr_s)                     /* push.v x; push.s k; s??.s.v; b(t|f) */                \
+    X(POPV_BUILTIN, popv_builtin)           /* pop.v.(d|i|v) (self|other|default).x, x built in */  \
     X(END, end)                             /* the sentinel after the last instruction */
 // clang-format on
 
@@ -201,6 +209,21 @@ inline bool VM_Compare(uint8_t op, double diff)
         default:
             return VM_CompareOp<OP_SGT>(diff);
     }
+}
+
+// The order of two texts for the comparisons: -1, 0 or 1. A null string
+// equals the empty string; against any other text the comparison gives 1
+// whichever side the null is on.
+inline int VM_CompareStrings(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+    {
+        const char* other = a == nullptr ? b : a;
+        if (other == nullptr || other[0] == '\0') return 0;
+        return 1;
+    }
+    int c = std::strcmp(a, b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 // Format sizes of the slot types.

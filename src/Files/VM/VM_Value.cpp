@@ -386,23 +386,6 @@ void DoShr(VMContext* c, uint8_t types)
     Shift(c, types, false);
 }
 
-namespace
-{
-// A null string equals the empty string; against any other text the
-// comparison gives 1 whichever side the null is on.
-int CompareStrings(const char* a, const char* b)
-{
-    if (a == nullptr || b == nullptr)
-    {
-        const char* other = a == nullptr ? b : a;
-        if (other == nullptr || other[0] == '\0') return 0;
-        return 1;
-    }
-    int c = std::strcmp(a, b);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-} // namespace
-
 void DoSet(VMContext* c, uint8_t op, uint8_t types)
 {
     Operand l, r;
@@ -410,7 +393,7 @@ void DoSet(VMContext* c, uint8_t op, uint8_t types)
     uint8_t lt = l.type, rt = r.type;
     if (lt == VT_STRING && rt == VT_STRING)
     {
-        int order = CompareStrings(l.s, r.s);
+        int order = VM_CompareStrings(l.s, r.s);
         Release(l);
         Release(r);
         return Push_Bool(c, VM_Compare(op, double(order)));

@@ -1,6 +1,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 
 #include "Files/Base/Base.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Run/Instance.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -14,6 +15,10 @@ uint32_t Variable_BuiltIn_Generation = 1;
 
 namespace
 {
+// The slots' names to the slots: Variable_BuiltIn_Add enters each name, every
+// emptying of the table empties it too.
+CNameIndex s_Index;
+
 void TableChanged()
 {
     if (++Variable_BuiltIn_Generation == 0) Variable_BuiltIn_Generation = 1;
@@ -31,6 +36,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter 
     BuiltinVariableEntry& e = g_BuiltinVariables[g_BuiltinVariableCount++];
     VL_FREE(e.name);
     e.name = VL_STRDUP(name);
+    s_Index.Add(e.name, g_BuiltinVariableCount - 1);
     e.getter = getter;
     e.setter = setter;
     e.writable = writable ? 1 : 0;
@@ -38,11 +44,12 @@ void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter 
 
 int32_t Variable_BuiltIn_Find(const char* name)
 {
-    if (name == nullptr) return -1;
-    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i)
-        if (g_BuiltinVariables[i].name != nullptr && std::strcmp(g_BuiltinVariables[i].name, name) == 0)
-            return i;
-    return -1;
+    return s_Index.Lowest(name,
+                          [name](int32_t i)
+                          {
+                              return i < g_BuiltinVariableCount && g_BuiltinVariables[i].name != nullptr &&
+                                     std::strcmp(g_BuiltinVariables[i].name, name) == 0;
+                          });
 }
 
 const char* Variable_BuiltIn_Name(int32_t slot)
@@ -86,6 +93,7 @@ void Variable_Init()
         e = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
+    s_Index.Clear();
     TableChanged();
     Variable_RegisterInstance();
     Variable_RegisterGame();
@@ -99,6 +107,7 @@ void Variable_Free()
         e = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
+    s_Index.Clear();
     TableChanged();
     Variable_FreeGlobals();
 }

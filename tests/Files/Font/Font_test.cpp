@@ -353,4 +353,85 @@ TEST_F(FontTest, AlignmentSettingsKeepOnlyTheirThreeValues)
         EXPECT_EQ(GR_Text_Get_Valign(), want) << v;
     }
 }
+
+// ---- sprite fonts ----
+struct SpriteDraw
+{
+    int32_t frame;
+    double x, y;
+    bool general;
+};
+std::vector<SpriteDraw> g_SpriteDraws;
+
+// Sprite 7: three frames 4 wide and 6 high whose drawn columns are [1, 3), [0, 4) and [0, 2).
+FontSpriteHooks FakeSpriteHooks()
+{
+    FontSpriteHooks h;
+    h.info = [](int32_t sprite, int32_t* frames, int32_t* width, int32_t* height)
+    {
+        if (sprite != 7) return false;
+        *frames = 3, *width = 4, *height = 6;
+        return true;
+    };
+    h.frameSpan = [](int32_t, int32_t frame, int32_t* left, int32_t* right)
+    {
+        const int32_t spans[3][2] = {{1, 3}, {0, 4}, {0, 2}};
+        *left = spans[frame][0], *right = spans[frame][1];
+    };
+    h.drawExt = [](int32_t, int32_t frame, double x, double y, double, double, double, uint32_t, double) {
+        g_SpriteDraws.push_back({frame, x, y, false});
+    };
+    h.drawGeneral = [](int32_t, int32_t frame, double x, double y, double, double, double, uint32_t, uint32_t,
+                       uint32_t, uint32_t, double) {
+        g_SpriteDraws.push_back({frame, x, y, true});
+    };
+    return h;
+}
+
+TEST_F(FontTest, SpriteFontsDrawEachCharacterAsItsFrame)
+{
+    Font_SetSpriteHooks(FakeSpriteHooks());
+    int32_t f = Font_AddSpriteExt(7, "AB", true, 1);
+    const CFontVL* font = Font_Data(f);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->glyphs.size(), 3u) << "A, B and the space added after them";
+    const uint16_t text[] = {'A', ' ', 'B', 'A', '?', 0};
+    struct Case
+    {
+        const char* what;
+        double angle;
+        bool colours;
+        std::vector<SpriteDraw> draws;
+    } cases[] = {
+        // A: offset -1, shift 1 + 2; the space moves 1 + 2; B: shift 1 + 4; "?" has no glyph.
+        {"plain", 0, false, {{0, 9, 20, false}, {1, 16, 20, false}, {0, 20, 20, false}}},
+        {"corner colours", 0, true, {{0, 9, 20, true}, {1, 16, 20, true}, {0, 20, 20, true}}},
+        // At 90 degrees the baseline runs up the screen, the space included.
+        {"turned", 90, false, {{0, 10, 21, false}, {1, 10, 14, false}, {0, 10, 10, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        g_SpriteDraws.clear();
+        if (c.colours)
+            font->DrawTextTransformedColor(10, 20, text, 1, 1, c.angle, 1, 2, 3, 4, 1);
+        else
+            font->DrawTextTransformed(10, 20, text, 1, 1, c.angle, 0xFFFFFF, 1);
+        ASSERT_EQ(g_SpriteDraws.size(), c.draws.size()) << c.what;
+        for (size_t i = 0; i < c.draws.size(); ++i)
+        {
+            EXPECT_EQ(g_SpriteDraws[i].frame, c.draws[i].frame) << c.what << " " << i;
+            EXPECT_NEAR(g_SpriteDraws[i].x, c.draws[i].x, 1e-4) << c.what << " " << i;
+            EXPECT_NEAR(g_SpriteDraws[i].y, c.draws[i].y, 1e-4) << c.what << " " << i;
+            EXPECT_EQ(g_SpriteDraws[i].general, c.draws[i].general) << c.what << " " << i;
+        }
+    }
+    // A sprite that does not exist gives an empty font that draws nothing.
+    int32_t none = Font_AddSpriteExt(8, "AB", true, 1);
+    EXPECT_TRUE(Font_Data(none)->glyphs.empty());
+    EXPECT_EQ(Font_Data(none)->sprite, -1);
+    Font_SetSpriteHooks(FontSpriteHooks());
+    g_SpriteDraws.clear();
+    font->DrawTextTransformed(10, 20, text, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_TRUE(g_SpriteDraws.empty()) << "without the sprites nothing is drawn";
+}
 } // namespace

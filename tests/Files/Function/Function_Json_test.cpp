@@ -2,6 +2,8 @@
 
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "Host/Http/HostHttp.h"
+#include "support/HttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +163,52 @@ TEST_F(Json, DecodeThenEncodeKeepsTheStructure)
               "'{ \"n\": [ 2.000000, \"t\" ] }t'");
 }
 
-TEST_F(Json, HttpRequestsFailWithoutARequest)
+// The map a finished request hands to its event, made by the request's own callback.
+int32_t ResultMap(int32_t id)
 {
-    EXPECT_EQ(Real("http_get", {"http://example.invalid/"}), -1);
-    EXPECT_EQ(Real("http_get", {"ftp://example.invalid/"}), -1);
-    EXPECT_EQ(Real("http_post_string", {"https://example.invalid/", "a=1"}), -1);
+    HTTP_REQ_CONTEXT* r = Http_TakeFinished(Http_NextId());
+    EXPECT_NE(r, nullptr);
+    if (!r) return -1;
+    EXPECT_EQ(r->id, id);
+    int32_t map = -1;
+    EXPECT_EQ(r->process(r, r->userData, &map), 62);
+    delete r;
+    return map;
+}
+
+TEST_F(Json, HttpAnswersBecomeResultMaps)
+{
+    Http_Reset();
+    vl_test::TestHttpServer server(
+        [](const vl_test::HttpRequestSeen& q)
+        {
+            if (q.target == "/missing") return vl_test::HttpReply{vl_test::HttpAnswer(404, "")};
+            return vl_test::HttpReply{vl_test::HttpAnswer(200, q.method + " " + q.body)};
+        });
+    const std::string get = server.Url("/get?x=1"), post = server.Url("/post"),
+                      missing = server.Url("/missing");
+    EXPECT_EQ(Real("http_get", {get.c_str()}), 0);
+    int32_t m = ResultMap(0);
+    EXPECT_EQ(Real("ds_map_find_value", {m, "id"}), 0);
+    EXPECT_EQ(Str("ds_map_find_value", {m, "url"}), get);
+    EXPECT_EQ(Str("ds_map_find_value", {m, "result"}), "GET ");
+    EXPECT_EQ(Real("ds_map_find_value", {m, "http_status"}), 200);
+    EXPECT_EQ(Real("ds_map_find_value", {m, "status"}), 0);
+    EXPECT_EQ(Real("http_post_string", {post.c_str(), "a=1&b=2"}), 1);
+    m = ResultMap(1);
+    EXPECT_EQ(Str("ds_map_find_value", {m, "result"}), "POST a=1&b=2");
+    // An empty body is a failed answer that still carries its status.
+    EXPECT_EQ(Real("http_get", {missing.c_str()}), 2);
+    m = ResultMap(2);
+    EXPECT_EQ(Real("ds_map_find_value", {m, "http_status"}), 404);
+    EXPECT_EQ(Real("ds_map_find_value", {m, "status"}), -1);
+    EXPECT_EQ(Str("ds_map_find_value", {m, "result"}), "");
+    // Other schemes, capitals and missing addresses start nothing and take no id.
+    for (const char* bad : {"ftp://127.0.0.1/", "HTTP://127.0.0.1/", ""})
+        EXPECT_EQ(Real("http_get", {bad}), -1) << bad;
+    EXPECT_EQ(Real("http_post_string", {"file:///etc/passwd", "a"}), -1);
     EXPECT_EQ(Real("http_get"), -1);
+    EXPECT_EQ(Http_NextId(), 3);
+    Http_Reset();
 }
 } // namespace

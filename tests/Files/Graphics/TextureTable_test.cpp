@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
+#include "RecordingDeviceTest.h"
 #include "support/GameFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,6 @@
 #include <cstring>
 #include <vector>
 
-using D3D::CALL_DRAW;
-using D3D::CALL_DRAWVERTEX;
-using D3D::DeviceCall;
 using D3D::PT_TRIANGLEFAN;
 using D3D::PT_TRIANGLELIST;
 using vl_test::ChunkWriter;
@@ -29,16 +27,8 @@ using vl_test::TexturePageItem;
 
 namespace
 {
-struct DrawnVertex
-{
-    float x, y, z;
-    uint32_t colour;
-};
-struct DrawCall
-{
-    int64_t type = 0, primitives = 0;
-    std::vector<DrawnVertex> v;
-};
+using vl_test::DrawCall;
+using vl_test::DrawnVertex;
 
 std::vector<uint32_t> Pixels(int32_t w, int32_t h)
 {
@@ -67,32 +57,16 @@ std::vector<uint8_t> Bmp(int32_t w, int32_t h)
     return v;
 }
 
-class TextureTable : public ::testing::Test
+class TextureTable : public vl_test::RecordingDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateRecordingDevice(pp, true); });
-        Graphics_GameWidth = 64;
-        Graphics_GameHeight = 48;
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        Graphics::ResetRenderStates();
-        Graphics::InitState();
-        dev = Graphics_GetDevice();
-        dev->recordVertices = true;
-        dev->calls.clear();
-    }
     void TearDown() override
     {
         Batch_EndFrame();
         TPAG_Clear();
         GR_Texture_Finalise();
         GR_Set_Alpha(1);
-        Graphics::ReleaseScreen();
-        Graphics::Shutdown();
-        Graphics_SetDeviceFactory(nullptr);
+        RecordingDeviceTest::TearDown();
     }
     // A TPAG table of the items; the offsets of the items, 0 for a null slot.
     std::vector<uint32_t> LoadItems(const std::vector<std::optional<TexturePageDesc>>& items)
@@ -121,39 +95,10 @@ protected:
         std::vector<uint32_t> px = Pixels(w, h);
         return GR_Texture_Create_From_Pixels(w, h, px.data(), w * h * 4);
     }
-    // The draws since the last call, with their vertices (the batch flushed first).
-    std::vector<DrawCall> Draws()
-    {
-        Batch_Flush();
-        std::vector<DrawCall> out;
-        for (const DeviceCall& c : dev->calls)
-        {
-            if (c.kind == CALL_DRAW) out.push_back({c.a, c.b, {}});
-            if (c.kind != CALL_DRAWVERTEX || out.empty()) continue;
-            DrawnVertex v;
-            uint32_t w[3] = {uint32_t(c.a), uint32_t(c.b), uint32_t(c.c)};
-            std::memcpy(&v.x, &w[0], 4);
-            std::memcpy(&v.y, &w[1], 4);
-            std::memcpy(&v.z, &w[2], 4);
-            v.colour = uint32_t(c.d);
-            out.back().v.push_back(v);
-        }
-        dev->calls.clear();
-        return out;
-    }
-    D3D::Device* dev = nullptr;
     std::vector<uint8_t> m_File;
 };
 
-void ExpectCorners(const DrawCall& d, const std::vector<std::pair<float, float>>& xy, const char* what)
-{
-    ASSERT_EQ(d.v.size(), xy.size()) << what;
-    for (size_t i = 0; i < xy.size(); ++i)
-    {
-        EXPECT_NEAR(d.v[i].x, xy[i].first, 1e-4) << what << " vertex " << i;
-        EXPECT_NEAR(d.v[i].y, xy[i].second, 1e-4) << what << " vertex " << i;
-    }
-}
+using vl_test::ExpectCorners;
 
 // ---- the table ----
 TEST_F(TextureTable, FreedIdsAreReusedAndAFailedCreationTakesNoSlot)

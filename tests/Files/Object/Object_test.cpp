@@ -155,6 +155,45 @@ TEST_F(ObjectTest, AddedAndDeletedObjects)
     EXPECT_FALSE(Object_Delete(10));
 }
 
+TEST_F(ObjectTest, RepeatedNamesFindTheObjectTheTableWalkMeetsFirst)
+{
+    // The walk goes bucket by bucket (the index's low nine bits), so object
+    // 520 comes before object 10 although its index is higher.
+    std::vector<std::optional<ObjectDesc>> many;
+    for (int i = 0; i < 700; ++i) many.push_back(Obj("o" + std::to_string(i), -1));
+    many[10] = Obj("twin", -1);
+    many[520] = Obj("twin", -1);
+    many[3] = Obj("pair", -1);
+    many[515] = Obj("pair", -1); // the same bucket as 3, entered later
+    many[600] = std::nullopt;
+    Build(many);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Object_Find("twin"), 520);
+    EXPECT_EQ(Object_Find("pair"), 3);
+    EXPECT_EQ(Object_Find("o699"), 699);
+    EXPECT_EQ(Object_Find("o600"), -1);
+    EXPECT_EQ(Object_Lookup(600), nullptr);
+    EXPECT_EQ(Object_Lookup(700), nullptr);
+    EXPECT_EQ(Object_Lookup(-1), nullptr);
+
+    EXPECT_TRUE(Object_Delete(520));
+    EXPECT_EQ(Object_Find("twin"), 10);
+    EXPECT_TRUE(Object_Delete(3));
+    EXPECT_EQ(Object_Find("pair"), 515);
+    EXPECT_TRUE(Object_Delete(515));
+    EXPECT_EQ(Object_Find("pair"), -1);
+
+    EXPECT_EQ(Object_Add(), 700);
+    EXPECT_EQ(Object_Find("__newobject700"), 700);
+    EXPECT_EQ(Object_Lookup(700)->index, 700);
+    // An object defined far past the others is found by index and by name walk alike.
+    ASSERT_NE(Object_Define(1 << 23), nullptr);
+    EXPECT_EQ(Object_Lookup(1 << 23)->index, 1 << 23);
+    EXPECT_EQ(Object_Find("twin"), 10);
+    EXPECT_TRUE(Object_Delete(1 << 23));
+    EXPECT_EQ(Object_Lookup(1 << 23), nullptr);
+}
+
 TEST_F(ObjectTest, CorruptEntriesAreRefused)
 {
     Build({Obj("a", -1, {Ev(1, 0)})});

@@ -1,5 +1,7 @@
 #include "Files/Base/Base_Random.h"
-#include "Files/Particle/Particle.h"
+#include "Files/Base/Base.h"
+#include "Files/Base/Base_Colour.h"
+#include "Files/Particle/Particle_Local.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +326,78 @@ TEST_F(ParticleStep, GoldenPositions)
         EXPECT_NEAR(At(g.i).speed, g.speed, 1e-3);
         EXPECT_NEAR(At(g.i).direction, g.direction, 1e-3);
         EXPECT_EQ(At(g.i).colour, g.colour);
+    }
+}
+// The step takes one pass for ageing, motion and looks when a system has no
+// deflectors, changers or destroyers; it must leave every field as the
+// separate passes do. An improper deflector (skipped by the step) forces them.
+TEST_F(ParticleStep, OnePassStepMatchesSeparatePasses)
+{
+    auto run = [](bool split)
+    {
+        Particle_Reset();
+        CRT_Srand(99);
+        int32_t s = ParticleSystem_Create();
+        int32_t spark = ParticleType_Create();
+        ParticleType_Life(spark, 3, 9);
+        ParticleType_Color3(spark, 0x0000FF, 0x00FF00, 0xFF0000);
+        ParticleType_Speed(spark, 0, 2, 0.1f, 0.3f);
+        ParticleType_Direction(spark, 0, 360, 2, 7);
+        int32_t t = ParticleType_Create();
+        ParticleType_Life(t, 4, 12);
+        ParticleType_Speed(t, 1, 3, -0.05f, 0.5f);
+        ParticleType_Direction(t, 0, 360, 1, 10);
+        ParticleType_Gravity(t, 0.2f, 250);
+        ParticleType_Color2(t, 0x123456, 0xFEDCBA);
+        ParticleType_Alpha3(t, 1, 0.25f, 0);
+        ParticleType_Size(t, 0.5f, 1, -0.02f, 0.1f);
+        ParticleType_Step(t, -3, spark);
+        ParticleType_Death(t, 2, spark);
+        int32_t a = ParticleAttractor_Create(s);
+        ParticleAttractor_Position(s, a, 50, 50);
+        ParticleAttractor_Force(s, a, 0.3f, 80, 2, true);
+        int32_t e = ParticleEmitter_Create(s);
+        ParticleEmitter_Region(s, e, 0, 100, 0, 100, 1, 1);
+        ParticleEmitter_Stream(s, e, t, 4);
+        if (split) ParticleDeflector_Region(s, ParticleDeflector_Create(s), 10, 10, 0, 100);
+        for (int32_t i = 0; i < 25; ++i) ParticleSystem_Update(s);
+        const CParticleSystem* p = ParticleSystem_Get(s);
+        return std::vector<CParticle>(p->particles.begin(), p->particles.begin() + p->count);
+    };
+    std::vector<CParticle> one = run(false), split = run(true);
+    ASSERT_EQ(one.size(), split.size());
+    ASSERT_GT(one.size(), 50u);
+    for (size_t i = 0; i < one.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const CParticle &a = one[i], &b = split[i];
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(a.age, b.age);
+        EXPECT_EQ(a.life, b.life);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(a.speed, b.speed);
+        EXPECT_EQ(a.direction, b.direction);
+        EXPECT_EQ(a.colour, b.colour);
+        EXPECT_EQ(a.alpha, b.alpha);
+        EXPECT_EQ(a.size, b.size);
+        EXPECT_EQ(a.seed, b.seed);
+    }
+}
+
+// The step's colour blend rounds as Colour_Merge does, ties to even included.
+TEST(ParticleColour, MergeMatchesTheColourLibrary)
+{
+    CRT_Srand(4);
+    const float ts[] = {0, 0.5f, 1, 0.25f, 0.75f, 1.5f, 2, 1.0f / 3, 0.999999f};
+    for (int32_t n = 0; n < 20000; ++n)
+    {
+        auto colour = [] { return Random_Int(256) | Random_Int(256) << 8 | Random_Int(256) << 16; };
+        int32_t a = colour(), b = colour();
+        if (n % 3 == 0) a |= int32_t(0xFF000000u); // stray high bits are ignored by both
+        float t = n < 9 * 100 ? ts[n % 9] : Random_Fraction() * 2;
+        ASSERT_EQ(Particle_MergeColour(a, b, t), Colour_Merge(a, b, t))
+            << std::hex << a << " " << b << " " << t;
     }
 }
 } // namespace

@@ -4,6 +4,7 @@
 // the room.
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
@@ -178,6 +179,44 @@ TEST_F(RoomDraw, InstancesAndTilesAreDrawnBackToFrontWithDrawEventsInPlaceOfTheS
     // instance first, both before the tile; then -10. The invisible one at 26 never shows.
     EXPECT_EQ(lefts, (std::vector<int32_t>{2, 40, 14, 8, 50, 20}));
     EXPECT_TRUE(c.Has("own draws"));
+}
+
+TEST_F(RoomDraw, ParticleSystemsAreDrawnAtTheirDepthAmongInstances)
+{
+    EventGame g;
+    RoomDesc room = vl_test::EventRoom("rm", {});
+    room.width = 64;
+    room.height = 48;
+    auto at = [](int32_t object, int32_t id, int32_t x)
+    {
+        vl_test::RoomInstanceDesc d = vl_test::Placed(object, id);
+        d.x = x;
+        d.y = 4;
+        return d;
+    };
+    room.instances = {at(0, 100001, 2), at(1, 100002, 20)};
+    Start(g, {Drawn("back", 10), Drawn("front", -10)}, room);
+    uint32_t size = 0;
+    const uint8_t* images = BuiltinImages_Table(&size);
+    BuiltinImages_Set(images, size);
+    Particle_InitTextures();
+    // Disks 4 pixels wide, one system each: depths 100, 0, -100, and 0 but not drawn by the room.
+    int32_t disk = ParticleType_Create();
+    ParticleType_Shape(disk, 1);
+    ParticleType_Size(disk, 0.0625f, 0.0625f, 0, 0);
+    const float depths[4] = {100, 0, -100, 0};
+    const float xs[4] = {52, 40, 60, 30};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        int32_t s = ParticleSystem_Create();
+        ParticleSystem_Depth(s, depths[i]);
+        ParticleSystem_AutomaticDraw(s, i != 3);
+        Particles_Create(s, xs[i], 20, disk, 1);
+    }
+    // Left edges: the system at 100, the instance at 10, the system at 0, the instance at -10, the
+    // system at -100.
+    EXPECT_EQ(DrawnQuads(), (std::vector<int32_t>{50, 2, 38, 20, 58}));
+    Particle_Shutdown();
 }
 
 TEST_F(RoomDraw, BackgroundLayersTileOverTheRoomFromTheirOffset)

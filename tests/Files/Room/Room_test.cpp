@@ -229,6 +229,27 @@ TEST_F(RoomTable, CreationCodeTextsBecomeCodeObjects)
     EXPECT_NE(copy.code_text, r->code_text);
 }
 
+TEST_F(RoomTable, AReplacedRoomsCodeOutlivesTheCopiesThatShareIt)
+{
+    std::vector<std::optional<RoomDesc>> rooms;
+    for (const char* text : {"a = 1", "b = 2", "c = 3"})
+    {
+        RoomDesc d;
+        d.name = text;
+        d.code.text = text;
+        rooms.push_back(d);
+    }
+    GameFileBuilder b;
+    b.Header({.roomOrder = {0, 1, 2}});
+    b.Rooms(rooms);
+    ASSERT_TRUE(Load(b));
+    ASSERT_TRUE(Room_Assign(0, 1)); // room 0 shares room 1's code
+    ASSERT_TRUE(Room_Assign(1, 2)); // room 1 is replaced
+    ASSERT_NE(Room_Data(0)->code, nullptr);
+    EXPECT_STREQ(Room_Data(0)->code->text, "b = 2") << "still there for room 0";
+    EXPECT_STREQ(Room_Data(1)->code->text, "c = 3");
+}
+
 TEST_F(RoomTable, PreparingCompilesRoomAndInstanceCodeAndReportsFailures)
 {
     Variable_Init();

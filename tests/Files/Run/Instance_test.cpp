@@ -410,3 +410,31 @@ TEST_F(InstanceTest, DeleteAllLeavesRoomInstancesToTheRoom)
     EXPECT_EQ(Object_Lookup(0)->instances.count, 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(InstanceTest, RepeatedIdsAnswerOldestFirstAndManyIdsStayFound)
+{
+    World_DefineObject(0);
+    auto* first = new CInstance(0, 0, 100700, 0, true);
+    auto* copy = new CInstance(0, 0, 100700, 0, true);
+    Instance_Add(first);
+    Instance_Add(copy);
+    Instance_Add(first); // entered twice: Instance_DeleteAll must still delete it once
+    EXPECT_EQ(Instance_Find(100700), first);
+    Instance_Remove(100700);
+    EXPECT_EQ(Instance_Find(100700), copy) << "the next oldest entry answers";
+    Instance_Remove(100700);
+    EXPECT_EQ(Instance_Find(100700), first);
+
+    std::vector<CInstance*> many;
+    for (int32_t k = 0; k < 5000; ++k) many.push_back(World_CreateInstance(0, 0, 0));
+    for (int32_t k = 0; k < 5000; k += 7) EXPECT_EQ(Instance_Find(many[size_t(k)]->id), many[size_t(k)]);
+    Instance_Add(copy);
+    delete copy; // an entry behind the oldest: it must not stay behind dangling
+    EXPECT_EQ(Instance_Find(100700), first);
+    Instance_DeleteAll();
+    EXPECT_EQ(Instance_Find(many[0]->id), nullptr);
+    World_Clear();
+}
+} // namespace

@@ -570,6 +570,47 @@ TEST_F(VMTest, RememberedVariablesStayWithTheirLists)
     EXPECT_EQ(out.real, 11);
 }
 
+// Unqualified instance variables (the default designator) run on the fast
+// paths only while their name is no globalvar: code decoded before a
+// declaration reads and writes the global after it, in each form.
+TEST_F(VMTest, DefaultVariablesFollowAGlobalvarDeclaredLater)
+{
+    const char* bump = "push.v default.g\npush.e 1\nadd.i.v\npop.v.v default.g\n"
+                       "push.v default.g\npush.e 10\nmul.i.v\npop.v.v default.g\npush.v default.g\nret.v";
+    const char* mixed = "push.v self.g\npush.e 1\nadd.i.v\npop.v.v default.g\npush.v default.g\nret.v";
+    vl_test::AsmLinked a, m;
+    ASSERT_TRUE(vl_test::AsmLink(bump, &a));
+    ASSERT_TRUE(vl_test::AsmLink(mixed, &m));
+    VMBuffer bumpCode(a.bytes.data(), int32_t(a.bytes.size()), false);
+    VMBuffer mixedCode(m.bytes.data(), int32_t(m.bytes.size()), false);
+    for (bool general : {false, true})
+    {
+        Game_Reset();
+        Variable_Init();
+        Variable_Prepare();
+        if (general) VM_AddBreakpoint("nowhere", 1);
+        CInstance self(0, 0, 100001, 0, true);
+        const int32_t g = Code_Variable_Find("g");
+        ScriptValue two{VALUE_REAL, nullptr, 2};
+        self.variables->Set(g, 0, &two);
+        ScriptValue out{};
+        VM_Execute("bump", &self, &self, &bumpCode, &out, nullptr, "");
+        EXPECT_EQ(out.real, 30) << general;
+        Variable_GlobalVar_Declare(g);
+        Variable_Global_Set(g, 0, &two);
+        VM_Execute("bump", &self, &self, &bumpCode, &out, nullptr, "");
+        EXPECT_EQ(out.real, 30) << general;
+        ScriptValue mine{};
+        ASSERT_TRUE(self.variables->Get(g, 0, &mine));
+        EXPECT_EQ(mine.real, 30) << "the instance's own g stays as the first run left it";
+        VM_Execute("mixed", &self, &self, &mixedCode, &out, nullptr, "");
+        EXPECT_EQ(out.real, 31) << "self.g + 1 goes into the global g";
+        ASSERT_TRUE(self.variables->Get(g, 0, &mine));
+        EXPECT_EQ(mine.real, 30) << general;
+        VM_ClearBreakpoints();
+    }
+}
+
 namespace
 {
 // What a run gave: "r:<number>", "s:<text>" or "e:<first line of the error report>".
@@ -608,6 +649,10 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     const char* fill = "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 40\nslt.i.v\nbf done\n"
                        "push.v local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n"
                        "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:\n";
+    // The same fill with the element stores the compiler writes.
+    const char* stackFill = "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 40\nslt.i.v\nbf done\n"
+                            "push.v local.i\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n"
+                            "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:\n";
     struct Case
     {
         std::string source;
@@ -677,6 +722,60 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 0\npop.v.i local.k\npush.e 9\nconv.i.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]\n"
          "push.v local.a\nret.v",
          "r:9"},
+        // Elements as the compiler writes them: the instance under the index on the stack.
+        {std::string(stackFill) + "push.e -7\npush.e 33\npush.v stack.a[]\nret.v", "r:33"},
+        {std::string(stackFill) + "push.e -7\npush.e 40\npush.v stack.a[]\nret.v",
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {std::string(stackFill) + "push.e -7\npush.e -1\npush.v stack.a[]\nret.v",
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {"push.e -7\npush.e 0\npush.v stack.none[]\nret.v", "e:Push :: Execution Error - Variable Get none"},
+        {std::string(stackFill) + "push.s \"x\"\nconv.s.v\npush.e -7\npush.e 3\npop.v.v stack.a[]\n"
+                                  "push.s \"y\"\nconv.s.v\npush.e -7\npush.e 3\npop.v.v stack.a[]\n"
+                                  "push.e -7\npush.e 3\npush.v stack.a[]\nret.v",
+         "s:y"},
+        {"push.d 2.5\npush.e -7\npush.e 32001\npop.v.d stack.a[]\npush.e -7\npush.e 32001\n"
+         "push.v stack.a[]\nret.v",
+         "r:2.5"},
+        {"push.e 4\npush.e -7\npush.e 0\npop.v.i stack.a[]\npush.v local.a\nret.v", "r:4"},
+        {"push.e 1\nconv.i.v\npush.e -7\npush.e -2\npop.v.v stack.a[]",
+         "e:Pop :: Execution Error - Variable index out of range a"},
+        {"push.e -7\npush.e 1\npop.v.v stack.a[]", "e:Stack underflow in pop"},
+        {"push.e 1\npush.v stack.a[]", "e:Stack underflow in push"},
+        // Another instance on the stack: self's array, by the general path either way.
+        {"push.e 6\nconv.i.v\npush.e -1\npush.e 2\npop.v.v stack.sa[]\npush.e -1\npush.e 2\n"
+         "push.v stack.sa[]\nret.v",
+         "r:6"},
+        // An index slot that holds a string is the general path's to read.
+        {std::string(stackFill) + "push.e -7\npush.s \"3\"\npush.v stack.a[]\nret.v", "r:0"},
+        // A text variable against a constant text, and branch.
+        {"push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nseq.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nsne.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:0"},
+        {"push.s \"b\"\npop.v.s local.t\npush.v local.t\npush.s \"c\"\nslt.s.v\nbf no\npush.e 1\n"
+         "conv.i.v\nret.v\nno:\npush.e 0\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"d\"\npop.v.s local.t\npush.v local.t\npush.s \"c\"\nsge.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"\"\npop.v.s local.t\npush.v local.t\npush.s \"\"\nseq.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.s \"q\"\npop.v.s self.t2\npush.v self.t2\npush.s \"q\"\nsle.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "r:1"},
+        {"push.e 5\npop.v.i local.t\npush.v local.t\npush.s \"x\"\nseq.s.v\nbt yes\npush.e 0\n"
+         "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "e:DoSet :: Invalid comparison type"},
+        // Built-in variables written and read through every designator the compiler uses.
+        {"push.e 5\nconv.i.v\npop.v.v default.x\npush.v default.x\nret.v", "r:5"},
+        {"push.d 2.5\npop.v.d self.y\npush.v self.y\nret.v", "r:2.5"},
+        {"push.e 3\npop.v.i other.x\npush.v other.x\nret.v", "r:3"},
+        {"push.e 1\nconv.i.v\npop.v.v default.bbox_left",
+         "e:Pop :: Execution Error - Variable set problem bbox_left"},
+        {"pop.v.v default.x", "e:Stack underflow in pop"},
         // Calls and returns.
         {"push.s \"ab\"\nconv.s.v\ncall.i twice 1\nret.v", "s:abab"},
         {"push.e 4\nconv.i.v\ncall.i twice 1\ncall.i twice 1\nret.v", "r:16"},

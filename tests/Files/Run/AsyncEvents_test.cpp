@@ -1,0 +1,81 @@
+// Answers of HTTP requests reach the game's asynchronous event in the next
+// frame, with their map in async_load, by the real player headless against a
+// server on 127.0.0.1; a failed request is delivered too and the game goes on,
+// and a request made by such an event waits for the next frame.
+#include "support/EventGame.h"
+#include "support/GameFileBuilder.h"
+#include "support/HttpServer.h"
+#include "support/Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using vl_test::HttpAnswer;
+using vl_test::HttpReply;
+using vl_test::HttpRequestSeen;
+
+vl_test::ObjectEventDesc Code(int32_t type, int32_t subtype, const std::string& text)
+{
+    vl_test::ObjectEventDesc e;
+    e.type = type;
+    e.subtype = subtype;
+    e.text = text;
+    return e;
+}
+
+TEST(AsyncEvents, HttpAnswersArriveInTheNextFrameNewestFirst)
+{
+    vl_test::TestHttpServer server(
+        [](const HttpRequestSeen& q)
+        {
+            if (q.target == "/closed") return HttpReply{""};
+            return HttpReply{HttpAnswer(200, "got-" + q.method + (q.body.empty() ? "" : "-" + q.body))};
+        });
+    const std::string create =
+        "global.n = 0;\n"
+        "show_debug_message('> ids ' + string(http_get('" +
+        server.Url("/get") + "')) + ' ' + string(http_post_string('" + server.Url("/post") +
+        "', 'k=v')) + ' ' + string(http_get('" + server.Url("/closed") +
+        "')) + ' ' + string(http_get('ftp://127.0.0.1/')) + ' ' + string(async_load));";
+    const std::string answer = "var m; m = async_load;\n"
+                               "show_debug_message('> ' + string(ds_map_find_value(m, 'id')) + ' ' +"
+                               " ds_map_find_value(m, 'url') + ' [' + ds_map_find_value(m, 'result') + '] ' +"
+                               " string(ds_map_find_value(m, 'http_status')) + ' ' +"
+                               " string(ds_map_find_value(m, 'status')));\n"
+                               "if (ds_map_find_value(m, 'id') == 2) http_get('" +
+                               server.Url("/again") +
+                               "');\n"
+                               "global.n += 1; if (global.n == 4) game_end();";
+    const std::string step = "show_debug_message('> step ' + string(global.n));";
+    vl_test::GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Objects({vl_test::EventObject("obj_net", {Code(0, 0, create), Code(3, 0, step), Code(7, 62, answer)})});
+    b.Rooms({vl_test::EventRoom("rm_main", {vl_test::Placed(0, 100001)})});
+
+    vl_test::TempDir dir;
+    ASSERT_TRUE(vl_test::WriteFile(dir / "game.win", b.Build()));
+    vl_test::RunOptions o;
+    o.args = {"-game", "game.win"};
+    o.workingDirectory = dir.Path();
+    o.timeoutMs = 20000;
+    const vl_test::RunResult r = vl_test::RunPlayer(o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> expected = {
+        "ids 0 1 2 -1 -1",
+        "step 0",
+        "2 " + server.Url("/closed") + " [] 0 -1",
+        "1 " + server.Url("/post") + " [got-POST-k=v] 200 0",
+        "0 " + server.Url("/get") + " [got-GET] 200 0",
+        // Asked for from an answer's event: answered at once, delivered a frame later.
+        "step 3",
+        "3 " + server.Url("/again") + " [got-GET] 200 0",
+    };
+    EXPECT_EQ(vl_test::Said(r.out), expected) << r.out;
+    EXPECT_NE(r.out.find("HttpSendRequest: "), std::string::npos) << r.out;
+}
+} // namespace
