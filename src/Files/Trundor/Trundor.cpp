@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Function/Function_Init.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
@@ -342,6 +343,7 @@ bool InitSubsystems()
     GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
     Sprite_InstallFontHooks();              // sprite fonts draw their glyphs as frames
     Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
+    DebugForm_SetModeFlag(&DebugMode);      // the debugger exists only in debug mode
     Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);
@@ -727,6 +729,7 @@ void Game_Reset()
 {
     PumpMessages(); // a fatal error's quit message must not reach the next game
     Http_Reset();   // answers of the last game never reach the next
+    Debug_Reset();
     // Rooms and instances go first, while the objects they leave still exist.
     Run_Reset();
     IO_Reset();
@@ -790,6 +793,7 @@ int Vantaloom_Main(const char* programPath, const char* commandLine)
         ran = true;
         Run_Tick();
         PumpMessages();
+        DebugForm_Pump();
     }
     EndGame();
     GameEndCleanup();
