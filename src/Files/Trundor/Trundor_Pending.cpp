@@ -5,4 +5,3 @@
 void Code_Parser_Free() {}
 
 void Motion_GridFreeAll() {}
-

@@ -23,4 +23,3 @@ void Code_Parser_Free();
 
 // Resources, rooms, objects and instances.
 void Motion_GridFreeAll();
-
