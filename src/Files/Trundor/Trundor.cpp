@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Init.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Particle/Particle.h"
@@ -35,6 +36,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -352,6 +354,7 @@ bool InitSubsystems()
     GR_Draw_Init();
     Code_Constant_Init();
     GR_Views_Init();
+    GR_3D_Reset();
     Particle_Reset();
     Run_InitGlobals();
     Variable_Init();
@@ -389,6 +392,7 @@ void ShutdownSubsystems()
     Library_FreeInitCode();
     FileBin_CloseAll();
     Sound_FreeAll();
+    D3DModel_Reset(); // the recordings' vertex buffers go before the device
     GR_D3D_Finalise();
     delete g_LoadForm; // also when the window has been closed, so nothing is left behind
     g_LoadForm = nullptr;
@@ -734,6 +738,7 @@ void Game_Reset()
     Sprite_Reset();
     Background_Reset();
     Path_Reset();
+    Motion_Reset();
     TimeLine_Reset();
     Script_Reset();
     Function_Reset();
@@ -752,6 +757,8 @@ void Game_Reset()
     Extension_Reset();
     External_Reset();
     GR_Draw_Init(); // circle table and free primitive
+    GR_3D_Reset();
+    D3DModel_Reset();
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.

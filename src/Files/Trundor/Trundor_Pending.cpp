@@ -3,5 +3,3 @@
 #include "Files/Trundor/Trundor_Window.h"
 
 void Code_Parser_Free() {}
-
-void Motion_GridFreeAll() {}

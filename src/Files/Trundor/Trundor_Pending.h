@@ -20,6 +20,3 @@
 
 // Script engine tables.
 void Code_Parser_Free();
-
-// Resources, rooms, objects and instances.
-void Motion_GridFreeAll();

@@ -298,6 +298,23 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 3;
         }
     }
+    // x = x op (y op k), as x += y * 2 and x = x + y * 2 compile: a variable
+    // read, a fused y op k, the arithmetic fused with the store into x.
+    for (size_t k = 0; k + 5 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        const VMInstr &y = out[k + 1], &op = out[k + 4], &store = out[k + 5];
+        bool scalar = a.h == H_PUSHV_LOCAL || a.h == H_PUSHV_SELF;
+        if (!scalar || a.h != a.hBase || y.h != H_PUSH_OPK ||
+            (y.hBase != H_PUSHV_LOCAL && y.hBase != H_PUSHV_SELF) || op.h != H_ARITH_POP ||
+            op.types != (VT_VARIANT << 4 | VT_VARIANT) || store.id != a.id || store.imm != a.imm ||
+            store.types != (VT_VARIANT << 4 | VT_VARIANT) ||
+            store.h != (a.h == H_PUSHV_LOCAL ? H_POPV_LOCAL : H_POPV_SELF))
+            continue;
+        a.h = H_UPDATE;
+        a.span = 6;
+        a.cmp = op.op;
+    }
 }
 
 } // namespace

@@ -104,6 +104,7 @@ struct VMInstr
     X(POP_ELEM2, pop_elem2)                 /* the same ending pop.v.v stack.a[] */                 \
     X(CMPBR_S, cmpbr_s)                     /* push.v x; push.s k; s??.s.v; b(t|f) */                \
     X(POPV_BUILTIN, popv_builtin)           /* pop.v.(d|i|v) (self|other|default).x, x built in */  \
+    X(UPDATE, update)                       /* push.v x; (push y op k); (add|sub|mul).v.v; pop.v.v x */ \
     X(END, end)                             /* the sentinel after the last instruction */
 // clang-format on
 

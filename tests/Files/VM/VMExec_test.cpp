@@ -747,6 +747,26 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
          "r:6"},
         // An index slot that holds a string is the general path's to read.
         {std::string(stackFill) + "push.e -7\npush.s \"3\"\npush.v stack.a[]\nret.v", "r:0"},
+        // x = x op (y op k), the body of x += y * 2.
+        {"push.d 1.5\npop.v.d local.s\npush.e 3\npop.v.i local.i\npush.v local.s\npush.v local.i\npush.e 2\n"
+         "mul.i.v\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "r:7.5"},
+        {"push.d 1.5\npop.v.d local.s\npush.e 3\npop.v.i local.i\npush.v local.s\npush.v local.i\npush.e 2\n"
+         "sub.i.v\nsub.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "r:0.5"},
+        {"push.d 1.5\npop.v.d local.s\npush.v local.s\npush.v local.s\npush.e 2\nmul.i.v\nmul.v.v\n"
+         "pop.v.v local.s\npush.v local.s\nret.v",
+         "r:4.5"},
+        {"push.e 2\npop.v.i self.u\npush.v self.u\npush.v self.u\npush.e 3\nmul.i.v\nsub.v.v\npop.v.v "
+         "self.u\n"
+         "push.v self.u\nret.v",
+         "r:-4"},
+        {"push.d 1\npop.v.d local.s\npush.s \"a\"\npop.v.s local.i\npush.v local.s\npush.v local.i\n"
+         "push.e 2\nmul.i.v\nadd.v.v\npop.v.v local.s",
+         "e:" + RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 3\nmul.i.v")},
+        {"push.s \"t\"\npop.v.s local.s\npush.e 3\npop.v.i local.i\npush.v local.s\npush.v local.i\n"
+         "push.e 2\nmul.i.v\nadd.v.v\npop.v.v local.s",
+         "e:DoAdd :: Execution Error"},
         // A text variable against a constant text, and branch.
         {"push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nseq.s.v\nbt yes\npush.e 0\n"
          "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
