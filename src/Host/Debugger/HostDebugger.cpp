@@ -161,8 +161,9 @@ void DrawColumns(int32_t panel, const HostDebuggerList* lists, int32_t count, co
             const char* text = r < lists[c].count && lists[c].rows[r] ? lists[c].rows[r] : "";
             if (c == 0)
             {
+                // The text is drawn on its own, so a row holding "##" shows as it is.
                 ImGui::PushID(r);
-                if (ImGui::Selectable(text, selected,
+                if (ImGui::Selectable("##row", selected,
                                       ImGuiSelectableFlags_SpanAllColumns |
                                           ImGuiSelectableFlags_AllowDoubleClick))
                 {
@@ -171,6 +172,8 @@ void DrawColumns(int32_t panel, const HostDebuggerList* lists, int32_t count, co
                         Push(Event(HOSTDBG_ACTIVATE, panel, r));
                 }
                 ImGui::PopID();
+                ImGui::SameLine(0, 0);
+                ImGui::TextUnformatted(text);
                 if (selected && scrollToSelection) ImGui::SetScrollHereY();
             }
             else

@@ -16,6 +16,7 @@
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Host/Debugger/HostDebugger.h"
 #include "support/ConsoleCapture.h"
 #include "support/EventGame.h"
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,19 @@ void FakeSleep(int32_t ms)
 }
 
 uint8_t g_Debug = 1;
+
+void Post(int32_t kind, int32_t id = 0, int32_t panel = -1, int32_t row = -1, int32_t value = 0,
+          const char* text = "")
+{
+    HostDebuggerEvent e;
+    e.kind = kind;
+    e.id = id;
+    e.panel = panel;
+    e.row = row;
+    e.value = value;
+    std::snprintf(e.text, sizeof e.text, "%s", text);
+    HostDebugger_PostEvent(e);
+}
 
 ScriptValue Real(double x)
 {
@@ -534,5 +549,39 @@ TEST_F(Debugger, APanelWheelMovesSingleSelectionWithinItsRows)
     for (int i = 0; i < 5; ++i) DebugPanel_MoveSelection(p, -120);
     EXPECT_EQ(p->lists[0].Selected(), 2);
     EXPECT_EQ(p->lists[1].Selected(), 2);
+}
+// What the window hands back is carried out on the model at the main loop's turn.
+TEST_F(Debugger, ThePumpCarriesOutTheWindowsActions)
+{
+    Start();
+    Post(HOSTDBG_COMMAND, DEBUG_CMD_ADD_WATCH); // asks first: nothing added yet
+    DebugForm_Pump();
+    EXPECT_EQ(DebugForm_WatchCount(), 0);
+    Post(HOSTDBG_PROMPT, DEBUG_CMD_ADD_WATCH, -1, -1, 0, "2+2");
+    Post(HOSTDBG_FPS, 0, -1, -1, 0);
+    Post(HOSTDBG_COMMAND, DEBUG_CMD_SHOW_MESSAGES);
+    DebugForm_Pump();
+    EXPECT_EQ(Values(), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(OverlayFlags & kDebugOverlayFPSBit, 0);
+    EXPECT_TRUE(DebugForm_Panel(DEBUG_PANEL_MESSAGES)->shown);
+    Post(HOSTDBG_HIDE, 0, DEBUG_PANEL_MESSAGES);
+    Post(HOSTDBG_SELECT, 0, -1, 0);
+    Post(HOSTDBG_DELETE_KEY);
+    Post(HOSTDBG_COMMAND, DEBUG_CMD_PAUSE);
+    DebugForm_Pump();
+    EXPECT_FALSE(DebugForm_Panel(DEBUG_PANEL_MESSAGES)->shown);
+    EXPECT_EQ(DebugForm_WatchCount(), 0);
+    EXPECT_TRUE(Run_Paused);
+    int32_t steps = Run_StepCounter;
+    Post(HOSTDBG_COMMAND, DEBUG_CMD_STEP);
+    DebugForm_Pump();
+    EXPECT_EQ(Run_StepCounter, steps + 1);
+    // The window's close box ends the debugger, which resumes the game; actions behind it are dropped.
+    Post(HOSTDBG_CLOSE);
+    Post(HOSTDBG_COMMAND, DEBUG_CMD_STOP);
+    DebugForm_Pump();
+    EXPECT_EQ(g_pDebugForm, nullptr);
+    EXPECT_FALSE(Run_Paused);
+    EXPECT_TRUE(Run_Running);
 }
 } // namespace
