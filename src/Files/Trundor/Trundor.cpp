@@ -546,8 +546,13 @@ void CLoadingBar::Draw(int32_t pct, const char*)
     percent = pct;
     TPAGEntry e;
     if (g_GameOptions.loadingImage && TPAG_Get(g_GameOptions.loadingImage, &e))
+    {
+        // The frame before ended with the copy to the back buffer, whose matrices are half a pixel off
+        // the screen texture's grid: the image is placed in window pixels again.
+        GR_D3D_Set_View_Area(0, 0, GR_Window_GetWidth(), GR_Window_GetHeight(), 0);
         GR_TPAG_Draw(g_GameOptions.loadingImage, (GR_Window_GetWidth() - e.width) / 2,
                      (GR_Window_GetHeight() - e.height) / 2);
+    }
     GR_D3D_Finish_Frame(true);
     GR_D3D_Start_Frame();
     PumpMessages();
