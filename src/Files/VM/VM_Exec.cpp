@@ -373,7 +373,8 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     const VMInstr* pc = ins + c->ip; // the next instruction
     const VMInstr* in = pc;          // the instruction running
     int32_t elemIndex = 0;           // the fused element forms: the flattened index
-    const VMInstr* elemAccess = pc;  // ... and the instruction that reads or stores the element
+    const VMInstr* elemAccess = pc;  // ... the instruction that reads or stores the element
+    bool elemStore = false;          // ... and whether it stores
     ScriptValue* base = c->base;
     ScriptValue* begin = c->begin;
     CVariableList* locals = c->locals;
@@ -857,64 +858,45 @@ h_push_elem:
 {
     // a[i] for a real i and an element that exists; anything else runs as written.
     VariableNode* ni = FindCached(in, locals);
-    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
-    VariableNode* na = FindCached(in + 2, locals);
-    const ScriptValue* e = na != nullptr ? Element(na, VM_DoubleToInt(ni->value.real)) : nullptr;
-    if (e == nullptr) goto* kHandlers[in->hBase];
-    Variable_IndexError = 0;
-    --sp;
-    CopyValue(sp, *e);
-    spec += 16;
-    pc += 2;
-    VM_ROOM();
-    VM_NEXT();
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
+    elemIndex = VM_DoubleToInt(ni->value.real);
+    elemAccess = in + 2;
+    goto elem_read;
 }
 h_pop_elem:
 {
     // a[i] = the top, for a real i and a real or string top.
     VariableNode* ni = FindCached(in, locals);
-    if (ni == nullptr || ni->value.kind != VALUE_REAL || sp >= base || spec > kSpecLimit - 20 ||
-        (sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
-        goto* kHandlers[in->hBase];
-    int32_t index = VM_DoubleToInt(ni->value.real);
-    VariableNode* na = FindCached(in + 2, locals);
-    ScriptValue* e = na != nullptr ? Element(na, index) : nullptr;
-    if (e != nullptr)
-    {
-        if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
-        *e = *sp; // taken over, not copied
-    }
-    else if (VariableRow* r = na != nullptr ? RowWithRoom(na, index) : nullptr)
-    {
-        // Past the row's end but inside its block: the elements between are zero already.
-        r->count = index % kArrayRowSize + 1;
-        r->elements[index % kArrayRowSize] = *sp;
-    }
-    else
-    {
-        // A new element: the list grows for it, as the general store would have it do.
-        if (index < 0) goto* kHandlers[in->hBase];
-        locals->Set(in[2].id, index, sp);
-        if (sp->string != nullptr) ScriptValue_FreeString(sp);
-    }
-    Variable_IndexError = 0;
-    ++sp;
-    spec -= 16;
-    pc += 2;
-    VM_NEXT();
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
+    elemIndex = VM_DoubleToInt(ni->value.real);
+    elemAccess = in + 2;
+    goto elem_write;
 }
     // Local elements as the compiler writes them: the index from one or two
-    // real locals, then the element read or stored as in h_push_elem and
-    // h_pop_elem; anything else runs as written from the push.e.
+    // real locals, then the element read or stored as for a[i] above;
+    // anything else runs as written from the push.e.
 h_push_elem_s:
+    elemStore = false;
+    goto elem_index;
+h_pop_elem_s:
+    elemStore = true;
+    goto elem_index;
+h_push_elem2:
+    elemStore = false;
+    goto elem_index2;
+h_pop_elem2:
+    elemStore = true;
+    goto elem_index2;
+elem_index:
 {
     VariableNode* ni = FindCached(in + 1, locals);
     if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
     elemIndex = VM_DoubleToInt(ni->value.real);
     elemAccess = in + 3;
+    if (elemStore) goto elem_write;
     goto elem_read;
 }
-h_push_elem2:
+elem_index2:
 {
     VariableNode* ni = FindCached(in + 1, locals);
     VariableNode* nj = FindCached(in + 5, locals);
@@ -924,6 +906,7 @@ h_push_elem2:
     elemIndex = int32_t(uint32_t(VM_DoubleToInt(ni->value.real)) * uint32_t(in[3].operand.i) +
                         uint32_t(VM_DoubleToInt(nj->value.real)));
     elemAccess = in + 8;
+    if (elemStore) goto elem_write;
     goto elem_read;
 }
 elem_read:
@@ -938,26 +921,6 @@ elem_read:
     pc = elemAccess + 1;
     VM_ROOM();
     VM_NEXT();
-}
-h_pop_elem_s:
-{
-    VariableNode* ni = FindCached(in + 1, locals);
-    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
-    elemIndex = VM_DoubleToInt(ni->value.real);
-    elemAccess = in + 3;
-    goto elem_write;
-}
-h_pop_elem2:
-{
-    VariableNode* ni = FindCached(in + 1, locals);
-    VariableNode* nj = FindCached(in + 5, locals);
-    if (ni == nullptr || nj == nullptr || ni->value.kind != VALUE_REAL || nj->value.kind != VALUE_REAL ||
-        spec > kSpecLimit - 32)
-        goto* kHandlers[in->hBase];
-    elemIndex = int32_t(uint32_t(VM_DoubleToInt(ni->value.real)) * uint32_t(in[3].operand.i) +
-                        uint32_t(VM_DoubleToInt(nj->value.real)));
-    elemAccess = in + 8;
-    goto elem_write;
 }
 elem_write:
 {
