@@ -15,6 +15,7 @@
 #include "Files/Run/Run_Score.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
+#include "Host/Http/HostHttp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,9 +45,8 @@ struct InteractionState
 {
     SplashSettings splash;
     HighscoreLook look;
-    bool doubleClick = true;   // device_mouse_dbclick_enable; true
-    int32_t loginRequests = 0; // ids handed out by get_login_async; 0
-    bool started = false;      // the texts have their start values; false
+    bool doubleClick = true; // device_mouse_dbclick_enable; true
+    bool started = false;    // the texts have their start values; false
 };
 InteractionState s_Inter;
 
@@ -283,7 +283,8 @@ INTER_FN(F_GetLoginAsync)
     if (Dialog_LoginState() == LOGIN_OPEN) return;
     const char* user = Function_ArgText(argc, args, 0);
     const char* pass = Function_ArgText(argc, args, 1);
-    Function_SetReal(result, ++s_Inter.loginRequests);
+    g_Dialog.loginId = Http_TakeId();
+    Function_SetReal(result, g_Dialog.loginId);
     LoginAsync(user ? user : "", pass ? pass : "");
 }
 

@@ -176,9 +176,9 @@ TEST_F(Actions, QuestionsAnswerOneOrZero)
     EXPECT_EQ(Self("action_if_aligned", {16, 16}), 1);
     EXPECT_EQ(Real("action_if_next_room"), 1);
     EXPECT_EQ(Real("action_if_previous_room"), 0);
-    // Headless the question cannot be shown and counts as Yes.
+    // Headless the question cannot be shown, and a question nobody saw is not a Yes.
     ConsoleCapture c;
-    EXPECT_EQ(Real("action_if_question", {"sure#really?"}), 1);
+    EXPECT_EQ(Real("action_if_question", {"sure#really?"}), 0);
     EXPECT_TRUE(c.Has("sure\rreally?")) << c.Text();
 }
 

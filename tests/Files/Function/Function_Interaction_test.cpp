@@ -113,7 +113,7 @@ TEST_F(Interaction, MessagesAndInputBoxesAnswerAtOnceHeadless)
     EXPECT_EQ(Str("get_string", {"Name?", 2.5}), "2.50");
     EXPECT_EQ(Str("get_string", {"Name?", "Ann"}), "Ann");
     EXPECT_EQ(Str("get_string", {"Name?", Arg::NoText()}), "");
-    EXPECT_EQ(Real("show_question", {"Quit?"}), 1);
+    EXPECT_EQ(Real("show_question", {"Quit?"}), 0); // a question nobody saw is not a Yes
     // File dialogs refuse other argument lists and are cancelled headless.
     EXPECT_EQ(Str("get_open_filename", {"Text|*.txt", "a.txt"}), "");
     EXPECT_EQ(Str("get_save_filename_ext", {"Text|*.txt", "a.txt", 3, "Save"}), "");
