@@ -63,8 +63,6 @@ void Function_Reset()
     Platform_Reset();
 }
 
-void Function_Action_ResetParticles() {}
-
 void Kibo_FrameUpdate()
 {
     AchievementCache_Update();

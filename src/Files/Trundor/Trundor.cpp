@@ -574,6 +574,7 @@ void InitKSLFunctions()
     Function_Graphics_Init();
     Function_Graphics_II_Init();
     Function_Action_Init();
+    Function_Action_II_Init();
     Function_File_Init();
     Function_Resource_Init();
     Function_Interaction_Init();
