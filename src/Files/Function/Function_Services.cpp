@@ -59,6 +59,7 @@ void Function_Reset()
     Ini_Discard();
     s_Function.pausePending = s_Function.pauseLatched = false;
     Function_Action_ResetParticles();
+    Function_Interaction_Reset();
     Platform_Reset();
 }
 

@@ -113,4 +113,40 @@ TEST(AsyncEvents, ASpriteFromAWebAddressFillsInWhenItsImageArrives)
     const std::vector<std::string> expected = {"added 1", "loaded 1 0 3 " + server.Url("/pic.bmp")};
     EXPECT_EQ(vl_test::Said(r.out), expected) << r.out;
 }
+// Headless, the login box is answered as cancelled at once; the answer reaches
+// event 63 once, with the id get_login_async gave, and a new login may start there.
+TEST(AsyncEvents, ALoginAnswerArrivesOnceWithItsId)
+{
+    const std::string create =
+        "global.n = 0; show_debug_message('> id ' + string(get_login_async('me', 'pw')));";
+    const std::string answer =
+        "var m; m = async_load;\n"
+        "show_debug_message('> ' + string(ds_map_find_value(m, 'id')) + ' ' +"
+        " ds_map_find_value(m, 'username') + ' ' + ds_map_find_value(m, 'password') + ' ' +"
+        " string(ds_map_find_value(m, 'status')) + ' ' + string(ds_map_size(m)));\n"
+        "global.n += 1;\n"
+        "if (global.n == 1) show_debug_message('> again ' + string(get_login_async('you', '')));";
+    const std::string step = "if (global.n == 2) { show_debug_message('> done'); game_end(); }";
+    vl_test::GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Objects(
+        {vl_test::EventObject("obj_login", {Code(0, 0, create), Code(3, 0, step), Code(7, 63, answer)})});
+    b.Rooms({vl_test::EventRoom("rm_main", {vl_test::Placed(0, 100001)})});
+
+    vl_test::TempDir dir;
+    ASSERT_TRUE(vl_test::WriteFile(dir / "game.win", b.Build()));
+    vl_test::RunOptions o;
+    o.args = {"-game", "game.win"};
+    o.workingDirectory = dir.Path();
+    o.timeoutMs = 20000;
+    const vl_test::RunResult r = vl_test::RunPlayer(o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The hand-over's own record takes an id from the shared counter too.
+    const std::vector<std::string> expected = {"id 0", "0 me pw -1 4", "again 2", "2 you  -1 4", "done"};
+    EXPECT_EQ(vl_test::Said(r.out), expected) << r.out;
+    // The password reaches only the game: the one line with it is the game's own.
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(all.find(" pw "), all.rfind(" pw ")) << all;
+}
 } // namespace
