@@ -130,6 +130,32 @@ inline VariableRow* RowWithRoom(VariableNode* n, int32_t index)
     return column >= r->count && column < r->capacity ? r : nullptr;
 }
 
+// The flattened index of a fused local element form at e (push.e -7 and its
+// index from one or two locals) and the instruction that reads or stores the
+// element; false when an index variable is unset or no real.
+inline bool ElementIndex(const VMInstr* e, CVariableList* locals, int32_t* index, const VMInstr** access)
+{
+    VariableNode* ni = FindCached(e + 1, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL) return false;
+    int32_t i = VM_DoubleToInt(ni->value.real);
+    if (e->h == H_PUSH_ELEM_S || e->h == H_POP_ELEM_S)
+    {
+        *index = i;
+        *access = e + 3;
+        return true;
+    }
+    VariableNode* nj = FindCached(e + 5, locals);
+    if (nj == nullptr || nj->value.kind != VALUE_REAL) return false;
+    *index = int32_t(uint32_t(i) * uint32_t(e[3].operand.i) + uint32_t(VM_DoubleToInt(nj->value.real)));
+    *access = e + 8;
+    return true;
+}
+
+inline double ArithOp(uint8_t op, double x, double y)
+{
+    return op == OP_ADD ? x + y : op == OP_SUB ? x - y : x * y;
+}
+
 // The stack has too little room: grow the block, or stop with an overflow.
 // False when the run cannot go on. At the end of the code no instruction
 // starts, so only the block is grown there.
@@ -748,6 +774,17 @@ h_inc:
     pc = in->sense ? ins + in->target : pc + 3;
     VM_NEXT();
 }
+h_inc_loop:
+{
+    // The increment, then the loop's test at the target on the same variable,
+    // which finds it real and the stack as the increment left it.
+    VM_FUSED_VALUE(value);
+    value->real += in->kd;
+    const VMInstr* t = ins + in->target;
+    bool v = VM_Compare(t->cmp, value->real - t->kd);
+    pc = v == (t->sense != 0) ? ins + t->target : t + 4;
+    VM_NEXT();
+}
 // The comparisons, one a handler; NaN leaves each of them false.
 #define VM_CMPBR(label, op)                                                                                  \
     label:                                                                                                   \
@@ -840,7 +877,8 @@ h_ret:
 {
     VM_POPS();
     if (c->depth == 0) goto h_generic;
-    ScriptValue v = *sp++;
+    ScriptValue v;
+    VM_CopySlot(&v, *sp++);
     // The return puts back the caller's stack bytes and place: only the top matters here.
     c->sp = sp;
     VM_LeaveScript(c, v);
@@ -952,6 +990,50 @@ elem_write:
     spec -= 16;
     pc = elemAccess + 1;
     VM_NEXT();
+}
+h_elem_update:
+{
+    // x = x op a[...] for a real x, real indices and a real element that
+    // exists: the doubles the instructions would make, in one step.
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    int32_t index;
+    const VMInstr* access;
+    if (nx == nullptr || nx->value.kind != VALUE_REAL || spec > kSpecLimit - 48 ||
+        !ElementIndex(in + 1, locals, &index, &access))
+        goto* kHandlers[in->hBase];
+    VariableNode* na = FindCached(access, locals);
+    const ScriptValue* e = na != nullptr ? Element(na, index) : nullptr;
+    if (e == nullptr || e->kind != VALUE_REAL) goto* kHandlers[in->hBase];
+    double r = ArithOp(in->cmp, nx->value.real, e->real);
+    if (nx->value.string != nullptr) ScriptValue_FreeString(&nx->value);
+    nx->value = ScriptValue{VALUE_REAL, nullptr, r};
+    Variable_IndexError = 0;
+    pc = in + in->span;
+    VM_NEXT();
+}
+h_elem_set:
+{
+    // a[...] = x or x op y, real variables and real indices: the value goes
+    // on the stack as the instructions would leave it, and the fused store
+    // takes it. Whatever that store would refuse runs as written from here.
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (nx == nullptr || nx->value.kind != VALUE_REAL || spec > kSpecLimit - 48 || locals == nullptr)
+        goto* kHandlers[in->hBase];
+    double v = nx->value.real;
+    if (in->k == 3)
+    {
+        const VMInstr* y = in + 1;
+        VariableNode* ny = FindCached(y, ScalarList(y, y->hBase == H_PUSHV_LOCAL, locals, selfNow));
+        if (ny == nullptr || ny->value.kind != VALUE_REAL) goto* kHandlers[in->hBase];
+        v = ArithOp(in->cmp, v, ny->value.real);
+    }
+    if (!ElementIndex(in + in->k, locals, &elemIndex, &elemAccess) || elemIndex < 0)
+        goto* kHandlers[in->hBase];
+    Variable_IndexError = 0;
+    --sp;
+    *sp = ScriptValue{VALUE_REAL, nullptr, v};
+    spec += 16;
+    goto elem_write;
 }
 h_arith_pop:
 {
