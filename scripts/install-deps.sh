@@ -3,7 +3,8 @@
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libgl1-mesa-dri
 libegl-mesa0 libegl-dev libgl-dev libopenal-dev libalut-dev libbox2d-dev libcurl4-openssl-dev
-libjson-c-dev libpng-dev zlib1g-dev libmpg123-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format"
+libjson-c-dev libpng-dev zlib1g-dev libmpg123-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format
+libimgui-dev"
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS="$PKGS clang-14 libclang-rt-14-dev"
 fi

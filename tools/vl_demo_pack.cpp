@@ -18,19 +18,48 @@ struct Room
     std::string name, caption;
     int32_t width = 640, height = 480, speed = 30;
     uint32_t colour = 0xC0C0C0;
+    std::optional<std::string> code;
     std::vector<vl_test::RoomInstanceDesc> instances;
+    std::vector<vl_test::RoomBackgroundDesc> layers;
+    std::vector<vl_test::RoomTileDesc> tiles;
+    std::vector<vl_test::RoomViewDesc> views;
 };
 
-// A sprite of one frame in a single colour.
+// A picture of w × h pixels: a sprite's frame or a background.
+struct Image
+{
+    int32_t width = 1, height = 1;
+    uint32_t colour = 0xFFFFFF, second = 0xFFFFFF; // 0xBBGGRR
+    bool checker = false; // four quarters in the two colours, else one colour with a darker rim
+};
+
 struct Sprite
 {
     std::string name;
-    int32_t width = 1, height = 1;
-    uint32_t colour = 0xFFFFFF; // 0xBBGGRR
+    int32_t xOrigin = 0, yOrigin = 0;
+    std::vector<Image> frames;
 };
 
-// A "RAW " texture block of w × h pixels of one colour (bytes B, G, R, A).
-std::vector<uint8_t> RawImage(int32_t w, int32_t h, uint32_t bgr)
+struct Background
+{
+    std::string name;
+    Image image;
+};
+
+uint32_t Darker(uint32_t bgr)
+{
+    return (bgr >> 1) & 0x7F7F7F;
+}
+
+uint32_t PixelOf(const Image& im, int32_t x, int32_t y)
+{
+    if (im.checker) return ((x < im.width / 2) == (y < im.height / 2)) ? im.colour : im.second;
+    bool rim = x == 0 || y == 0 || x == im.width - 1 || y == im.height - 1;
+    return rim ? Darker(im.colour) : im.colour;
+}
+
+// A "RAW " texture block of the picture (bytes R, G, B, A a pixel).
+std::vector<uint8_t> RawImage(const Image& im)
 {
     std::vector<uint8_t> out;
     auto word = [&](uint32_t v)
@@ -38,13 +67,48 @@ std::vector<uint8_t> RawImage(int32_t w, int32_t h, uint32_t bgr)
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     out.insert(out.end(), {'R', 'A', 'W', ' '});
-    word(static_cast<uint32_t>(w));
-    word(static_cast<uint32_t>(h));
+    word(static_cast<uint32_t>(im.width));
+    word(static_cast<uint32_t>(im.height));
     word(0);
-    for (int32_t i = 0; i < w * h; ++i)
-        out.insert(out.end(), {static_cast<uint8_t>(bgr >> 16), static_cast<uint8_t>(bgr >> 8),
-                               static_cast<uint8_t>(bgr), 0xFF});
+    for (int32_t y = 0; y < im.height; ++y)
+        for (int32_t x = 0; x < im.width; ++x)
+        {
+            uint32_t bgr = PixelOf(im, x, y);
+            out.insert(out.end(), {static_cast<uint8_t>(bgr), static_cast<uint8_t>(bgr >> 8),
+                                   static_cast<uint8_t>(bgr >> 16), 0xFF});
+        }
     return out;
+}
+
+int32_t Int(const std::string& s)
+{
+    return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 0));
+}
+
+template <typename T> int32_t IndexOf(const std::vector<T>& list, const std::string& name)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// Event names of the event keyword: type and subtype.
+bool EventKind(const std::string& name, int32_t* type, int32_t* subtype)
+{
+    static const struct
+    {
+        const char* name;
+        int32_t type, subtype;
+    } kEvents[] = {{"create", 0, 0}, {"step", 3, 0},       {"end_step", 3, 2}, {"alarm0", 2, 0},
+                   {"draw", 8, 0},   {"room_start", 7, 4}, {"outside", 7, 0}};
+    for (const auto& e : kEvents)
+        if (name == e.name)
+        {
+            *type = e.type;
+            *subtype = e.subtype;
+            return true;
+        }
+    return false;
 }
 
 bool Fail(const std::string& message)
@@ -66,14 +130,26 @@ bool Pack(const std::string& folder, const std::string& out)
     vl_test::OptionsDesc options;
     std::vector<Room> rooms;
     std::vector<Sprite> sprites;
-    std::vector<std::optional<vl_test::ObjectDesc>> objects;
+    std::vector<Background> backgrounds;
+    std::vector<vl_test::ObjectDesc> objects;
     std::string line;
     int lineNo = 0;
+    int32_t placed = 0, tilesPlaced = 0;
     while (std::getline(in, line))
     {
         ++lineNo;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
+        std::string where = "line " + std::to_string(lineNo) + ": ";
+        // '#' starts a comment, except inside a code text's double quotes.
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i)
+        {
+            if (line[i] == '"') quoted = !quoted;
+            if (line[i] == '#' && !quoted)
+            {
+                line.erase(i);
+                break;
+            }
+        }
         std::istringstream words(line);
         std::string key;
         if (!(words >> key)) continue;
@@ -82,6 +158,15 @@ bool Pack(const std::string& folder, const std::string& out)
         while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
             rest.pop_back();
         std::istringstream args(rest);
+        auto tailText = [&args]
+        {
+            std::string t;
+            std::getline(args >> std::ws, t);
+            return t;
+        };
+        bool needsRoom =
+            key == "instance" || key == "layer" || key == "tile" || key == "view" || key == "code";
+        if (needsRoom && rooms.empty()) return Fail(where + key + " before any room");
         if (key == "game")
             header.gameName = rest;
         else if (key == "config")
@@ -91,126 +176,216 @@ bool Pack(const std::string& folder, const std::string& out)
         else if (key == "window")
         {
             std::string w, h, f;
-            if (!(args >> w >> h >> f)) return Fail("line " + std::to_string(lineNo) + ": window W H FLAGS");
+            if (!(args >> w >> h >> f)) return Fail(where + "window W H FLAGS");
             header.windowWidth = static_cast<int32_t>(Number(w));
             header.windowHeight = static_cast<int32_t>(Number(h));
             header.windowFlags = Number(f);
         }
         else if (key == "constant")
         {
-            std::string name, value;
-            if (!(args >> name)) return Fail("line " + std::to_string(lineNo) + ": constant NAME VALUE");
-            std::getline(args >> std::ws, value);
-            options.pairs.push_back({name, value});
+            std::string name;
+            if (!(args >> name)) return Fail(where + "constant NAME VALUE");
+            options.pairs.push_back({name, tailText()});
         }
         else if (key == "room")
         {
             Room r;
             std::string w, h, s, c;
             if (!(args >> r.name >> w >> h >> s >> c))
-                return Fail("line " + std::to_string(lineNo) + ": room NAME W H SPEED COLOUR CAPTION");
-            std::getline(args >> std::ws, r.caption);
-            r.width = static_cast<int32_t>(Number(w));
-            r.height = static_cast<int32_t>(Number(h));
-            r.speed = static_cast<int32_t>(Number(s));
+                return Fail(where + "room NAME W H SPEED COLOUR CAPTION");
+            r.caption = tailText();
+            r.width = Int(w);
+            r.height = Int(h);
+            r.speed = Int(s);
             r.colour = Number(c);
             rooms.push_back(r);
         }
         else if (key == "sprite")
         {
             Sprite sp;
-            std::string w, h, c;
-            if (!(args >> sp.name >> w >> h >> c))
-                return Fail("line " + std::to_string(lineNo) + ": sprite NAME W H COLOUR");
-            sp.width = static_cast<int32_t>(Number(w));
-            sp.height = static_cast<int32_t>(Number(h));
-            sp.colour = Number(c);
-            if (sp.width < 1 || sp.height < 1 || sp.width > 1024 || sp.height > 1024)
-                return Fail("line " + std::to_string(lineNo) + ": sprite size out of 1..1024");
+            std::string w, h, xo, yo, c;
+            if (!(args >> sp.name >> w >> h >> xo >> yo >> c))
+                return Fail(where + "sprite NAME W H XORIGIN YORIGIN COLOUR...");
+            Image im;
+            im.width = Int(w);
+            im.height = Int(h);
+            if (im.width < 1 || im.height < 1 || im.width > 1024 || im.height > 1024)
+                return Fail(where + "sprite size out of 1..1024");
+            sp.xOrigin = Int(xo);
+            sp.yOrigin = Int(yo);
+            do
+            {
+                im.colour = Number(c);
+                sp.frames.push_back(im);
+            } while (args >> c);
             sprites.push_back(sp);
+        }
+        else if (key == "background")
+        {
+            Background bg;
+            std::string w, h, c1, c2;
+            if (!(args >> bg.name >> w >> h >> c1 >> c2))
+                return Fail(where + "background NAME W H COLOUR COLOUR");
+            bg.image.width = Int(w);
+            bg.image.height = Int(h);
+            if (bg.image.width < 2 || bg.image.height < 2 || bg.image.width > 1024 || bg.image.height > 1024)
+                return Fail(where + "background size out of 2..1024");
+            bg.image.colour = Number(c1);
+            bg.image.second = Number(c2);
+            bg.image.checker = true;
+            backgrounds.push_back(bg);
         }
         else if (key == "object")
         {
             vl_test::ObjectDesc o;
             std::string spr, depth;
-            if (!(args >> o.name >> spr >> depth))
-                return Fail("line " + std::to_string(lineNo) + ": object NAME SPRITE DEPTH");
-            o.sprite = -1;
-            for (size_t i = 0; i < sprites.size(); ++i)
-                if (sprites[i].name == spr) o.sprite = static_cast<int32_t>(i);
-            if (o.sprite < 0) return Fail("line " + std::to_string(lineNo) + ": no sprite " + spr);
-            o.depth = static_cast<int32_t>(std::strtol(depth.c_str(), nullptr, 0));
+            if (!(args >> o.name >> spr >> depth)) return Fail(where + "object NAME SPRITE DEPTH");
+            o.sprite = spr == "none" ? -1 : IndexOf(sprites, spr);
+            if (o.sprite < 0 && spr != "none") return Fail(where + "no sprite " + spr);
+            o.depth = Int(depth);
             objects.push_back(o);
+        }
+        else if (key == "event")
+        {
+            std::string kind;
+            vl_test::ObjectEventDesc e;
+            if (objects.empty()) return Fail(where + "event before any object");
+            if (!(args >> kind) || !EventKind(kind, &e.type, &e.subtype))
+                return Fail(where + "event KIND CODE");
+            e.text = tailText();
+            objects.back().events.push_back(e);
         }
         else if (key == "instance")
         {
             std::string obj, x, y;
-            if (!(args >> obj >> x >> y))
-                return Fail("line " + std::to_string(lineNo) + ": instance OBJECT X Y CODE");
-            if (rooms.empty()) return Fail("line " + std::to_string(lineNo) + ": instance before any room");
+            if (!(args >> obj >> x >> y)) return Fail(where + "instance OBJECT X Y CODE");
             vl_test::RoomInstanceDesc d;
-            d.object = -1;
-            for (size_t i = 0; i < objects.size(); ++i)
-                if (objects[i]->name == obj) d.object = static_cast<int32_t>(i);
-            if (d.object < 0) return Fail("line " + std::to_string(lineNo) + ": no object " + obj);
-            d.x = static_cast<int32_t>(std::strtol(x.c_str(), nullptr, 0));
-            d.y = static_cast<int32_t>(std::strtol(y.c_str(), nullptr, 0));
-            std::string code;
-            std::getline(args >> std::ws, code);
+            d.object = IndexOf(objects, obj);
+            if (d.object < 0) return Fail(where + "no object " + obj);
+            d.x = Int(x);
+            d.y = Int(y);
+            std::string code = tailText();
             if (!code.empty()) d.code.text = code;
-            int32_t placed = 0;
-            for (const Room& r : rooms) placed += static_cast<int32_t>(r.instances.size());
-            d.id = 100001 + placed;
+            d.id = 100001 + placed++;
             rooms.back().instances.push_back(d);
         }
+        else if (key == "code")
+            rooms.back().code = tailText();
+        else if (key == "layer")
+        {
+            std::string bg, x, y, hs, vs;
+            if (!(args >> bg >> x >> y >> hs >> vs))
+                return Fail(where + "layer BACKGROUND X Y HSPEED VSPEED");
+            vl_test::RoomBackgroundDesc l;
+            l.visible = 1;
+            l.index = IndexOf(backgrounds, bg);
+            if (l.index < 0) return Fail(where + "no background " + bg);
+            l.x = Int(x);
+            l.y = Int(y);
+            l.hspeed = Int(hs);
+            l.vspeed = Int(vs);
+            rooms.back().layers.push_back(l);
+        }
+        else if (key == "tile")
+        {
+            std::string bg, l, t, w, h, x, y, depth;
+            if (!(args >> bg >> l >> t >> w >> h >> x >> y >> depth))
+                return Fail(where + "tile BACKGROUND LEFT TOP W H X Y DEPTH");
+            vl_test::RoomTileDesc d;
+            d.background = IndexOf(backgrounds, bg);
+            if (d.background < 0) return Fail(where + "no background " + bg);
+            d.left = Int(l);
+            d.top = Int(t);
+            d.width = Int(w);
+            d.height = Int(h);
+            d.x = Int(x);
+            d.y = Int(y);
+            d.depth = Int(depth);
+            d.id = 10000001 + tilesPlaced++;
+            rooms.back().tiles.push_back(d);
+        }
+        else if (key == "view")
+        {
+            std::string x, y, w, h, obj;
+            if (!(args >> x >> y >> w >> h >> obj)) return Fail(where + "view X Y W H OBJECT");
+            vl_test::RoomViewDesc v;
+            v.visible = 1;
+            v.xview = Int(x);
+            v.yview = Int(y);
+            v.wview = v.wport = Int(w);
+            v.hview = v.hport = Int(h);
+            v.object = obj == "none" ? -1 : IndexOf(objects, obj);
+            if (v.object < 0 && obj != "none") return Fail(where + "no object " + obj);
+            v.hborder = v.wview / 3;
+            v.vborder = v.hview / 3;
+            rooms.back().views.push_back(v);
+        }
         else
-            return Fail("line " + std::to_string(lineNo) + ": unknown keyword " + key);
+            return Fail(where + "unknown keyword " + key);
     }
     if (rooms.empty()) return Fail("the game has no room");
     for (size_t i = 0; i < rooms.size(); ++i) header.roomOrder.push_back(static_cast<int32_t>(i));
 
     vl_test::GameFileBuilder b;
     b.Header(header).Options(options);
-    // Each sprite's frame sits on a texture page of its own.
+    // Each picture (sprite frame or background) sits on a texture page of its own.
     std::vector<vl_test::TexturePageDesc> items;
-    std::vector<std::optional<vl_test::SpriteDesc>> spriteDescs;
-    for (size_t i = 0; i < sprites.size(); ++i)
+    std::vector<Image> images;
+    auto addImage = [&](const Image& im)
     {
-        const Sprite& sp = sprites[i];
-        auto w = static_cast<int16_t>(sp.width), h = static_cast<int16_t>(sp.height);
+        auto w = static_cast<int16_t>(im.width), h = static_cast<int16_t>(im.height);
         vl_test::TexturePageDesc item = vl_test::TexturePageItem("", 0, 0, w, h, 0, 0, w, h);
-        item.label = "frame" + std::to_string(i);
-        item.page = static_cast<uint16_t>(i);
+        item.label = "item" + std::to_string(images.size());
+        item.page = static_cast<uint16_t>(images.size());
         items.push_back(item);
+        images.push_back(im);
+        return item.label;
+    };
+    std::vector<std::optional<vl_test::SpriteDesc>> spriteDescs;
+    for (const Sprite& sp : sprites)
+    {
         vl_test::SpriteDesc d;
         d.name = sp.name;
-        d.width = sp.width;
-        d.height = sp.height;
-        d.right = sp.width - 1;
-        d.bottom = sp.height - 1;
+        d.width = sp.frames[0].width;
+        d.height = sp.frames[0].height;
+        d.right = d.width - 1;
+        d.bottom = d.height - 1;
         d.precise = 0;
-        d.frames = {item.label};
-        d.masks = {std::vector<std::string>(size_t(sp.height), std::string(size_t(sp.width), '#'))};
+        d.xOrigin = sp.xOrigin;
+        d.yOrigin = sp.yOrigin;
+        for (const Image& f : sp.frames)
+        {
+            d.frames.push_back(addImage(f));
+            d.masks.push_back(std::vector<std::string>(size_t(d.height), std::string(size_t(d.width), '#')));
+        }
         spriteDescs.push_back(d);
     }
-    if (!sprites.empty())
+    std::vector<std::optional<vl_test::BackgroundDesc>> backgroundDescs;
+    for (const Background& bg : backgrounds)
+    {
+        vl_test::BackgroundDesc d;
+        d.name = bg.name;
+        d.page = addImage(bg.image);
+        backgroundDescs.push_back(d);
+    }
+    if (!images.empty())
     {
         b.TexturePages(items);
         b.Chunk("TXTR",
                 [&](vl_test::ChunkWriter& w)
                 {
                     std::vector<std::function<void(vl_test::ChunkWriter&)>> entries;
-                    for (size_t i = 0; i < sprites.size(); ++i)
+                    for (size_t i = 0; i < images.size(); ++i)
                         entries.push_back([i](vl_test::ChunkWriter& e)
                                           { e.U32(0).Offset("img" + std::to_string(i)); });
                     w.Table(entries);
-                    for (size_t i = 0; i < sprites.size(); ++i)
-                        w.Label("img" + std::to_string(i))
-                            .Bytes(RawImage(sprites[i].width, sprites[i].height, sprites[i].colour));
+                    for (size_t i = 0; i < images.size(); ++i)
+                        w.Label("img" + std::to_string(i)).Bytes(RawImage(images[i]));
                 });
-        b.Sprites(spriteDescs);
     }
-    if (!objects.empty()) b.Objects(objects);
+    if (!spriteDescs.empty()) b.Sprites(spriteDescs);
+    if (!backgroundDescs.empty()) b.Backgrounds(backgroundDescs);
+    if (!objects.empty()) b.Objects({objects.begin(), objects.end()});
     std::vector<std::optional<vl_test::RoomDesc>> roomDescs;
     for (const Room& r : rooms)
     {
@@ -221,7 +396,12 @@ bool Pack(const std::string& folder, const std::string& out)
         d.height = r.height;
         d.speed = r.speed;
         d.colour = static_cast<int32_t>(r.colour);
+        if (r.code) d.code.text = r.code;
         d.instances = r.instances;
+        d.backgrounds = r.layers;
+        d.tiles = r.tiles;
+        d.views = r.views;
+        d.viewsEnabled = r.views.empty() ? 0 : 1;
         roomDescs.push_back(d);
     }
     b.Rooms(roomDescs);

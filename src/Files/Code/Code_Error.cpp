@@ -2,13 +2,16 @@
 
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Trundor/Trundor_Pending.h"
+#include "Files/TimeLine/TimeLine.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 

@@ -9,6 +9,7 @@ void Function_Math_Init();
 void Function_Graphics_Init();
 void Function_Graphics_II_Init();
 void Function_Action_Init();
+void Function_Action_II_Init();
 void Function_File_Init();
 void Function_Resource_Init();
 void Function_Interaction_Init();

@@ -38,6 +38,22 @@ inline bool Function_ArgIsString(int32_t argc, const ScriptValue* args, int32_t 
     return Function_Arg(argc, args, i)->kind == VALUE_STRING;
 }
 
+// The argument as a choice: true from 0.5.
+inline bool Function_ArgBool(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Function_ArgReal(argc, args, i) >= 0.5;
+}
+// The argument truncated toward zero.
+inline int32_t Function_ArgTrunc(int32_t argc, const ScriptValue* args, int32_t i)
+{
+    return Math_TruncToInt(Function_ArgReal(argc, args, i));
+}
+// Whether v lies on a grid of the snap (within a thousandth); a snap of 0 or less always passes.
+inline bool Function_OnGrid(float v, double snap)
+{
+    return !(snap > 0) || std::fabs(double(v) - std::nearbyint(double(v) / snap) * snap) < 0.001;
+}
+
 // A real truncated toward zero; outside int32 (and NaN) -2,147,483,648, as the
 // rounding rule gives for such reals.
 inline int32_t Function_TruncToInt(double v)
@@ -150,6 +166,59 @@ void Function_Ini_Register();       // registry and ini (Function_Ini.cpp)
 void Function_Json_Register();      // HTTP and JSON (Function_Json.cpp)
 // Drops the open ini document without saving it (program start).
 void Ini_Discard();
+
+// ---- Game (Function_Game.cpp and Function_GameInstances.cpp) ----
+// The instance, collision, activation and room functions of Function_Game_Init, in its order.
+void Function_GameInstances_Register();
+// Up to `tries` random places in the room that keep self's box inside it;
+// the first free one is taken (each coordinate snapped down when its snap is above 0).
+void Function_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries);
+
+// ---- Actions (Function_Action.cpp and Function_ActionQuestions.cpp) ----
+// The relative rule: with the switch on, the field plus the argument narrowed
+// to 32 bits (formed in double, stored as 32 bits); else the argument.
+float Action_Relative(float field, double argument);
+// An x (y) argument under the relative rule: offset from self's x (y) while the switch is on.
+float Action_ArgX(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i);
+float Action_ArgY(const CInstance* self, int32_t argc, const ScriptValue* args, int32_t i);
+// The obsolete names and the state, motion, instance, room, timing and resource actions.
+void Function_Action_RegisterState();
+
+// ---- Interaction (Function_Interaction.cpp and Linux/Function_InteractionM.cpp) ----
+// The splash-screen settings; nothing else in the player reads them.
+struct SplashSettings
+{
+    char* caption = nullptr; // managed; none
+    bool fullScreen = false; // false
+    int32_t width = 640;     // pixels; 640
+    int32_t height = 480;    // pixels; 480
+    int32_t colour = 0;      // background 0x00BBGGRR; 0
+    double scale = -1;       // -1
+    bool main = true;        // shown in the game window; true
+    bool border = true;      // true
+    bool top = true;         // true
+    bool interrupt = true;   // true
+    bool cursor = true;      // true
+    bool adapt = true;       // true
+    bool stopOnKey = true;   // true
+    bool stopOnMouse = true; // true
+};
+SplashSettings& Function_Splash();
+// The splash screens show nothing: each answers whether its file exists.
+bool Function_SplashShowVideo(const char* file, bool loop);
+bool Function_SplashShowImage(const char* file, int32_t delay);
+bool Function_SplashShowText(const char* file, int32_t delay);
+// Program start: the splash, high-score display and double-click settings as they start.
+void Function_Interaction_Reset();
+// The keyboard, mouse-button, joystick, input-clearing and file-dialog functions, in registration order.
+void Function_InteractionM_Register();
+// mouse_check_button and its pressed and released forms for a device: buttons
+// 1 to 3, -1 any of them, 0 none of them; anything else 0.
+bool Mouse_CheckButton(int32_t button, int32_t device);
+bool Mouse_CheckButtonPressed(int32_t button, int32_t device);
+bool Mouse_CheckButtonReleased(int32_t button, int32_t device);
+// The numeric-pad key of a stick's position (axes 0 to 65,535): 97 down-left to 105 up-right, 101 centred.
+int32_t Joystick_Direction(uint32_t x, uint32_t y);
 
 // The second half of Function_Resource_Init: paths, scripts, time lines,
 // objects and rooms (Function_Resource2.cpp).

@@ -107,14 +107,15 @@ bool IsWebAddress(const char* url)
 }
 
 // The URL with its scheme in lower case; the rest (paths are case-sensitive) as given.
-void OpenURL(const char* url)
+bool OpenURL(const char* url)
 {
-    if (url == nullptr || !IsWebAddress(url)) return;
+    if (url == nullptr || !IsWebAddress(url)) return false;
     std::string address = url;
     for (size_t i = 0; i < address.size() && address[i] != ':'; ++i)
         if (address[i] >= 'A' && address[i] <= 'Z') address[i] = static_cast<char>(address[i] - 'A' + 'a');
     Graphics::LeaveFullscreen(); // the browser must not open behind the game
     Platform_OpenURL(address.c_str());
+    return true;
 }
 
 // Mouse buttons of a pointer device: 1 to 3 one button, -1 any, 0 none.
@@ -685,6 +686,11 @@ const FunctionEntry* FindEntry(const char* name)
     return nullptr;
 }
 } // namespace
+
+bool Platform_OpenWebAddress(const char* url)
+{
+    return OpenURL(url);
+}
 
 // [SECTION] Outside entries
 

@@ -36,6 +36,9 @@ void Platform_Shutdown();
 // "0") turns it off; a test may put an opener of its own in its place (null
 // restores the browser).
 using Platform_UrlOpener = void (*)(const char* url);
+// Opens an http or https address (scheme in any case, lowered before opening)
+// after leaving full screen; false, opening nothing, for any other address.
+bool Platform_OpenWebAddress(const char* url);
 void Platform_SetUrlOpener(Platform_UrlOpener opener);
 void Platform_OpenURL(const char* url);
 // The user's language as a two- or three-letter code from LC_ALL, LC_MESSAGES

@@ -223,9 +223,9 @@ RES_FN(F_SpriteCollisionMask)
 
 // ---- Making sprites ----
 
-// sprite_add and sprite_replace read their files through Sprite_Add and
-// Sprite_Replace; a name naming a web address has no download behind it
-// here, so it answers what a load that fails answers.
+// sprite_add reads files through Sprite_Add, which also downloads a web
+// address (the sprite fills in when the answer arrives); sprite_replace reads
+// files only, so a web address answers what a load that fails answers.
 bool IsWebName(const char* name)
 {
     return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
@@ -236,7 +236,6 @@ RES_FN(F_SpriteAdd)
     const char* name = T(argc, args, 0);
     int32_t frames = I(argc, args, 1);
     Function_SetReal(result, -1);
-    if (IsWebName(name)) return;
     if (argc == 6)
         Function_SetReal(result, Sprite_Add(name, frames, false, B(argc, args, 2), Above(argc, args, 3),
                                             false, I(argc, args, 4), I(argc, args, 5)));

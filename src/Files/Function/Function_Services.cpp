@@ -59,10 +59,9 @@ void Function_Reset()
     Ini_Discard();
     s_Function.pausePending = s_Function.pauseLatched = false;
     Function_Action_ResetParticles();
+    Function_Interaction_Reset();
     Platform_Reset();
 }
-
-void Function_Action_ResetParticles() {}
 
 void Kibo_FrameUpdate()
 {

@@ -4,6 +4,7 @@
 // of the game's size, copied (stretched, letterboxed) onto the back buffer.
 // Also the display queries and the frame clock.
 #include "Files/Graphics/Graphics_Local.h"
+#include "Files/Graphics/Graphics_3D.h"
 
 #include "Files/Base/Base.h"
 #include "Files/Base/Base_Colour.h"
@@ -521,6 +522,7 @@ void Shutdown()
         t->renderSurface = t->depthSurface = nullptr;
         t->texture = nullptr;
     }
+    D3DModel_ReleaseBuffers();
     delete g_Gfx.device;
     g_Gfx.device = nullptr;
     for (int32_t i = 0; i < g_Gfx.adapterCount; ++i) VL_FREE(g_Gfx.adapters[i].modes);

@@ -22,23 +22,6 @@ int32_t GR_DevicePositions[6][2] = {};
 int32_t GR_AALevels = 0;
 uint8_t GR_ResetRequest = 0;
 
-namespace
-{
-struct SavedStates
-{
-    int32_t cull, depth, lighting, fog;
-};
-struct DeviceState
-{
-    double depth = 0; // depth of 2D vertices drawn next
-    int32_t profilerDepth = 0;
-    SavedStates saved = {};                             // kept by the overlay's 2D mode
-    float savedView[16] = {}, savedProjection[16] = {}; // kept by the overlay's 2D mode
-};
-DeviceState s_Dev;
-
-} // namespace
-
 // ---- display ----
 int32_t Display_GetColourDepth()
 {
@@ -63,25 +46,4 @@ int32_t Display_GetHeight()
 bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel)
 {
     return HostWindow_SetDisplayMode(width, height, frequency, bitsPerPixel);
-}
-
-void GR_3D_ClearDepth()
-{
-    Graphics::Clear(0, 1, 0, 2);
-}
-
-void GR_3D_SetDepth(double depth)
-{
-    if (!GR_3D_Mode) depth = 0;
-    s_Dev.depth = depth < -16000 ? -16000 : depth > 16000 ? 16000 : depth;
-}
-
-float GR_3D_GetDepth()
-{
-    return static_cast<float>(s_Dev.depth);
-}
-
-void GR_3D_SetMode(bool on)
-{
-    GR_3D_Mode = on ? 1 : 0;
 }

@@ -32,8 +32,9 @@ struct IOState
     int32_t playbackStep = 0;           // records read so far; 0
     IOVirtualButton* buttons = nullptr; // IO_VIRTUAL_BUTTONS entries (memory manager); null until first use
     IOTouchPoint touches[IO_TOUCH_POINTS];
-    uint32_t hitMask = 0; // virtual buttons hit in the previous step; 0
-    char text[3096] = {}; // keyboard_string as UTF-8
+    uint32_t hitMask = 0;     // virtual buttons hit in the previous step; 0
+    char text[3096] = {};     // keyboard_string as UTF-8
+    bool loginQueued = false; // the login dialog's answer waits on the pending list; false
     IOState();
 };
 extern IOState g_IO;

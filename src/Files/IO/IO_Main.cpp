@@ -323,6 +323,7 @@ void IO_Start_Frame()
     {
         IO_Update_Live();
         IO_UpdateVirtualKeys();
+        IO_CheckLoginAsync();
     }
     if (g_IO.recording) IO_WriteRecord();
 }

@@ -126,6 +126,10 @@ IOTouchPoint* IO_TouchPoint(int32_t index);    // null outside the table
 // Fills the table from the "IO_VIRTUAL_BUTTONS" and "IO_BUTTON_%d" sections.
 void IO_Init_VirtualButtons(IniFile* ini);
 void IO_UpdateVirtualKeys();
+// When the login dialog has been answered (OK or cancel), queues its hand-over:
+// a finished record whose event (63) gets the map "id", "username", "password"
+// and "status" (-1 cancelled, else 1); the dialog state then returns to 0.
+void IO_CheckLoginAsync();
 void IO_DrawVirtualKeys();
 
 // ---- Life cycle ----

@@ -4,6 +4,11 @@
 // Parent chains never loop: the reader refuses a file whose parents form a
 // cycle, Object_SetParent refuses a parent that would close one, and every
 // walk up a chain stops after as many steps as there are object slots.
+//
+// Records come and go only through Object_Load, Object_Add, Object_Define,
+// Object_Delete and Object_InitTable: they keep the index table and the name
+// index in step, so Object_Lookup and Object_Find cost the same at any size.
+// A record's name is set before it enters and never changed while it is in.
 #pragma once
 
 #include "Files/Base/ByteReader.h"

@@ -82,10 +82,10 @@ bool InputQuery(const char* caption, const char* prompt, const char* defaultText
 bool ShowQuestion(const char* caption, const char* prompt)
 {
     int answer = HostWindow_MessageBox(caption, prompt, HOSTMB_YESNO, HOSTMB_ICON_NONE);
+    // A question nobody saw is not a Yes: games ask before deleting or quitting.
     if (answer < 0)
-        g_pConsole->Output("%s: %s (no dialog: answered yes)\n", caption ? caption : "",
-                           prompt ? prompt : "");
-    return answer != 0;
+        g_pConsole->Output("%s: %s (no dialog: answered no)\n", caption ? caption : "", prompt ? prompt : "");
+    return answer > 0;
 }
 
 bool LoginAsync(const char* userName, const char* password)

@@ -25,6 +25,7 @@ struct DialogState
     char text[kDialogTextSize] = {};         // default text in, result out; the login's user name
     char password[kDialogPasswordSize] = {}; // the login's password
     int32_t loginState = LOGIN_NONE;         // LOGIN_*; 0
+    int32_t loginId = 0;                     // the asynchronous id get_login_async answered; 0
 };
 extern DialogState g_Dialog;
 

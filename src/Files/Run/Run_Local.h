@@ -11,7 +11,9 @@
 #include <vector>
 
 class CInstance;
+class CPath;
 class CRoom;
+struct PathPoint;
 
 struct RunState
 {
@@ -28,3 +30,6 @@ extern RunState s_Run;
 
 // Deletes the kept instances (their slots stay).
 void Run_DeleteKept();
+
+// Writes the points as the path's control points: straight, open, computed once.
+void Motion_SetPath(CPath* path, const std::vector<PathPoint>& points);

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Object/Object_Class.h"
@@ -186,6 +187,7 @@ void StartGame()
     s_Run.stored.SetLength(Room_Count());
     for (int32_t i = 0; i < s_Run.stored.length; ++i) s_Run.stored.items[i] = nullptr;
     Run_DeleteKept();
+    DebugForm_GameStarted();
     int32_t first = Room_First();
     if (first < 0)
     {
@@ -201,6 +203,7 @@ void StartGame()
 
 void EndGame()
 {
+    DebugForm_GameEnded();
     Room_End(true);
     s_Run.stored.Clear();
     CurrentRoom = nullptr;

@@ -1,5 +1,7 @@
 // Scripts: named pieces of game code called like functions. A script's index
 // is its position in the script table; function id 100,000 + index names it.
+// Scripts enter the table only through Script_Load and Script_Add (which keep
+// the name index that Script_Find answers from) and leave it through Script_Free.
 #pragma once
 
 #include "Files/Base/ByteReader.h"

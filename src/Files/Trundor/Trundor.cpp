@@ -6,9 +6,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Function/Function_Init.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option.h"
 #include "Files/Particle/Particle.h"
@@ -34,6 +36,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Run/Run_Dialog.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Motion.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -340,6 +343,7 @@ bool InitSubsystems()
     GR_Transition_SetFindHook(Script_Find); // script-defined transitions by name
     Sprite_InstallFontHooks();              // sprite fonts draw their glyphs as frames
     Run_SetMessagePump(PumpMessages);       // the run loop empties the queue through the window
+    DebugForm_SetModeFlag(&DebugMode);      // the debugger exists only in debug mode
     Code_Function_SetExtensionLookup(Extension_FindByName, Extension_ArgCount);
     uint32_t size = 0;
     const uint8_t* images = BuiltinImages_Table(&size);
@@ -350,6 +354,7 @@ bool InitSubsystems()
     GR_Draw_Init();
     Code_Constant_Init();
     GR_Views_Init();
+    GR_3D_Reset();
     Particle_Reset();
     Run_InitGlobals();
     Variable_Init();
@@ -387,6 +392,7 @@ void ShutdownSubsystems()
     Library_FreeInitCode();
     FileBin_CloseAll();
     Sound_FreeAll();
+    D3DModel_Reset(); // the recordings' vertex buffers go before the device
     GR_D3D_Finalise();
     delete g_LoadForm; // also when the window has been closed, so nothing is left behind
     g_LoadForm = nullptr;
@@ -540,8 +546,13 @@ void CLoadingBar::Draw(int32_t pct, const char*)
     percent = pct;
     TPAGEntry e;
     if (g_GameOptions.loadingImage && TPAG_Get(g_GameOptions.loadingImage, &e))
+    {
+        // The frame before ended with the copy to the back buffer, whose matrices are half a pixel off
+        // the screen texture's grid: the image is placed in window pixels again.
+        GR_D3D_Set_View_Area(0, 0, GR_Window_GetWidth(), GR_Window_GetHeight(), 0);
         GR_TPAG_Draw(g_GameOptions.loadingImage, (GR_Window_GetWidth() - e.width) / 2,
                      (GR_Window_GetHeight() - e.height) / 2);
+    }
     GR_D3D_Finish_Frame(true);
     GR_D3D_Start_Frame();
     PumpMessages();
@@ -563,6 +574,7 @@ void InitKSLFunctions()
     Function_Graphics_Init();
     Function_Graphics_II_Init();
     Function_Action_Init();
+    Function_Action_II_Init();
     Function_File_Init();
     Function_Resource_Init();
     Function_Interaction_Init();
@@ -723,6 +735,7 @@ void Game_Reset()
 {
     PumpMessages(); // a fatal error's quit message must not reach the next game
     Http_Reset();   // answers of the last game never reach the next
+    Debug_Reset();
     // Rooms and instances go first, while the objects they leave still exist.
     Run_Reset();
     IO_Reset();
@@ -731,6 +744,7 @@ void Game_Reset()
     Sprite_Reset();
     Background_Reset();
     Path_Reset();
+    Motion_Reset();
     TimeLine_Reset();
     Script_Reset();
     Function_Reset();
@@ -749,6 +763,8 @@ void Game_Reset()
     Extension_Reset();
     External_Reset();
     GR_Draw_Init(); // circle table and free primitive
+    GR_3D_Reset();
+    D3DModel_Reset();
     TPAG_Clear();
     GR_Texture_Finalise();
     // The game file goes after everything that keeps spans into it.
@@ -783,6 +799,7 @@ int Vantaloom_Main(const char* programPath, const char* commandLine)
         ran = true;
         Run_Tick();
         PumpMessages();
+        DebugForm_Pump();
     }
     EndGame();
     GameEndCleanup();

@@ -20,13 +20,3 @@
 
 // Script engine tables.
 void Code_Parser_Free();
-
-// Resources, rooms, objects and instances.
-void Motion_GridFreeAll();
-
-// The debugger window.
-bool DebugForm_Exists();
-void DebugForm_Update();
-
-// The debugger window: lets it see a message first (debug mode only); true when it took it.
-bool Debug_PreTranslateMessage(uint32_t message, uint64_t wParam, int64_t lParam);

@@ -1,6 +1,7 @@
 #include "Files/Trundor/Trundor_Window.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Debug_Form.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics.h"
 #include "Files/Option/Option.h"

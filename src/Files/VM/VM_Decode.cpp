@@ -298,6 +298,82 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 3;
         }
     }
+    // x = x op (y op k), as x += y * 2 and x = x + y * 2 compile: a variable
+    // read, a fused y op k, the arithmetic fused with the store into x.
+    for (size_t k = 0; k + 5 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        const VMInstr &y = out[k + 1], &op = out[k + 4], &store = out[k + 5];
+        bool scalar = a.h == H_PUSHV_LOCAL || a.h == H_PUSHV_SELF;
+        if (!scalar || a.h != a.hBase || y.h != H_PUSH_OPK ||
+            (y.hBase != H_PUSHV_LOCAL && y.hBase != H_PUSHV_SELF) || op.h != H_ARITH_POP ||
+            op.types != (VT_VARIANT << 4 | VT_VARIANT) || store.id != a.id || store.imm != a.imm ||
+            store.types != (VT_VARIANT << 4 | VT_VARIANT) ||
+            store.h != (a.h == H_PUSHV_LOCAL ? H_POPV_LOCAL : H_POPV_SELF))
+            continue;
+        a.h = H_UPDATE;
+        a.span = 6;
+        a.cmp = op.op;
+    }
+    auto scalar = [](const VMInstr& x)
+    { return (x.h == H_PUSHV_LOCAL || x.h == H_PUSHV_SELF) && x.h == x.hBase; };
+    auto sameStore = [](const VMInstr& read, const VMInstr& store)
+    {
+        return store.id == read.id && store.imm == read.imm &&
+               store.types == (VT_VARIANT << 4 | VT_VARIANT) &&
+               store.h == (read.h == H_PUSHV_LOCAL ? H_POPV_LOCAL : H_POPV_SELF);
+    };
+    auto arith = [](const VMInstr& x) {
+        return (x.op == OP_ADD || x.op == OP_SUB || x.op == OP_MUL) &&
+               x.types == (VT_VARIANT << 4 | VT_VARIANT);
+    };
+    for (size_t k = 0; k + 2 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        if (!scalar(a)) continue;
+        const VMInstr& e = out[k + 1];
+        // x = x op a[...], as x += a[i] compiles: the element read fused, then the arithmetic fused with the
+        // store.
+        if (e.h == H_PUSH_ELEM_S || e.h == H_PUSH_ELEM2)
+        {
+            size_t op = k + 1 + e.span;
+            if (op + 1 < out.size() && out[op].h == H_ARITH_POP && arith(out[op]) &&
+                sameStore(a, out[op + 1]))
+            {
+                a.h = H_ELEM_UPDATE;
+                a.span = uint8_t(e.span + 3);
+                a.cmp = out[op].op;
+            }
+            continue;
+        }
+        // a[...] = x and a[...] = x op y: the value from one or two variables, then the fused store.
+        if (e.h == H_POP_ELEM_S || e.h == H_POP_ELEM2)
+        {
+            a.h = H_ELEM_SET;
+            a.span = uint8_t(1 + e.span);
+            a.k = 1;
+            continue;
+        }
+        const VMInstr& f = out[k + 2];
+        if (k + 3 < out.size() && scalar(e) && arith(f) && f.h == H_ARITH &&
+            (out[k + 3].h == H_POP_ELEM_S || out[k + 3].h == H_POP_ELEM2))
+        {
+            a.h = H_ELEM_SET;
+            a.span = uint8_t(3 + out[k + 3].span);
+            a.k = 3;
+            a.cmp = f.op;
+        }
+    }
+    // A counter's increment whose b goes back to the loop's test of that
+    // counter: the test runs in the same step.
+    for (VMInstr& a : out)
+    {
+        if (a.h != H_INC || !a.sense || (a.hBase != H_PUSHV_LOCAL && a.hBase != H_PUSHV_SELF)) continue;
+        if (a.target < 0 || size_t(a.target) >= out.size()) continue;
+        const VMInstr& t = out[size_t(a.target)];
+        bool test = t.h == H_CMPBR || (t.h >= H_CMPBR_LE && t.h <= H_CMPBR_GT);
+        if (test && t.hBase == a.hBase && t.id == a.id && t.imm == a.imm) a.h = H_INC_LOOP;
+    }
 }
 
 } // namespace

@@ -130,6 +130,32 @@ inline VariableRow* RowWithRoom(VariableNode* n, int32_t index)
     return column >= r->count && column < r->capacity ? r : nullptr;
 }
 
+// The flattened index of a fused local element form at e (push.e -7 and its
+// index from one or two locals) and the instruction that reads or stores the
+// element; false when an index variable is unset or no real.
+inline bool ElementIndex(const VMInstr* e, CVariableList* locals, int32_t* index, const VMInstr** access)
+{
+    VariableNode* ni = FindCached(e + 1, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL) return false;
+    int32_t i = VM_DoubleToInt(ni->value.real);
+    if (e->h == H_PUSH_ELEM_S || e->h == H_POP_ELEM_S)
+    {
+        *index = i;
+        *access = e + 3;
+        return true;
+    }
+    VariableNode* nj = FindCached(e + 5, locals);
+    if (nj == nullptr || nj->value.kind != VALUE_REAL) return false;
+    *index = int32_t(uint32_t(i) * uint32_t(e[3].operand.i) + uint32_t(VM_DoubleToInt(nj->value.real)));
+    *access = e + 8;
+    return true;
+}
+
+inline double ArithOp(uint8_t op, double x, double y)
+{
+    return op == OP_ADD ? x + y : op == OP_SUB ? x - y : x * y;
+}
+
 // The stack has too little room: grow the block, or stop with an overflow.
 // False when the run cannot go on. At the end of the code no instruction
 // starts, so only the block is grown there.
@@ -373,7 +399,8 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     const VMInstr* pc = ins + c->ip; // the next instruction
     const VMInstr* in = pc;          // the instruction running
     int32_t elemIndex = 0;           // the fused element forms: the flattened index
-    const VMInstr* elemAccess = pc;  // ... and the instruction that reads or stores the element
+    const VMInstr* elemAccess = pc;  // ... the instruction that reads or stores the element
+    bool elemStore = false;          // ... and whether it stores
     ScriptValue* base = c->base;
     ScriptValue* begin = c->begin;
     CVariableList* locals = c->locals;
@@ -554,6 +581,28 @@ h_popv_scalar:
     Variable_IndexError = 0;
     VM_NEXT();
 }
+h_update:
+{
+    // Both variables real, or the instructions run as written: the same
+    // doubles in the same order as push, arithmetic and store would make.
+    const VMInstr* y = in + 1;
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    VariableNode* ny = FindCached(y, ScalarList(y, y->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (nx == nullptr || ny == nullptr || nx->value.kind != VALUE_REAL || ny->value.kind != VALUE_REAL ||
+        spec > kSpecLimit - 40)
+        goto* kHandlers[in->hBase];
+    double t = ny->value.real, kd = y->kd;
+    t = y->cmp == OP_ADD ? t + kd : y->cmp == OP_SUB ? t - kd : t * kd;
+    double x = nx->value.real;
+    if (nx->value.string != nullptr) ScriptValue_FreeString(&nx->value);
+    nx->value = ScriptValue{VALUE_REAL, nullptr,
+                            in->cmp == OP_ADD   ? x + t
+                            : in->cmp == OP_SUB ? x - t
+                                                : x * t};
+    Variable_IndexError = 0;
+    pc = in + 6;
+    VM_NEXT();
+}
 h_popv_builtin:
 {
     VM_POPS();
@@ -725,6 +774,17 @@ h_inc:
     pc = in->sense ? ins + in->target : pc + 3;
     VM_NEXT();
 }
+h_inc_loop:
+{
+    // The increment, then the loop's test at the target on the same variable,
+    // which finds it real and the stack as the increment left it.
+    VM_FUSED_VALUE(value);
+    value->real += in->kd;
+    const VMInstr* t = ins + in->target;
+    bool v = VM_Compare(t->cmp, value->real - t->kd);
+    pc = v == (t->sense != 0) ? ins + t->target : t + 4;
+    VM_NEXT();
+}
 // The comparisons, one a handler; NaN leaves each of them false.
 #define VM_CMPBR(label, op)                                                                                  \
     label:                                                                                                   \
@@ -817,7 +877,8 @@ h_ret:
 {
     VM_POPS();
     if (c->depth == 0) goto h_generic;
-    ScriptValue v = *sp++;
+    ScriptValue v;
+    VM_CopySlot(&v, *sp++);
     // The return puts back the caller's stack bytes and place: only the top matters here.
     c->sp = sp;
     VM_LeaveScript(c, v);
@@ -835,64 +896,45 @@ h_push_elem:
 {
     // a[i] for a real i and an element that exists; anything else runs as written.
     VariableNode* ni = FindCached(in, locals);
-    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
-    VariableNode* na = FindCached(in + 2, locals);
-    const ScriptValue* e = na != nullptr ? Element(na, VM_DoubleToInt(ni->value.real)) : nullptr;
-    if (e == nullptr) goto* kHandlers[in->hBase];
-    Variable_IndexError = 0;
-    --sp;
-    CopyValue(sp, *e);
-    spec += 16;
-    pc += 2;
-    VM_ROOM();
-    VM_NEXT();
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
+    elemIndex = VM_DoubleToInt(ni->value.real);
+    elemAccess = in + 2;
+    goto elem_read;
 }
 h_pop_elem:
 {
     // a[i] = the top, for a real i and a real or string top.
     VariableNode* ni = FindCached(in, locals);
-    if (ni == nullptr || ni->value.kind != VALUE_REAL || sp >= base || spec > kSpecLimit - 20 ||
-        (sp->kind != VALUE_REAL && sp->kind != VALUE_STRING))
-        goto* kHandlers[in->hBase];
-    int32_t index = VM_DoubleToInt(ni->value.real);
-    VariableNode* na = FindCached(in + 2, locals);
-    ScriptValue* e = na != nullptr ? Element(na, index) : nullptr;
-    if (e != nullptr)
-    {
-        if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
-        *e = *sp; // taken over, not copied
-    }
-    else if (VariableRow* r = na != nullptr ? RowWithRoom(na, index) : nullptr)
-    {
-        // Past the row's end but inside its block: the elements between are zero already.
-        r->count = index % kArrayRowSize + 1;
-        r->elements[index % kArrayRowSize] = *sp;
-    }
-    else
-    {
-        // A new element: the list grows for it, as the general store would have it do.
-        if (index < 0) goto* kHandlers[in->hBase];
-        locals->Set(in[2].id, index, sp);
-        if (sp->string != nullptr) ScriptValue_FreeString(sp);
-    }
-    Variable_IndexError = 0;
-    ++sp;
-    spec -= 16;
-    pc += 2;
-    VM_NEXT();
+    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
+    elemIndex = VM_DoubleToInt(ni->value.real);
+    elemAccess = in + 2;
+    goto elem_write;
 }
     // Local elements as the compiler writes them: the index from one or two
-    // real locals, then the element read or stored as in h_push_elem and
-    // h_pop_elem; anything else runs as written from the push.e.
+    // real locals, then the element read or stored as for a[i] above;
+    // anything else runs as written from the push.e.
 h_push_elem_s:
+    elemStore = false;
+    goto elem_index;
+h_pop_elem_s:
+    elemStore = true;
+    goto elem_index;
+h_push_elem2:
+    elemStore = false;
+    goto elem_index2;
+h_pop_elem2:
+    elemStore = true;
+    goto elem_index2;
+elem_index:
 {
     VariableNode* ni = FindCached(in + 1, locals);
     if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
     elemIndex = VM_DoubleToInt(ni->value.real);
     elemAccess = in + 3;
+    if (elemStore) goto elem_write;
     goto elem_read;
 }
-h_push_elem2:
+elem_index2:
 {
     VariableNode* ni = FindCached(in + 1, locals);
     VariableNode* nj = FindCached(in + 5, locals);
@@ -902,6 +944,7 @@ h_push_elem2:
     elemIndex = int32_t(uint32_t(VM_DoubleToInt(ni->value.real)) * uint32_t(in[3].operand.i) +
                         uint32_t(VM_DoubleToInt(nj->value.real)));
     elemAccess = in + 8;
+    if (elemStore) goto elem_write;
     goto elem_read;
 }
 elem_read:
@@ -916,26 +959,6 @@ elem_read:
     pc = elemAccess + 1;
     VM_ROOM();
     VM_NEXT();
-}
-h_pop_elem_s:
-{
-    VariableNode* ni = FindCached(in + 1, locals);
-    if (ni == nullptr || ni->value.kind != VALUE_REAL || spec > kSpecLimit - 32) goto* kHandlers[in->hBase];
-    elemIndex = VM_DoubleToInt(ni->value.real);
-    elemAccess = in + 3;
-    goto elem_write;
-}
-h_pop_elem2:
-{
-    VariableNode* ni = FindCached(in + 1, locals);
-    VariableNode* nj = FindCached(in + 5, locals);
-    if (ni == nullptr || nj == nullptr || ni->value.kind != VALUE_REAL || nj->value.kind != VALUE_REAL ||
-        spec > kSpecLimit - 32)
-        goto* kHandlers[in->hBase];
-    elemIndex = int32_t(uint32_t(VM_DoubleToInt(ni->value.real)) * uint32_t(in[3].operand.i) +
-                        uint32_t(VM_DoubleToInt(nj->value.real)));
-    elemAccess = in + 8;
-    goto elem_write;
 }
 elem_write:
 {
@@ -967,6 +990,50 @@ elem_write:
     spec -= 16;
     pc = elemAccess + 1;
     VM_NEXT();
+}
+h_elem_update:
+{
+    // x = x op a[...] for a real x, real indices and a real element that
+    // exists: the doubles the instructions would make, in one step.
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    int32_t index;
+    const VMInstr* access;
+    if (nx == nullptr || nx->value.kind != VALUE_REAL || spec > kSpecLimit - 48 ||
+        !ElementIndex(in + 1, locals, &index, &access))
+        goto* kHandlers[in->hBase];
+    VariableNode* na = FindCached(access, locals);
+    const ScriptValue* e = na != nullptr ? Element(na, index) : nullptr;
+    if (e == nullptr || e->kind != VALUE_REAL) goto* kHandlers[in->hBase];
+    double r = ArithOp(in->cmp, nx->value.real, e->real);
+    if (nx->value.string != nullptr) ScriptValue_FreeString(&nx->value);
+    nx->value = ScriptValue{VALUE_REAL, nullptr, r};
+    Variable_IndexError = 0;
+    pc = in + in->span;
+    VM_NEXT();
+}
+h_elem_set:
+{
+    // a[...] = x or x op y, real variables and real indices: the value goes
+    // on the stack as the instructions would leave it, and the fused store
+    // takes it. Whatever that store would refuse runs as written from here.
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (nx == nullptr || nx->value.kind != VALUE_REAL || spec > kSpecLimit - 48 || locals == nullptr)
+        goto* kHandlers[in->hBase];
+    double v = nx->value.real;
+    if (in->k == 3)
+    {
+        const VMInstr* y = in + 1;
+        VariableNode* ny = FindCached(y, ScalarList(y, y->hBase == H_PUSHV_LOCAL, locals, selfNow));
+        if (ny == nullptr || ny->value.kind != VALUE_REAL) goto* kHandlers[in->hBase];
+        v = ArithOp(in->cmp, v, ny->value.real);
+    }
+    if (!ElementIndex(in + in->k, locals, &elemIndex, &elemAccess) || elemIndex < 0)
+        goto* kHandlers[in->hBase];
+    Variable_IndexError = 0;
+    --sp;
+    *sp = ScriptValue{VALUE_REAL, nullptr, v};
+    spec += 16;
+    goto elem_write;
 }
 h_arith_pop:
 {

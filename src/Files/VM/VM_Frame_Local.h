@@ -143,6 +143,35 @@ inline ScriptValue* VM_SlotBelow(ScriptValue* end, ptrdiff_t bytes)
     return reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(end) - bytes);
 }
 
+// One slot copied field by field: a slot just written field by field reads
+// back without the stall a whole-block copy of it costs.
+inline void VM_CopySlot(ScriptValue* to, const ScriptValue& from)
+{
+    int32_t kind = from.kind;
+    char* text = from.string;
+    double real = from.real;
+    to->kind = kind;
+    to->string = text;
+    to->real = real;
+}
+
+// The same for the caller's place, whose ip was stored just before a call.
+inline void VM_CopyResume(VMResume* to, const VMResume& from)
+{
+    to->self = from.self;
+    to->other = from.other;
+    to->locals = from.locals;
+    to->code = from.code;
+    to->ins = from.ins;
+    to->lineTable = from.lineTable;
+    to->source = from.source;
+    to->name = from.name;
+    to->ip = from.ip;
+    to->count = from.count;
+    to->codeSize = from.codeSize;
+    to->line = from.line;
+}
+
 // The slots of a call, most often one: copied in place, where a library call
 // would cost more than the copy.
 inline void VM_CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
@@ -160,7 +189,7 @@ inline void VM_RestoreArguments(const VMFrame& f)
     if (used == 1 && f.savedArguments == 1) // one argument in and out: the common call
     {
         if (Code_Arguments[0].string != nullptr) ScriptValue_FreeString(&Code_Arguments[0]);
-        Code_Arguments[0] = f.arguments[0];
+        VM_CopySlot(&Code_Arguments[0], f.arguments[0]);
         Code_ArgumentsInUse = 1;
         return;
     }
@@ -182,8 +211,8 @@ inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* c
     f.savedArguments = used;
     if (used == 1 && n == 1)
     {
-        f.arguments[0] = Code_Arguments[0];
-        Code_Arguments[0] = c->sp[0];
+        VM_CopySlot(&f.arguments[0], Code_Arguments[0]);
+        VM_CopySlot(&Code_Arguments[0], c->sp[0]);
     }
     else
     {
@@ -193,7 +222,7 @@ inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* c
     }
     Code_ArgumentsInUse = n;
     c->sp += n;
-    f.at = *c;
+    VM_CopyResume(&f.at, *c);
     f.argumentCount = VM_ArgumentCount;
     f.callerBase = VM_BytesBelow(c->end, c->base);
     f.baseOffset = VM_BytesBelow(c->end, c->sp);
@@ -223,7 +252,7 @@ inline __attribute__((always_inline)) void VM_LeaveScript(VMContext* c, const Sc
     VM_ReleaseSlots(c->sp, c->base); // what the script left on the stack
     if (!g_VM.envs.empty()) VM_DropEnvsTo(c, c->envStart);
     VMFrame& f = g_VM.frames.back();
-    static_cast<VMResume&>(*c) = f.at;
+    VM_CopyResume(c, f.at);
     VM_ArgumentCount = f.argumentCount;
     c->envStart = f.envStart;
     VM_ReleaseLocals();
@@ -233,5 +262,6 @@ inline __attribute__((always_inline)) void VM_LeaveScript(VMContext* c, const Sc
     c->base = VM_SlotBelow(c->end, f.callerBase);
     c->spec = f.specBase;
     g_VM.frames.pop_back();
-    Push_Variant(c, result);
+    VM_CopySlot(--c->sp, result);
+    c->spec += 16;
 }

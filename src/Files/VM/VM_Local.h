@@ -104,6 +104,10 @@ struct VMInstr
     X(POP_ELEM2, pop_elem2)                 /* the same ending pop.v.v stack.a[] */                 \
     X(CMPBR_S, cmpbr_s)                     /* push.v x; push.s k; s??.s.v; b(t|f) */                \
     X(POPV_BUILTIN, popv_builtin)           /* pop.v.(d|i|v) (self|other|default).x, x built in */  \
+    X(UPDATE, update)                       /* push.v x; (push y op k); (add|sub|mul).v.v; pop.v.v x */ \
+    X(ELEM_UPDATE, elem_update)             /* push.v x; (push a[i] or a[i, j]); (add|sub|mul).v.v; pop.v.v x */ \
+    X(ELEM_SET, elem_set)                   /* push.v x (; push.v y; (add|sub|mul).v.v); a[i] or a[i, j] = that */ \
+    X(INC_LOOP, inc_loop)                   /* INC whose b goes back to a CMPBR on the same variable */ \
     X(END, end)                             /* the sentinel after the last instruction */
 // clang-format on
 

@@ -125,6 +125,11 @@ int32_t Http_NextId()
     return s_Http.counter;
 }
 
+int32_t Http_TakeId()
+{
+    return s_Http.counter++;
+}
+
 HTTP_REQ_CONTEXT* Http_TakeFinished(int32_t idLimit)
 {
     for (HTTP_REQ_CONTEXT** link = &s_Http.head; *link; link = &(*link)->next)

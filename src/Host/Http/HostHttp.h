@@ -71,6 +71,8 @@ int32_t Http_ImageLoadedMap(const HTTP_REQ_CONTEXT* record, int32_t index, bool 
 
 // The id the next record takes (the counter starts at 0 and is shared by every record).
 int32_t Http_NextId();
+// Takes that id for work that is not a record of its own (the login dialog).
+int32_t Http_TakeId();
 // Unlinks and returns the first active, done record (from the head, the newest
 // first) whose id is below idLimit; null when there is none. The caller runs
 // its callbacks and deletes it.

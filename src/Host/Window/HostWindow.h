@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Message numbers, as the window procedure knows them.
 enum : uint32_t
@@ -201,6 +202,10 @@ enum HostMessageBoxIcon
 // 1 for OK or Yes, 0 for No, -1 when no box could be shown (headless included).
 int HostWindow_MessageBox(const char* title, const char* text, HostMessageBoxKind kind,
                           HostMessageBoxIcon icon);
+
+// Runs a desktop program from an argument vector (never through a shell) and
+// collects what it writes; true when it ran and ended with exit code 0.
+bool HostWindow_RunCaptured(const char* const argv[], std::string& out);
 
 // Asks for a file to open: a new managed string (memory manager), or null when
 // nothing was chosen or no dialog can be shown.

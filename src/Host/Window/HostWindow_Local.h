@@ -61,5 +61,3 @@ extern WindowState g_HostWindow;
 
 // Appends a message to the queue.
 void HostWindow_Post(uint32_t message, uint64_t wParam, int64_t lParam);
-// Runs a program (argument vector, no shell) and collects its standard output; true when it exits with 0.
-bool HostWindow_RunCaptured(const char* const argv[], std::string& out);

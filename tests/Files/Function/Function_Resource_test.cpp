@@ -208,7 +208,6 @@ TEST_F(ResourceFunctions, SpriteAddAndReplaceReadTheirFlagsByTheCountPassed)
     EXPECT_EQ(s->yOrigin, 2);
 
     EXPECT_EQ(Real("sprite_add", {"missing.bmp", 1, 0, 0, 0, 0}), -1);
-    EXPECT_EQ(Real("sprite_add", {"http://example.invalid/a.png", 1, 0, 0, 0, 0}), -1);
     EXPECT_EQ(Sprite_Count(), b + 1) << "a failed add leaves no slot";
 
     // Seven: precise and preload on; nine: as given.

@@ -37,7 +37,7 @@ TEST_F(HeadlessDialogs, AnswerWithoutBlocking)
     EXPECT_FALSE(ShowErrorDialog("boom", true)); // Ignore
     EXPECT_FALSE(ShowErrorDialog("boom", false));
     ConsoleCapture c;
-    EXPECT_TRUE(ShowQuestion("Quit?", "Really?")); // a question not shown counts as Yes
+    EXPECT_FALSE(ShowQuestion("Quit?", "Really?")); // a question not shown is not a Yes
     EXPECT_NE(c.Text().find("Really?"), std::string::npos);
     EXPECT_TRUE(LoginAsync("me", "secret"));
     EXPECT_EQ(Dialog_LoginState(), LOGIN_CANCELLED);

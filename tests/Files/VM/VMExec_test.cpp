@@ -653,12 +653,100 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     const char* stackFill = "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 40\nslt.i.v\nbf done\n"
                             "push.v local.i\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n"
                             "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:\n";
+    // a[i, j] as the compiler writes it (rows of 32000), and a[i, j] = i + j for i, j < 3.
+    auto elem2 = [](const char* i, const char* j)
+    {
+        return std::string("push.e -7\npush.v local.") + i +
+               "\nconv.v.i\npush.i 32000\nmul.i.i\npush.v local." + j + "\nconv.v.i\nadd.i.i\n";
+    };
+    const std::string fill2 =
+        "push.e 0\npop.v.i local.i\nrows:\npush.v local.i\npush.e 3\nslt.i.v\nbf rowsdone\n"
+        "push.e 0\npop.v.i local.j\ncols:\npush.v local.j\npush.e 3\nslt.i.v\nbf colsdone\n"
+        "push.v local.i\npush.v local.j\nadd.v.v\n" +
+        elem2("i", "j") +
+        "pop.v.v stack.a[]\npush.v local.j\npush.e 1\nadd.i.v\npop.v.v local.j\nb cols\n"
+        "colsdone:\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb rows\nrowsdone:\n";
+    // s op= a[k] after the 40-element fill, with s and k set up first.
+    auto sumOne = [&](const std::string& setup, const char* op)
+    {
+        return std::string(stackFill) + setup +
+               "push.v local.s\npush.e -7\npush.v local.k\nconv.v.i\npush.v stack.a[]\n" + op +
+               ".v.v\npop.v.v local.s\npush.v local.s\nret.v";
+    };
+    const std::string s25k3 = "push.d 2.5\npop.v.d local.s\npush.e 3\npop.v.i local.k\n";
+    // a[k] = v, the value from a variable.
+    auto setOne = [&](const std::string& setup)
+    {
+        return setup + "push.v local.v\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v stack.a[]\n"
+                       "push.e -7\npush.v local.k\nconv.v.i\npush.v stack.a[]\nret.v";
+    };
     struct Case
     {
         std::string source;
         std::string expected;
     };
     std::vector<Case> cases = {
+        // x op= a[k] and x op= a[i, j].
+        {sumOne(s25k3, "add"), "r:5.5"},
+        {sumOne(s25k3, "sub"), "r:-0.5"},
+        {sumOne(s25k3, "mul"), "r:7.5"},
+        {sumOne("push.d 2.5\npop.v.d local.s\npush.d 2.7\npop.v.d local.k\n", "add"), "r:4.5"},
+        {sumOne("push.d 2.5\npop.v.d local.s\npush.e 40\npop.v.i local.k\n", "add"),
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {sumOne("push.d 2.5\npop.v.d local.s\npush.s \"3\"\npop.v.s local.k\n", "add"),
+         "e:" + RunError("push.s \"3\"\nconv.s.v\nconv.v.i\npopz.i")},
+        {sumOne("push.e 3\npop.v.i local.k\n", "add"), "e:Push :: Execution Error - Variable Get s"},
+        {sumOne("push.s \"t\"\npop.v.s local.s\npush.e 3\npop.v.i local.k\n", "add"),
+         "e:DoAdd :: Execution Error"},
+        {sumOne(s25k3 + "push.s \"x\"\nconv.s.v\npush.e -7\npush.e 3\npop.v.v stack.a[]\n", "add"),
+         "e:DoAdd :: Execution Error"},
+        {std::string(stackFill) + "push.e 2\npop.v.i self.u\npush.e 3\npop.v.i local.k\npush.v self.u\n"
+                                  "push.e -7\npush.v local.k\nconv.v.i\npush.v stack.a[]\nadd.v.v\npop.v.v "
+                                  "self.u\npush.v self.u\nret.v",
+         "r:5"},
+        {fill2 +
+             "push.e 0\npop.v.i local.s\npush.e 0\npop.v.i local.i\nrows2:\npush.v local.i\npush.e 3\n"
+             "slt.i.v\nbf rows2done\npush.e 0\npop.v.i local.j\ncols2:\npush.v local.j\npush.e 3\nslt.i.v\n"
+             "bf cols2done\npush.v local.s\n" +
+             elem2("i", "j") +
+             "push.v stack.a[]\nadd.v.v\npop.v.v local.s\npush.v local.j\npush.e 1\nadd.i.v\npop.v.v "
+             "local.j\nb cols2\ncols2done:\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb rows2\n"
+             "rows2done:\npush.v local.s\nret.v",
+         "r:18"},
+        {fill2 + "push.e 1\npop.v.i local.s\npush.s \"1\"\npop.v.s local.j\npush.v local.s\n" +
+             elem2("s", "j") + "push.v stack.a[]\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "e:" + RunError("push.s \"3\"\nconv.s.v\nconv.v.i\npopz.i")},
+        {fill2 + "push.e 2\npop.v.i local.s\npush.e 1\npop.v.i local.j\npush.v local.s\n" + elem2("s", "j") +
+             "push.v stack.a[]\nmul.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "r:6"},
+        // a[k] = v and a[i, j] = x op y.
+        {setOne("push.s \"v\"\npop.v.s local.v\npush.e 3\npop.v.i local.k\n"), "s:v"},
+        {setOne("push.d 1.5\npop.v.d local.v\npush.d 32001\npop.v.d local.k\n"), "r:1.5"},
+        {setOne("push.d 1.5\npop.v.d local.v\npush.e -2\npop.v.i local.k\n"),
+         "e:Pop :: Execution Error - Variable index out of range a"},
+        {setOne("push.d 1.5\npop.v.d local.v\n"), "e:Push :: Execution Error - Variable Get k"},
+        {"push.e 2\npop.v.i local.i\npush.e 3\npop.v.i local.j\npush.v local.i\npush.v local.j\nmul.v.v\n" +
+             elem2("i", "j") + "pop.v.v stack.a[]\n" + elem2("i", "j") + "push.v stack.a[]\nret.v",
+         "r:6"},
+        {"push.e 2\npop.v.i local.i\npush.e 3\npop.v.i local.j\npush.v local.i\npush.v local.j\nsub.v.v\n" +
+             elem2("i", "j") + "pop.v.v stack.a[]\n" + elem2("i", "j") + "push.v stack.a[]\nret.v",
+         "r:-1"},
+        {"push.e 1\npop.v.i local.i\npush.s \"x\"\npop.v.s local.j\npush.v local.i\npush.v local.j\n"
+         "add.v.v\n" +
+             elem2("i", "i") + "pop.v.v stack.a[]",
+         "e:DoAdd :: Execution Error"},
+        // A counter's increment and the loop's test in one step.
+        {"push.d 0.5\npop.v.d local.i\npush.e 0\npop.v.i local.n\ntop:\npush.v local.i\npush.e 3\nsle.i.v\n"
+         "bf done\npush.v local.n\npush.e 1\nadd.i.v\npop.v.v local.n\npush.v local.i\npush.e 1\nadd.i.v\n"
+         "pop.v.v local.i\nb top\ndone:\npush.v local.i\npush.v local.n\nadd.v.v\nret.v",
+         "r:6.5"},
+        {"push.e 0\npop.v.i self.c\ntop:\npush.v self.c\npush.e 4\nsne.i.v\nbf done\npush.v self.c\n"
+         "push.e 1\nadd.i.v\npop.v.v self.c\nb top\ndone:\npush.v self.c\nret.v",
+         "r:4"},
+        {"push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 3\nslt.i.v\nbf done\npush.s \"x\"\n"
+         "pop.v.s local.i\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:",
+         "e:" +
+             RunError("push.s \"x\"\npop.v.s local.i\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i")},
         // Arithmetic into a variable.
         {"push.d 1.5\npop.v.d local.s\npush.v local.s\npush.d 2\nconv.d.v\nadd.v.v\npop.v.v local.s\n"
          "push.v local.s\nret.v",
@@ -747,6 +835,26 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
          "r:6"},
         // An index slot that holds a string is the general path's to read.
         {std::string(stackFill) + "push.e -7\npush.s \"3\"\npush.v stack.a[]\nret.v", "r:0"},
+        // x = x op (y op k), the body of x += y * 2.
+        {"push.d 1.5\npop.v.d local.s\npush.e 3\npop.v.i local.i\npush.v local.s\npush.v local.i\npush.e 2\n"
+         "mul.i.v\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "r:7.5"},
+        {"push.d 1.5\npop.v.d local.s\npush.e 3\npop.v.i local.i\npush.v local.s\npush.v local.i\npush.e 2\n"
+         "sub.i.v\nsub.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "r:0.5"},
+        {"push.d 1.5\npop.v.d local.s\npush.v local.s\npush.v local.s\npush.e 2\nmul.i.v\nmul.v.v\n"
+         "pop.v.v local.s\npush.v local.s\nret.v",
+         "r:4.5"},
+        {"push.e 2\npop.v.i self.u\npush.v self.u\npush.v self.u\npush.e 3\nmul.i.v\nsub.v.v\npop.v.v "
+         "self.u\n"
+         "push.v self.u\nret.v",
+         "r:-4"},
+        {"push.d 1\npop.v.d local.s\npush.s \"a\"\npop.v.s local.i\npush.v local.s\npush.v local.i\n"
+         "push.e 2\nmul.i.v\nadd.v.v\npop.v.v local.s",
+         "e:" + RunError("push.s \"a\"\npop.v.s local.x\npush.v local.x\npush.e 3\nmul.i.v")},
+        {"push.s \"t\"\npop.v.s local.s\npush.e 3\npop.v.i local.i\npush.v local.s\npush.v local.i\n"
+         "push.e 2\nmul.i.v\nadd.v.v\npop.v.v local.s",
+         "e:DoAdd :: Execution Error"},
         // A text variable against a constant text, and branch.
         {"push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nseq.s.v\nbt yes\npush.e 0\n"
          "conv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
