@@ -22,6 +22,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Query.h"
 #include "Files/Run/Run_World.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/VM/VM.h"
@@ -108,12 +109,27 @@ inline std::vector<uint8_t> WorldGameFile()
     return b.Build();
 }
 
+// A clock that every read moves on by a microsecond and every sleep by its
+// length, so sleep and action_sleep (up to 3 s a call) return at once and
+// still run their argument handling; the time functions keep seeing a clock
+// that goes forward.
+inline int64_t s_InstantClock = 0;
+inline int64_t InstantNow()
+{
+    return ++s_InstantClock;
+}
+inline void InstantSleep(int32_t milliseconds)
+{
+    if (milliseconds > 0) s_InstantClock += int64_t(milliseconds) * 1000;
+}
+
 // Resets the program and makes the world; false when the game file is refused.
 inline bool MakeWorld()
 {
     static const std::vector<uint8_t> s_Bytes = WorldGameFile();
     Process_SetExitCatching(true);
-    Game_Reset();
+    Game_Reset(); // puts the system clock back
+    Timer_SetSource(InstantNow, InstantSleep);
     g_pConsole = &Quiet();
     g_pDebugConsole = &Quiet();
     Variable_Init();
@@ -132,6 +148,16 @@ inline bool MakeWorld()
         return false;
     }
     return true;
+}
+
+// The instances of the running room's active list, destroyed ones included.
+inline int32_t ActiveInstances()
+{
+    CInstanceWalk walk;
+    int32_t n = 0;
+    if (Room_WalkActive(&walk))
+        while (InstanceWalk_Next(&walk)) ++n;
+    return n;
 }
 
 // The instance the calls run for: the world's own, or one made in its place

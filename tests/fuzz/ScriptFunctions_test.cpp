@@ -10,6 +10,8 @@
 // through the exit seam; dialogs answer at once headless; the browser is
 // switched off by VANTALOOM_NO_BROWSER; programs are looked up on a PATH that
 // holds none, and the hostile names never name a program of the sandbox.
+// Waits (sleep, action_sleep, waiting for a program) run on MakeWorld's instant
+// clock, installed through the timer's sleep seam, so they return at once.
 #include "ScriptCalls.h"
 #include "support/Runner.h"
 
@@ -38,7 +40,11 @@ constexpr int32_t kWatchdogSeconds = 60; // a call this long ends the run
 // A function that grows what it is given (path_append of a path to itself)
 // doubles it on every call; past this much managed memory the world is made
 // afresh, so that a shard stays small.
-constexpr uint32_t kWorldBytes = 256u << 20;
+constexpr uint32_t kWorldBytes = 64u << 20;
+// Functions that create instances add one a call; a moving or place test then
+// visits them all on each of its up to 100,000 steps. Past this many the world
+// is made afresh too, so that a shard stays fast.
+constexpr int32_t kWorldInstances = 16;
 
 // The call in progress, for the watchdog's message.
 struct Progress
@@ -198,7 +204,8 @@ TEST_P(HostileArguments, EveryFunctionReturnsInTimeAndStaysInsideTheSandbox)
                 ScriptValue_FreeString(&result);
                 for (ScriptValue& v : args) ScriptValue_FreeString(&v);
                 if (seconds > kCallBoundSeconds) slow.push_back(Describe(id, argc, pattern));
-                if (uint32_t(MemoryManager::g_BytesInUse) > kWorldBytes)
+                if (uint32_t(MemoryManager::g_BytesInUse) > kWorldBytes ||
+                    ActiveInstances() > kWorldInstances)
                 {
                     ASSERT_TRUE(MakeWorld());
                 }
