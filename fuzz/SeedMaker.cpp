@@ -8,6 +8,7 @@
 
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Score.h"
@@ -719,6 +720,20 @@ void JsonSeeds()
     Put("json", "escapes", text("{\"\\u00e9\\u0000x\": \"\\ud83d\\ude00\", \"\": \"\"}"));
     Put("json", "bare_text", text("plain words"));
 }
+// A model as the writer puts it, and two hand-written ones: a count far
+// past the lines that follow, and lines shorter than their commands.
+void ModelSeeds()
+{
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    const int32_t model = D3DModel_Create();
+    D3DModel_PrimitiveBegin(model, 4);
+    D3DModel_VertexColor(model, 1.5f, -2.25f, 1000.125f, 16744449, 0.5f);
+    D3DModel_PrimitiveEnd(model);
+    Put("model", "triangle.txt", text(D3DModel_WriteText(model).c_str()));
+    D3DModel_Reset();
+    Put("model", "long_count.txt", text("100\n99999\n10 0 0 0 1 1 1 1 1\n"));
+    Put("model", "short_lines.txt", text("100\n2\n11 0 0 0 10 10 20 1 1 1 24\n2 1 2"));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -741,5 +756,6 @@ int main(int argc, char** argv)
     HighscoreSeeds();
     RecordingSeeds();
     JsonSeeds();
+    ModelSeeds();
     return s_Ok ? 0 : 1;
 }
