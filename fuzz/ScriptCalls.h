@@ -235,8 +235,10 @@ inline uint32_t NameHash(const std::string& name)
 inline int32_t EntryOf(const std::string& name)
 {
     if (g_FunctionCount <= 0) return -1;
-    for (int32_t i = 0; i < g_FunctionCount; ++i)
-        if (name == g_FunctionTable[i].name) return i;
+    int32_t id = -1;
+    if (name.find('\0') == std::string::npos && Code_Function_Find(name.c_str(), &id) && id >= 0 &&
+        id < g_FunctionCount)
+        return id;
     return int32_t(NameHash(name) % uint32_t(g_FunctionCount));
 }
 
