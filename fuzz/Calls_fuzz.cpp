@@ -5,12 +5,17 @@
 #include "FuzzTarget.h"
 #include "ScriptCalls.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 namespace
 {
 constexpr int32_t kMaxCalls = 48;
+// Calls that are each bounded can still add up (two dozen contact moves of
+// 100,000 steps among two dozen instances take half a minute here), so an
+// input makes no new call after this long: a timeout then names one slow call.
+constexpr auto kCallTime = std::chrono::seconds(1);
 constexpr size_t kKeptResults = 8;
 
 struct Input
@@ -94,7 +99,8 @@ VL_FUZZ_TARGET(calls)
     g_pConsole = &Quiet();
     Input in{data, data ? size : 0};
     std::vector<ScriptValue> kept;
-    for (int32_t call = 0; call < kMaxCalls; ++call)
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t call = 0; call < kMaxCalls && std::chrono::steady_clock::now() - start < kCallTime; ++call)
     {
         uint8_t nameLength = 0, argc = 0;
         std::string name;
