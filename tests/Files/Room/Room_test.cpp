@@ -606,6 +606,8 @@ struct Node
     float depth;
     Node* next = nullptr;
     Node* previous = nullptr;
+    TInstanceList<Node>* room_list = nullptr;
+    float room_list_depth = 0;
 };
 
 std::vector<Node*> Walk(const TInstanceList<Node>& l)
