@@ -91,6 +91,20 @@ std::string ScriptCode(int32_t i)
            "low:\npush.v local.a\npush.e 1\nsub.i.v\nret.v\n";
 }
 
+// Objects obj_0 .. obj_n-1, each with the create event made for it.
+template <typename Create> std::vector<std::optional<vl_test::ObjectDesc>> Objects(int32_t n, Create create)
+{
+    std::vector<std::optional<vl_test::ObjectDesc>> objects;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        vl_test::ObjectDesc d;
+        d.name = "obj_" + std::to_string(i);
+        d.events.push_back(create(i));
+        objects.push_back(d);
+    }
+    return objects;
+}
+
 // Code entries 0..n-1 are the create events, n..2n-1 the scripts.
 bool PrecompiledGame(int32_t n, std::vector<uint8_t>* out)
 {
@@ -104,15 +118,7 @@ bool PrecompiledGame(int32_t n, std::vector<uint8_t>* out)
     }
     GameFileBuilder b;
     b.Header({});
-    std::vector<std::optional<vl_test::ObjectDesc>> objects;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        vl_test::ObjectDesc d;
-        d.name = "obj_" + std::to_string(i);
-        d.events.push_back({0, 0, i, ""});
-        objects.push_back(d);
-    }
-    b.Objects(objects);
+    b.Objects(Objects(n, [](int32_t i) { return vl_test::ObjectEventDesc{0, 0, i, ""}; }));
     p.AddTo(b);
     *out = b.Build();
     return true;
@@ -122,15 +128,7 @@ std::vector<uint8_t> Game(int32_t n)
 {
     GameFileBuilder b;
     b.Header({});
-    std::vector<std::optional<vl_test::ObjectDesc>> objects;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        vl_test::ObjectDesc d;
-        d.name = "obj_" + std::to_string(i);
-        d.events.push_back({0, 0, 0, CreateEvent(i, n)});
-        objects.push_back(d);
-    }
-    b.Objects(objects);
+    b.Objects(Objects(n, [n](int32_t i) { return vl_test::ObjectEventDesc{0, 0, 0, CreateEvent(i, n)}; }));
     b.Chunk("SCPT",
             [n](ChunkWriter& w)
             {

@@ -157,6 +157,32 @@ TEST(RoomInstanceList, MixedOperationsMatchTheWalkFromTheFront)
     }
 }
 
+TEST(RoomInstanceList, InsertsByDepthAfterEqualDepthsAndUnlinksAnywhere)
+{
+    Item a{0}, b{-10}, c{0}, d{5}, e{-20};
+    TInstanceList<Item> l;
+    l.InsertByDepth(&a);
+    l.InsertByDepth(&b);
+    l.InsertByDepth(&c);
+    EXPECT_EQ(Links(l), (std::vector<Item*>{&b, &a, &c}));
+    l.InsertByDepth(&d);
+    l.InsertByDepth(&e);
+    EXPECT_EQ(Links(l), (std::vector<Item*>{&e, &b, &a, &c, &d}));
+    l.Unlink(&e);
+    l.Unlink(&a);
+    l.Unlink(&d);
+    EXPECT_EQ(Links(l), (std::vector<Item*>{&b, &c}));
+    EXPECT_FALSE(l.Contains(&a));
+    l.Append(&a);
+    EXPECT_EQ(Links(l), (std::vector<Item*>{&b, &c, &a}));
+    l.Unlink(&b);
+    l.Unlink(&c);
+    l.Unlink(&a);
+    EXPECT_EQ(l.first, nullptr);
+    EXPECT_EQ(l.last, nullptr);
+    EXPECT_EQ(l.count, 0);
+}
+
 TEST(RoomInstanceList, ContainsOnlyWhatItLinksAndForgetsEverything)
 {
     Item a{1}, b{2}, c{0};
