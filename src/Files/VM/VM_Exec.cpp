@@ -121,10 +121,17 @@ inline ScriptValue* Element(VariableNode* n, int32_t index)
     return &n->rows[row].elements[column];
 }
 
+// A string goes into the element at a flattened index that exists: its row
+// (if any: index 0 is the scalar) must free it when released.
+inline void MarkText(VariableNode* n, int32_t index)
+{
+    if (index != 0) n->rows[uint32_t(index) / kArrayRowSize].texts = 1;
+}
+
 // The element a store at a flattened index writes, where the array has room
 // for it already: an element that exists, or one past its row's count inside
-// the row's block (which the row then counts; the elements between are zero
-// already). Null when the array must grow.
+// the row's block (which the row then counts, the elements between real 0).
+// Null when the array must grow.
 inline ScriptValue* ElementToStore(VariableNode* n, int32_t index)
 {
     if (index == 0) return &n->value;
@@ -134,7 +141,7 @@ inline ScriptValue* ElementToStore(VariableNode* n, int32_t index)
     if (column >= uint32_t(r->count))
     {
         if (column >= uint32_t(r->capacity)) return nullptr;
-        r->count = int32_t(column) + 1;
+        Variable_CountElements(r, int32_t(column));
     }
     return &r->elements[column];
 }
@@ -541,6 +548,7 @@ h_popv_local_index:
     }
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+    if (v->kind == VALUE_STRING && type == VT_VARIANT) MarkText(n, Slot_I(sp));
     if (type == VT_VARIANT)
         *e = *v; // taken over, not copied
     else
@@ -1056,6 +1064,7 @@ elem_write:
     if (e != nullptr)
     {
         if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        if (sp->kind == VALUE_STRING) MarkText(na, elemIndex);
         *e = *sp; // taken over, not copied
     }
     else
@@ -1187,6 +1196,7 @@ h_popv_stack_index:
     else
     {
         if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        if (v->kind == VALUE_STRING && type == VT_VARIANT) MarkText(n, index);
         if (type == VT_VARIANT)
             *e = *v; // taken over, not copied
         else

@@ -91,7 +91,7 @@ void Elements_FreeKept()
 }
 
 // Element blocks are plain heap blocks: a growing row is resized in place
-// where the allocator can, and its zero tail is written once.
+// where the allocator can, and nothing is written past what the row counts.
 ScriptValue* Elements_Alloc(size_t count)
 {
     auto* p = static_cast<ScriptValue*>(std::calloc(count, sizeof(ScriptValue)));
@@ -99,7 +99,8 @@ ScriptValue* Elements_Alloc(size_t count)
     return p;
 }
 
-ScriptValue* Elements_Grow(ScriptValue* p, int32_t from, int32_t to)
+// The block p of capacity from, count elements in use, grown to capacity to.
+ScriptValue* Elements_Grow(ScriptValue* p, int32_t count, int32_t from, int32_t to)
 {
     int32_t c = BlockClass(to);
     ScriptValue* grown;
@@ -108,7 +109,7 @@ ScriptValue* Elements_Grow(ScriptValue* p, int32_t from, int32_t to)
         grown = s_Variable.blocks[c];
         std::memcpy(&s_Variable.blocks[c], static_cast<void*>(grown), sizeof(ScriptValue*));
         s_Variable.blockBytes -= sizeof(ScriptValue) * size_t(to);
-        if (from > 0) std::memcpy(static_cast<void*>(grown), p, sizeof(ScriptValue) * size_t(from));
+        if (count > 0) std::memcpy(static_cast<void*>(grown), p, sizeof(ScriptValue) * size_t(count));
         Elements_Free(p, from);
     }
     else
@@ -116,8 +117,7 @@ ScriptValue* Elements_Grow(ScriptValue* p, int32_t from, int32_t to)
         grown = static_cast<ScriptValue*>(std::realloc(p, sizeof(ScriptValue) * size_t(to)));
         if (grown == nullptr) std::abort();
     }
-    std::memset(static_cast<void*>(grown + from), 0, sizeof(ScriptValue) * size_t(to - from));
-    return grown;
+    return grown; // the elements past the old ones are set as the row counts them
 }
 
 VariableNode* Node_Take()
@@ -137,8 +137,9 @@ void Node_Release(VariableNode* n)
     for (int32_t r = 0; r < n->rowCount; ++r)
     {
         VariableRow& row = n->rows[r];
-        for (int32_t e = 0; e < row.count; ++e)
-            if (row.elements[e].string != nullptr) ScriptValue_FreeString(&row.elements[e]);
+        if (row.texts) // a row of numbers has no string to free
+            for (int32_t e = 0; e < row.count; ++e)
+                if (row.elements[e].string != nullptr) ScriptValue_FreeString(&row.elements[e]);
         Elements_Free(row.elements, row.capacity);
     }
     VL_FREE(n->rows);
@@ -178,6 +179,7 @@ void CopyRows(VariableNode* dest, const VariableNode* source)
         const VariableRow& from = source->rows[r];
         VariableRow& to = dest->rows[r];
         to.count = to.capacity = from.count;
+        to.texts = from.texts;
         to.elements = nullptr;
         if (from.count == 0) continue;
         to.elements = Elements_Alloc(size_t(from.count));
@@ -204,6 +206,7 @@ void PrintValue(tagIConsole* console, const ScriptValue& v)
 bool ReadElements(CStream* s, VariableRow* row, int64_t count)
 {
     row->count = row->capacity = 0;
+    row->texts = 1;
     row->elements = nullptr;
     if (count < 0 || count > s->Remaining() / 16) return false;
     if (count == 0) return true;
@@ -351,11 +354,12 @@ bool CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value)
         if (column >= r.capacity)
         {
             int32_t capacity = GrownCapacity(column, r.capacity);
-            r.elements = Elements_Grow(r.elements, r.capacity, capacity);
+            r.elements = Elements_Grow(r.elements, r.count, r.capacity, capacity);
             r.capacity = capacity;
         }
-        r.count = column + 1;
+        Variable_CountElements(&r, column);
     }
+    if (value->kind == VALUE_STRING) r.texts = 1;
     Store(&r.elements[column], value);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Value.h"
 #include "Files/Run/Instance.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstdio>
 #include <functional>
@@ -977,6 +978,35 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         VM_ClearBreakpoints();
         EXPECT_EQ(fast, c.expected) << c.source;
         EXPECT_EQ(general, c.expected) << c.source;
+    }
+}
+
+// Texts stored into the elements of a local array, by every store the machine
+// has, are freed with the array when its locals go.
+TEST_F(VMTest, TextsInLocalArraysAreFreedWithThem)
+{
+    // Numbers first, so that each row exists and has room before the text comes.
+    const std::string numbers =
+        "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 5\nslt.i.v\nbf done\n"
+        "push.v local.i\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n"
+        "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:\n"
+        "push.e 3\npop.v.i local.k\npush.s \"t\"\npop.v.s local.t\n";
+    const char* stores[] = {
+        "push.v local.t\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v stack.a[]", // fused
+        "push.s \"u\"\nconv.s.v\npush.e -7\npush.e 2\npop.v.v stack.a[]",         // the instance on the stack
+        "push.s \"v\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]",    // the index on the stack
+        "push.s \"w\"\nconv.s.v\npush.e 7\nconv.i.v\npop.v.v local.a[]",          // a new element
+    };
+    for (const char* store : stores)
+    {
+        int32_t blocks = 0;
+        for (int round = 0; round < 2; ++round) // the first names the variables
+        {
+            blocks = MemoryManager::g_LiveBlocks;
+            Run(numbers + store);
+            Run("push.e 0\npop.v.i local.z"); // takes the same locals, clearing them
+        }
+        EXPECT_EQ(MemoryManager::g_LiveBlocks, blocks) << store;
     }
 }
 
