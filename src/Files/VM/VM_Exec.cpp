@@ -424,11 +424,13 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     ScriptValue* sp = c->sp;
     int32_t spec = c->spec;
     const VMInstr* ins = c->ins;
-    const VMInstr* pc = ins + c->ip; // the next instruction
-    const VMInstr* in = pc;          // the instruction running
-    int32_t elemIndex = 0;           // the fused element forms: the flattened index
-    const VMInstr* elemAccess = pc;  // ... the instruction that reads or stores the element
-    bool elemStore = false;          // ... and whether it stores
+    const VMInstr* pc = ins + c->ip;  // the next instruction
+    const VMInstr* in = pc;           // the instruction running
+    int32_t elemIndex = 0;            // the fused element forms: the flattened index
+    const VMInstr* elemAccess = pc;   // ... the instruction that reads or stores the element
+    bool elemStore = false;           // ... and whether it stores
+    double builtinValue = 0;          // the fused built-in stores: the number
+    const VMInstr* builtinStore = pc; // ... and the pop that stores it
     ScriptValue* base = c->base;
     ScriptValue* begin = c->begin;
     CVariableList* locals = c->locals;
@@ -668,26 +670,28 @@ h_builtin_opk:
         VM_ROOM();
         VM_NEXT();
     }
-    ScriptValue value{VALUE_REAL, nullptr, ArithOp(in->cmp, sp->real, in->kd)};
+    builtinValue = ArithOp(in->cmp, sp->real, in->kd);
     ++sp;
     spec -= 16;
-    const VMInstr* store = in + 3;
-    pc = store + 1;
-    VM_SYNC();
-    StoreBuiltin(c, store->imm == DESIGNATOR_OTHER ? c->other : selfNow, store->id, &value);
-    VM_RELOAD();
-    VM_NEXT();
+    builtinStore = in + 3;
+    goto builtin_store;
 }
 h_set_builtin:
 {
     // A real variable into a built-in one; anything else runs as written.
     VariableNode* n = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
     if (n == nullptr || n->value.kind != VALUE_REAL || spec > kSpecLimit - 16) goto* kHandlers[in->hBase];
-    ScriptValue value{VALUE_REAL, nullptr, n->value.real};
-    const VMInstr* store = in + 1;
-    pc = store + 1;
+    builtinValue = n->value.real;
+    builtinStore = in + 1;
+    goto builtin_store;
+}
+builtin_store:
+{
+    // The number of the fused built-in forms into the variable of their pop.
+    ScriptValue value{VALUE_REAL, nullptr, builtinValue};
+    pc = builtinStore + 1;
     VM_SYNC();
-    StoreBuiltin(c, store->imm == DESIGNATOR_OTHER ? c->other : selfNow, store->id, &value);
+    StoreBuiltin(c, builtinStore->imm == DESIGNATOR_OTHER ? c->other : selfNow, builtinStore->id, &value);
     VM_RELOAD();
     VM_NEXT();
 }
