@@ -148,7 +148,7 @@ public:
 
     int32_t Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override
     {
-        if (!BindTarget((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) != 0)) return ERR_INVALIDCALL;
+        if (!BindTarget((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) != 0, false)) return ERR_INVALIDCALL;
         GLbitfield mask = 0;
         if (flags & CLEAR_TARGET)
         {
@@ -193,7 +193,7 @@ public:
     int32_t DrawPrimitiveUP(uint32_t type, uint32_t count, const void* data, uint32_t stride) override
     {
         if (!data || count == 0 || stride == 0) return ERR_INVALIDCALL;
-        if (!BindTarget(DrawNeedsDepth())) return ERR_INVALIDCALL;
+        if (!BindTarget(DrawNeedsDepth(), true)) return ERR_INVALIDCALL;
         uint32_t n = VertexCount(type, count);
         ApplyState();
         ApplyUniforms();
@@ -233,7 +233,7 @@ public:
     {
         uint64_t first = 0;
         uint32_t n = 0;
-        if (!StreamRange(type, start, count, &first, &n) || !BindTarget(DrawNeedsDepth()))
+        if (!StreamRange(type, start, count, &first, &n) || !BindTarget(DrawNeedsDepth(), true))
             return ERR_INVALIDCALL;
         ApplyState();
         ApplyUniforms();
@@ -469,16 +469,20 @@ private:
     // Makes the current render target the draw framebuffer, with the depth
     // surface attached only when `depth` asks for it: the rasteriser keeps to
     // its quicker paths while nothing reads or writes depth, and a draw with
-    // the depth test off touches no depth either way.
-    bool BindTarget(bool depth)
+    // the depth test off touches no depth either way. Once a draw has used
+    // depth (`keep`), it stays attached while the target does, so drawing
+    // that mixes depth-tested and untested calls does not swap it each time.
+    bool BindTarget(bool depth, bool keep)
     {
         ctx.MakeCurrent();
         auto* t = static_cast<GlSurface*>(m_Target);
         auto* z = static_cast<GlSurface*>(m_Depth);
         if (!t) return false;
+        if (t != m_BoundTarget) m_DepthKept = false;
+        if (depth && keep) m_DepthKept = true;
         // A depth surface of another sample count or a smaller size cannot go with the target.
         m_DepthUsable = z && z->samples == t->samples && z->width >= t->width && z->height >= t->height;
-        GlSurface* want = depth && m_DepthUsable ? z : nullptr;
+        GlSurface* want = (depth || m_DepthKept) && m_DepthUsable ? z : nullptr;
         if (t == m_BoundTarget && want == m_BoundDepth)
         {
             glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
@@ -696,6 +700,7 @@ private:
     uint32_t m_SampleSupport = 0;
     int m_SwapInterval = -1; // last interval set on the window
     bool m_StateDirty = true, m_SamplerDirty = true, m_DepthUsable = false;
+    bool m_DepthKept = false; // a draw into the bound target has used depth
     GlSurface* m_BoundTarget = nullptr;
     GlSurface* m_BoundDepth = nullptr;
 };
