@@ -3,15 +3,29 @@
 // then motion with friction and gravity, then the collision test of each
 // instance against its neighbour's box. The time per iteration is the time
 // of one frame; items per second give the cost per instance.
+//
+// Room start: a room of many placed instances of sixteen objects whose depths
+// interleave, started from its definition (instances made and entered by
+// depth, creation run) and ended again; the time is that of the start.
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_World.h"
+#include "Files/Trundor/Trundor.h"
+#include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/Trundor/Trundor_Pending.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "support/GameFileBuilder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -70,5 +84,63 @@ void BM_StepFrame(benchmark::State& state)
     World_Reset();
     Object_FreeEventLists();
 }
+std::vector<uint8_t> RoomGame(int32_t count)
+{
+    vl_test::GameFileBuilder b;
+    b.Header({.roomOrder = {0}});
+    b.Options({});
+    std::vector<std::optional<vl_test::ObjectDesc>> objects;
+    for (int32_t o = 0; o < 16; ++o)
+    {
+        vl_test::ObjectDesc d;
+        d.name = "obj_" + std::to_string(o);
+        d.depth = (o * 7) % 16 - 8;
+        objects.push_back(d);
+    }
+    b.Objects(objects);
+    vl_test::RoomDesc r;
+    r.name = "rm_many";
+    for (int32_t i = 0; i < count; ++i)
+    {
+        vl_test::RoomInstanceDesc d;
+        d.x = i % 640;
+        d.y = (i / 640) % 480;
+        d.object = (i * 5) % 16;
+        d.id = 100001 + i;
+        r.instances.push_back(d);
+    }
+    b.Rooms({r});
+    return b.Build();
+}
+
+void BM_RoomStart(benchmark::State& state)
+{
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> bytes = RoomGame(count);
+    ByteReader file(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Variable_Init();
+    if (!ReadHeaderChunks(file) || !ProcessChunks(file) || !Object_Prepare())
+    {
+        state.SkipWithError("the game did not load");
+        return;
+    }
+    Run_AutomaticDraw = 0;
+    for (auto _ : state)
+    {
+        Room_Start(0, false);
+        state.PauseTiming();
+        if (CurrentRoom == nullptr || CurrentRoom->active.count != count)
+            state.SkipWithError("room not started");
+        Room_End(false);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    Run_FreeKeptInstances();
+    Room_Free();
+    Object_Free();
+    Trundor_Reset();
+}
+BENCHMARK(BM_RoomStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StepFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace

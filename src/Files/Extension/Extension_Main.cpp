@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Run/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/Support_File.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -29,6 +31,11 @@ struct ExtensionState
     int32_t highestId = -1;                   // of the prepared packages; -1
     std::vector<int32_t> definitions;         // external definition index by id, -1 none; empty
     std::vector<uint8_t> scripted;            // the function at the id has script code; empty
+    // Look-ups by name and id, made on the first look-up after the packages change.
+    bool indexed = false;                         // the three below match the packages; false
+    std::vector<const CExtensionFunction*> order; // every function in walk order; empty
+    CNameIndex names;                             // names of order's functions with an id; empty
+    std::unordered_map<int32_t, const CExtensionFunction*> ids; // the first function of each id; empty
 };
 ExtensionState s_Extension;
 
@@ -145,15 +152,37 @@ template <typename Visit> void ForEachFunction(Visit visit)
     }
 }
 
+// The packages changed: the look-ups are made again when next asked.
+void Unindex()
+{
+    s_Extension.indexed = false;
+    s_Extension.order.clear();
+    s_Extension.names.Clear();
+    s_Extension.ids.clear();
+}
+
+// So that resolving every function name of a large game costs the same at any
+// count of extension functions.
+void Index()
+{
+    if (s_Extension.indexed) return;
+    Unindex();
+    ForEachFunction(
+        [](CExtensionPackage*, CExtensionFile*, CExtensionFunction* f)
+        {
+            const int32_t k = static_cast<int32_t>(s_Extension.order.size());
+            s_Extension.order.push_back(f);
+            if (f->id >= 0 && f->name) s_Extension.names.Add(f->name, k);
+            s_Extension.ids.try_emplace(f->id, f);
+        });
+    s_Extension.indexed = true;
+}
+
 const CExtensionFunction* FirstWithId(int32_t id)
 {
-    const CExtensionFunction* found = nullptr;
-    ForEachFunction(
-        [&](CExtensionPackage*, CExtensionFile*, CExtensionFunction* f)
-        {
-            if (!found && f->id == id) found = f;
-        });
-    return found;
+    Index();
+    auto at = s_Extension.ids.find(id);
+    return at != s_Extension.ids.end() ? at->second : nullptr;
 }
 
 bool InTables(int32_t id)
@@ -229,6 +258,7 @@ bool Extension_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     ChunkTable t;
     if (!Chunk_RelocateTable(file, offset, length, &t)) return false;
+    Unindex();
     s_Extension.packages.Clear();
     const int32_t n = static_cast<int32_t>(t.count);
     s_Extension.packages.SetLength(n);
@@ -250,6 +280,7 @@ bool Extension_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 
 bool Extension_Prepare()
 {
+    Unindex();
     for (int32_t i = 0; i < s_Extension.packages.length; ++i)
     {
         CExtensionPackage* p = s_Extension.packages.items[i];
@@ -301,11 +332,15 @@ bool Extension_FindByName(const char* name, int32_t* id)
 {
     *id = -1;
     if (!name) return false;
-    ForEachFunction(
-        [&](CExtensionPackage*, CExtensionFile*, CExtensionFunction* f)
-        {
-            if (*id < 0 && f->id >= 0 && f->name && std::strcmp(f->name, name) == 0) *id = f->id;
-        });
+    Index();
+    const int32_t k =
+        s_Extension.names.Lowest(name,
+                                 [name](int32_t i)
+                                 {
+                                     const CExtensionFunction* f = s_Extension.order[size_t(i)];
+                                     return f->id >= 0 && f->name && std::strcmp(f->name, name) == 0;
+                                 });
+    if (k >= 0) *id = s_Extension.order[static_cast<size_t>(k)]->id;
     return *id >= 0;
 }
 
@@ -354,6 +389,7 @@ CExtensionPackage* Extension_Package(int32_t i)
 
 void Extension_Reset()
 {
+    Unindex();
     s_Extension.packages.Clear();
     s_Extension.highestId = -1;
     s_Extension.definitions.clear();

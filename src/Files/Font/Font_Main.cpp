@@ -2,6 +2,7 @@
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Local.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 
 #include <cstring>
 #include <memory>
@@ -16,10 +17,18 @@ struct FontSlot
     std::string name;
 };
 std::vector<FontSlot> s_Fonts;
+CNameIndex s_FontIndex;            // the slots' names to their indexes, every name change through SetName
 std::vector<uint16_t> s_CharTable; // the FONT chunk's 256 character codes; empty without one
 
 constexpr uint32_t kCharTableBytes = 512;
 
+void SetName(int32_t index, std::string name)
+{
+    FontSlot& slot = s_Fonts[static_cast<size_t>(index)];
+    s_FontIndex.Remove(slot.name.c_str(), index);
+    slot.name = std::move(name);
+    s_FontIndex.Add(slot.name.c_str(), index);
+}
 } // namespace
 
 bool Font_InRange(int32_t index)
@@ -31,6 +40,7 @@ int32_t Font_Append(CFontVL* font)
 {
     int32_t index = static_cast<int32_t>(s_Fonts.size());
     s_Fonts.push_back(FontSlot{std::unique_ptr<CFontVL>(font), "__newfont" + std::to_string(index)});
+    s_FontIndex.Add(s_Fonts.back().name.c_str(), index);
     return index;
 }
 
@@ -40,7 +50,7 @@ bool Font_Put(int32_t index, CFontVL* font)
     if (!Font_InRange(index)) return false;
     FontSlot& slot = s_Fonts[static_cast<size_t>(index)];
     // A deleted index brought back gets a name again.
-    if (!slot.font) slot.name = "__newfont" + std::to_string(index);
+    if (!slot.font) SetName(index, "__newfont" + std::to_string(index));
     slot.font = std::move(owned);
     return true;
 }
@@ -48,6 +58,7 @@ bool Font_Put(int32_t index, CFontVL* font)
 void Font_DeleteAll()
 {
     s_Fonts.clear();
+    s_FontIndex.Clear();
     s_CharTable.clear();
 }
 
@@ -74,7 +85,7 @@ bool Font_Load(const ByteReader& file, uint32_t offset, uint32_t length)
             Font_DeleteAll();
             return false;
         }
-        s_Fonts[i].name = name;
+        SetName(static_cast<int32_t>(i), name);
         s_Fonts[i].font = std::move(font);
     }
     return true;
@@ -88,10 +99,12 @@ void Font_InitTextures()
 
 int32_t Font_Find(const char* name)
 {
-    if (!name) return -1;
-    for (size_t i = 0; i < s_Fonts.size(); ++i)
-        if (s_Fonts[i].font && s_Fonts[i].name == name) return static_cast<int32_t>(i);
-    return -1;
+    return s_FontIndex.Lowest(name,
+                              [name](int32_t i)
+                              {
+                                  const FontSlot& s = s_Fonts[static_cast<size_t>(i)];
+                                  return Font_Exists(i) && s.name == name;
+                              });
 }
 
 int32_t Font_Count()
@@ -137,7 +150,7 @@ bool Font_Delete(int32_t index)
 {
     if (!Font_Exists(index)) return false;
     s_Fonts[static_cast<size_t>(index)].font.reset();
-    s_Fonts[static_cast<size_t>(index)].name.clear();
+    SetName(index, std::string());
     return true;
 }
 

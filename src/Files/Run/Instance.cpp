@@ -161,6 +161,15 @@ CInstance::~CInstance()
     delete variables;
 }
 
+void CInstance::SetDepthInPlace(float value)
+{
+    if (room_list != nullptr)
+        room_list->DepthChangedInPlace(this, value);
+    else if (in_room)
+        World_DepthChangedInPlace(this, value);
+    depth = value;
+}
+
 void CInstance::LeaveObjectLists()
 {
     if (in_object_lists && object != nullptr) object->RemoveInstance(this);
@@ -179,7 +188,7 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool enterLists)
         in_object_lists = true;
     }
     mask_index = object->mask_index;
-    depth = static_cast<float>(object->depth);
+    SetDepthInPlace(static_cast<float>(object->depth));
     solid = (object->flags & 1) != 0;
     visible = (object->flags & 2) != 0;
     persistent = (object->flags & 4) != 0;
@@ -200,7 +209,7 @@ void CInstance::Assign(const CInstance* s, bool enterLists)
     image_alpha = s->image_alpha;
     image_blend = s->image_blend;
     mask_index = s->mask_index;
-    depth = s->depth;
+    SetDepthInPlace(s->depth);
     precise = s->precise;
     x = s->x;
     y = s->y;
@@ -782,7 +791,7 @@ void CInstance::LoadFromStream(CStream* s)
         *v = real();
     image_blend = s->ReadInteger();
     mask_index = s->ReadInteger();
-    depth = real();
+    SetDepthInPlace(real());
     precise = s->ReadBoolean();
     for (float* v : {&x, &y, &xstart, &ystart, &xprevious, &yprevious, &direction, &speed, &friction,
                      &gravity_direction, &gravity, &hspeed, &vspeed})

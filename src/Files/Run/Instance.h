@@ -11,6 +11,7 @@ class CPhysicsObject;
 class CCode;
 class CStream;
 class CRoom;
+template <typename T> struct TInstanceList;
 
 class CInstance
 {
@@ -67,9 +68,11 @@ public:
     CCode* creation_code = nullptr;          // room definition's code, not owned; null
     CInstance* next = nullptr;               // links of the room list that holds it; null
     CInstance* previous = nullptr;
-    float depth = 0;              // larger is further back; object's depth
-    bool in_room = false;         // held (and owned) by a room list; false
-    bool in_object_lists = false; // entered in its object's lists; false
+    float depth = 0;                               // larger is further back; object's depth
+    bool in_room = false;                          // held (and owned) by a room list; false
+    TInstanceList<CInstance>* room_list = nullptr; // the room list that links it; null
+    float room_list_depth = 0;                     // the depth that list filed it under; 0
+    bool in_object_lists = false;                  // entered in its object's lists; false
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool enterLists);
     virtual ~CInstance();
@@ -77,6 +80,8 @@ public:
     CInstance& operator=(const CInstance&) = delete;
 
     void SetObjectIndex(int32_t objectIndex, bool enterLists);
+    // A new depth that leaves the instance where it stands in its list.
+    void SetDepthInPlace(float value);
     void LeaveObjectLists();
     void Assign(const CInstance* source, bool enterLists);
 

@@ -23,6 +23,7 @@ struct RunState
     cARRAY_CLASS_NO_DELETE<CInstance> kept; // persistent instances going to the next room (owned); empty
     int32_t keptCount = 0;                  // kept slots in use; 0
     std::vector<CInstance*> active;         // the minimal room's active list, ascending depth; empty
+    bool activeInOrder = true;              // no depth changed in place has put active out of order; true
     bool roomCurrent = false;               // the minimal room stands for the running room; false
     uint64_t dispatchCounter = 0;           // number of the next event dispatch, stamped on new instances; 0
 };

@@ -21,6 +21,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 CRoom* CurrentRoom = nullptr;
@@ -68,24 +69,62 @@ CInstance* FindActive(CRoom* room, int32_t id)
     return nullptr;
 }
 
+// The room's active instances by id, so that many kept instances find theirs
+// without a walk each; empty when an id repeats, and then the walk decides.
+std::unordered_map<int32_t, CInstance*> ActiveById(CRoom* room)
+{
+    std::unordered_map<int32_t, CInstance*> byId;
+    byId.reserve(static_cast<size_t>(room->active.count));
+    for (CInstance* i = room->active.first; i; i = i->next)
+        if (!byId.emplace(i->id, i).second) return {};
+    return byId;
+}
+
 // The kept instances join the room that starts: an instance of the room with
 // the same id takes the kept one's state; otherwise a new one is made for it.
 void TakeOverKept(CRoom* room)
 {
+    std::unordered_map<int32_t, CInstance*> byId;
+    bool indexed = false;
+    if (s_Run.keptCount > 0 && room->active.count > 0)
+    {
+        byId = ActiveById(room);
+        indexed = !byId.empty();
+    }
     for (int32_t k = 0; k < s_Run.keptCount; ++k)
     {
         CInstance* kept = s_Run.kept.items[k];
-        CInstance* i = FindActive(room, kept->id);
-        if (i)
+        CInstance* i = nullptr;
+        if (indexed)
+        {
+            auto at = byId.find(kept->id);
+            i = at != byId.end() ? at->second : nullptr;
+        }
+        else
+            i = FindActive(room, kept->id);
+        if (i && !kept->deactivated && room->active.Contains(i))
+        {
+            // Out of the list while its state is replaced, then in by its own
+            // depth: where the change of depth would put it, without the list
+            // ever standing out of order.
+            room->active.Unlink(i);
             i->Assign(kept, true);
+            room->active.InsertByDepth(i);
+        }
         else
         {
-            i = room->CreateInstance(kept->x, kept->y, kept->object_index);
-            LeaveIdTable(i);
-            i->Assign(kept, true);
-            Instance_Add(i);
+            if (i)
+                i->Assign(kept, true);
+            else
+            {
+                i = room->CreateInstance(kept->x, kept->y, kept->object_index);
+                LeaveIdTable(i);
+                i->Assign(kept, true);
+                Instance_Add(i);
+                if (indexed) byId.emplace(i->id, i);
+            }
+            room->ChangeDepth(i, i->depth); // its own depth came with the state
         }
-        room->ChangeDepth(i, i->depth); // its own depth came with the state
         i->carried_over = true;
         delete kept;
         s_Run.kept.items[k] = nullptr;

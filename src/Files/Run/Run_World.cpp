@@ -9,6 +9,7 @@
 #include "Platform/Hash.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +18,26 @@ int32_t Tile_LastId = 0;
 
 namespace
 {
+
+bool InDepthOrder(const std::vector<CInstance*>& list)
+{
+    for (size_t k = 0; k < list.size(); ++k)
+        if (std::isnan(list[k]->depth) || (k > 0 && list[k - 1]->depth > list[k]->depth)) return false;
+    return true;
+}
+
+// Before the first instance whose depth is greater: found by halving while
+// the list is known to be in order, else by the walk from the front.
+std::vector<CInstance*>::iterator DepthPlace(std::vector<CInstance*>& list, float depth)
+{
+    if (s_Run.activeInOrder && !std::isnan(depth))
+    {
+        if (list.empty() || !(list.back()->depth > depth)) return list.end();
+        return std::upper_bound(list.begin(), list.end(), depth,
+                                [](float d, const CInstance* o) { return d < o->depth; });
+    }
+    return std::find_if(list.begin(), list.end(), [&](const CInstance* o) { return o->depth > depth; });
+}
 
 void RoomUnlink(CInstance* instance)
 {
@@ -173,6 +194,7 @@ void World_Reset()
     s_Run.ids.Clear();
     for (CInstance* i : s_Run.active) i->in_room = false;
     s_Run.active.clear();
+    s_Run.activeInOrder = true;
     s_Run.roomCurrent = false;
     Object_Free();
 }
@@ -185,6 +207,8 @@ void World_SetRoom(bool current)
 void World_AddActive(CInstance* instance)
 {
     s_Run.roomCurrent = true;
+    if (!s_Run.active.empty() && s_Run.active.back()->depth > instance->depth) s_Run.activeInOrder = false;
+    if (std::isnan(instance->depth)) s_Run.activeInOrder = false;
     s_Run.active.push_back(instance);
     Instance_Add(instance);
 }
@@ -203,9 +227,8 @@ void World_DefineObject(int32_t objectIndex)
 CInstance* World_CreateInstance(float x, float y, int32_t objectIndex)
 {
     auto* i = new CInstance(x, y, Instance_NextId(), objectIndex, true);
-    auto at = std::find_if(s_Run.active.begin(), s_Run.active.end(),
-                           [&](const CInstance* o) { return o->depth > i->depth; });
-    s_Run.active.insert(at, i);
+    s_Run.active.insert(DepthPlace(s_Run.active, i->depth), i);
+    if (!s_Run.activeInOrder || std::isnan(i->depth)) s_Run.activeInOrder = InDepthOrder(s_Run.active);
     i->in_room = true;
     s_Run.roomCurrent = true;
     Instance_Add(i);
@@ -220,6 +243,11 @@ void World_RemoveDestroyed()
     for (CInstance* i : gone) delete i; // leaves the list by itself
 }
 
+void World_DepthChangedInPlace(const CInstance* instance, float depth)
+{
+    if (!(instance->depth == depth)) s_Run.activeInOrder = false;
+}
+
 void World_Forget(CInstance* instance)
 {
     RoomUnlink(instance);
@@ -229,6 +257,7 @@ void World_Clear()
 {
     std::vector<CInstance*> all;
     all.swap(s_Run.active);
+    s_Run.activeInOrder = true;
     for (CInstance* i : all)
         if (i->in_room) delete i;
 }

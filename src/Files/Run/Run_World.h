@@ -74,3 +74,5 @@ void World_RemoveDestroyed();
 void World_Clear();
 // Takes an instance being deleted out of the room's list.
 void World_Forget(CInstance* instance);
+// An instance of the minimal room is about to take this depth where it stands.
+void World_DepthChangedInPlace(const CInstance* instance, float depth);

@@ -5,6 +5,7 @@
 #include "Files/Base/Base.h"
 #include "Files/Base/Console.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/GameFile/GameFile_NameIndex.h"
 #include "Files/Sound/Sound_Local.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_Stream.h"
@@ -38,6 +39,23 @@ bool IsMusicName(const char* name)
 HardwareSound* SlotSound(int32_t slot)
 {
     return slot >= 0 && slot < g_SoundSlots.length ? g_SoundSlots[slot].hardware : nullptr;
+}
+
+CNameIndex s_SoundIndex; // the names of g_SoundNames to their indexes, every change through SetName
+
+// Gives slot i (in range of the names) a copy of name, or none for null.
+void SetName(int32_t i, const char* name)
+{
+    if (const char* old = g_SoundNames.Get(i)) s_SoundIndex.Remove(old, i);
+    g_SoundNames.FreeSlot(i);
+    g_SoundNames.Set(i, name ? VL_STRDUP(name) : nullptr);
+    s_SoundIndex.Add(name, i);
+}
+
+void ClearNames()
+{
+    g_SoundNames.Clear();
+    s_SoundIndex.Clear();
 }
 
 // Lengthens the list and the names to n, the new slots null.
@@ -177,9 +195,7 @@ bool Sound_Init(const ByteReader& file, uint32_t offset, uint32_t length)
         s->preload = preload != 0;
         s->audoIndex = audo;
         g_Sounds.Set(static_cast<int32_t>(i), s);
-        g_SoundNames.FreeSlot(static_cast<int32_t>(i));
-        const char* name = nameOff ? Chunk_Text(file, nameOff) : nullptr;
-        g_SoundNames.Set(static_cast<int32_t>(i), name ? VL_STRDUP(name) : nullptr);
+        SetName(static_cast<int32_t>(i), nameOff ? Chunk_Text(file, nameOff) : nullptr);
     }
     return true;
 }
@@ -193,7 +209,7 @@ bool Wave_Init(const ByteReader& file, uint32_t offset, uint32_t length)
 void Sound_ClearList()
 {
     g_Sounds.Clear();
-    g_SoundNames.Clear();
+    ClearNames();
 }
 
 bool Sound_Prepare()
@@ -227,10 +243,12 @@ char* Sound_GetName(int32_t index)
 
 int32_t Sound_Find(const char* name)
 {
-    if (!name) return -1;
-    for (int32_t i = 0; i < g_Sounds.length && i < g_SoundNames.length; ++i)
-        if (g_Sounds.Get(i) && g_SoundNames.Get(i) && std::strcmp(g_SoundNames.Get(i), name) == 0) return i;
-    return -1;
+    return s_SoundIndex.Lowest(name,
+                               [name](int32_t i)
+                               {
+                                   const char* n = g_SoundNames.Get(i);
+                                   return g_Sounds.Get(i) && n && std::strcmp(n, name) == 0;
+                               });
 }
 
 int32_t Sound_Add(const char* fileName, int32_t kind, bool preload)
@@ -239,7 +257,7 @@ int32_t Sound_Add(const char* fileName, int32_t kind, bool preload)
     SetCount(index + 1);
     char name[256];
     std::snprintf(name, sizeof name, "__newsound%d", index);
-    g_SoundNames.Set(index, VL_STRDUP(name));
+    SetName(index, name);
     auto* s = new CSound();
     g_Sounds.Set(index, s);
     return s->LoadFromFile(fileName, kind, preload) ? index : -1;
@@ -259,7 +277,7 @@ bool Sound_Delete(int32_t index)
     if (!Sound_Exists(index)) return false;
     delete g_Sounds.Get(index);
     g_Sounds.Set(index, nullptr);
-    g_SoundNames.FreeSlot(index);
+    SetName(index, nullptr);
     return true;
 }
 
@@ -371,5 +389,5 @@ void Sound_ClearSounds()
 }
 void Sound_ClearNames()
 {
-    g_SoundNames.Clear();
+    ClearNames();
 }

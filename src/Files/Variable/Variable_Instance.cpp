@@ -141,7 +141,7 @@ const Row kRows[] = {
          if (room != nullptr)
              room->ChangeDepth(i, d);
          else
-             i->depth = d;
+             i->SetDepthInPlace(d);
          return true;
      })},
     {"bbox_left", GET(int32_t l, t, r, b; i->GetBoundingBox(&l, &t, &r, &b); return Put(out, l);), RO},

@@ -153,6 +153,41 @@ TEST_F(Extension, TheFirstPackageWinsAndTheDroppedFolderGivesNothing)
     EXPECT_TRUE(Extension_CallInit()); // the dropped package's missing init is never looked for
 }
 
+// Names and ids repeated across packages answer with the first function of
+// the walk, by name only among those with an id, and a new chunk replaces all.
+TEST_F(Extension, RepeatedNamesAndIdsFindTheFirstFunctionOfTheWalk)
+{
+    const std::vector<FunctionSpec> first = {{"dup", "x", 5, 2, {2, 2}}, {"neg", "x", -1, 2, {2}}};
+    const std::vector<FunctionSpec> second = {
+        {"neg", "x", 6, 2, {2, 2, 2}}, {"dup", "x", 7, 2, {}}, {"other", "x", 5, 2, {2, 2, 2, 2}}};
+    Load({{"A", "a", "Tools.dll", "", "", first}, {"B", "b", "Tools.dll", "", "", second}});
+    ASSERT_TRUE(Extension_Prepare());
+    struct Case
+    {
+        const char* name;
+        int32_t id; // -1: not found
+    };
+    for (const Case& c : std::vector<Case>{{"dup", 5}, {"neg", 6}, {"other", 5}, {"DUP", -1}, {"", -1}})
+    {
+        int32_t id = -2;
+        EXPECT_EQ(Extension_FindByName(c.name, &id), c.id >= 0) << c.name;
+        EXPECT_EQ(id, c.id) << c.name;
+    }
+    EXPECT_EQ(Extension_ArgCount(5), 2) << "the first function with the id";
+    EXPECT_EQ(Extension_ArgCount(7), 0);
+    EXPECT_EQ(Extension_ArgCount(-1), 1) << "a function passed over keeps its id -1";
+    EXPECT_EQ(Extension_ArgCount(9), -100);
+
+    Load({{"C", "c", "Tools.dll", "", "", {{"fresh", "x", 1, 2, {2}}}}});
+    int32_t id = -2;
+    EXPECT_FALSE(Extension_FindByName("dup", &id));
+    EXPECT_TRUE(Extension_FindByName("fresh", &id));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(Extension_ArgCount(5), -100);
+    Extension_Reset();
+    EXPECT_FALSE(Extension_FindByName("fresh", &id));
+}
+
 TEST_F(Extension, MissingLibrariesAreSilentAndMissingInitialisationIsFatal)
 {
     Load({{"Tools", "tools", "Absent.dll", "no_such_init", "", kTools}});

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct FontDesc
     bool noPageItem = false;                                    // page item offset 0
     uint32_t faceOffsetOverride = 0;                            // the face name's offset, when non-zero
     bool characterTable = true;                                 // the 512 bytes at the chunk's end
+    std::vector<std::string> names = {"fnt_test"};              // one font of these glyphs per name
 };
 
 // Every letter, digit and the space advance 10 and are 12 high.
@@ -54,12 +56,12 @@ std::vector<uint8_t> FontFile(const FontDesc& d)
     b.Chunk("FONT",
             [&](ChunkWriter& w)
             {
-                auto entry = [&](ChunkWriter& e)
+                auto entry = [&](ChunkWriter& e, const std::string& name)
                 {
                     std::string item = e.UniqueLabel("item");
                     std::vector<std::string> labels;
                     for (size_t i = 0; i < d.glyphs.size(); ++i) labels.push_back(e.UniqueLabel("glyph"));
-                    e.String("fnt_test");
+                    e.String(name);
                     if (d.faceOffsetOverride)
                         e.U32(d.faceOffsetOverride);
                     else
@@ -84,10 +86,11 @@ std::vector<uint8_t> FontFile(const FontDesc& d)
                     }
                     e.Label(item).I16(0).I16(0).I16(200).I16(24).Zeros(14);
                 };
-                if (d.emptyFirstIndex)
-                    w.Table({nullptr, entry});
-                else
-                    w.Table({entry});
+                std::vector<std::function<void(ChunkWriter&)>> entries;
+                if (d.emptyFirstIndex) entries.push_back(nullptr);
+                for (const std::string& name : d.names)
+                    entries.push_back([&entry, name](ChunkWriter& e) { entry(e, name); });
+                w.Table(entries);
                 if (d.characterTable)
                     for (int i = 0; i < 256; ++i) w.U16(uint16_t(0x100 + i));
             });
@@ -225,6 +228,39 @@ TEST_F(FontTest, AFontChunkFillsTheListWithItsFontsGlyphsAndNames)
     EXPECT_TRUE(Font_Delete(1));
     EXPECT_FALSE(Font_Delete(1));
     EXPECT_EQ(Font_Find("fnt_test"), -1);
+}
+
+// A name held by several fonts finds the lowest that exists, as a walk from
+// index 0 would, through deletes, replacements and run-time additions.
+TEST_F(FontTest, ARepeatedNameFindsTheLowestFontThatExists)
+{
+    m_File = FontFile({.glyphs = EvenGlyphs(), .names = {"a", "b", "a", "__newfont4", "a"}});
+    ASSERT_TRUE(LoadFontChunk(m_File));
+    EXPECT_EQ(Font_Find("a"), 0);
+    EXPECT_EQ(Font_Find("b"), 1);
+    EXPECT_EQ(Font_Find(nullptr), -1);
+    EXPECT_TRUE(Font_Delete(0));
+    EXPECT_EQ(Font_Find("a"), 2);
+    EXPECT_TRUE(Font_Replace(2, "Other", 9, false, false, 32, 127));
+    EXPECT_EQ(Font_Find("a"), 2) << "a replaced font keeps its name";
+    EXPECT_TRUE(Font_Replace(0, "Other", 9, false, false, 32, 127));
+    EXPECT_STREQ(Font_Name(0), "__newfont0") << "a deleted index brought back is named again";
+    EXPECT_EQ(Font_Find("__newfont0"), 0);
+    EXPECT_EQ(Font_Find("a"), 2);
+    EXPECT_EQ(Font_Add("Other", 9, false, false, 32, 127), 5);
+    EXPECT_EQ(Font_Find("__newfont5"), 5);
+    EXPECT_EQ(Font_Find("__newfont4"), 3) << "the game's own font of that name comes first";
+    EXPECT_TRUE(Font_Delete(3));
+    EXPECT_EQ(Font_Find("__newfont4"), -1);
+    EXPECT_TRUE(Font_Delete(2));
+    EXPECT_TRUE(Font_Delete(4));
+    EXPECT_EQ(Font_Find("a"), -1);
+    // A new chunk replaces every name.
+    m_File = FontFile({.glyphs = EvenGlyphs(), .names = {"c"}});
+    ASSERT_TRUE(LoadFontChunk(m_File));
+    EXPECT_EQ(Font_Find("c"), 0);
+    EXPECT_EQ(Font_Find("b"), -1);
+    EXPECT_EQ(Font_Find("__newfont0"), -1);
 }
 
 TEST_F(FontTest, ADamagedFontChunkIsRefused)

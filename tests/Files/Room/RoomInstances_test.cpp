@@ -72,6 +72,44 @@ TEST_F(RoomInstances, ActiveInstancesStayInDepthOrderThroughActivationAndDepthCh
     EXPECT_EQ(o->instances.count, 0);
 }
 
+// An object change gives a new depth where the instance stands; the next
+// instance entered still goes before the first greater depth from the front.
+TEST_F(RoomInstances, ADepthChangedInPlaceStillSteersTheNextEntry)
+{
+    Object_Define(2)->depth = 10;
+    CRoom room;
+    CInstance* a = room.CreateInstance(0, 0, 0);
+    CInstance* b = room.CreateInstance(0, 0, 2);
+    CInstance* c = room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(Active(room), (std::vector<CInstance*>{a, c, b}));
+    a->SetObjectIndex(2, true); // depth 10, still first
+    EXPECT_EQ(a->depth, 10);
+    CInstance* d = room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(Active(room), (std::vector<CInstance*>{d, a, c, b}));
+    CInstance* e = room.CreateInstance(0, 0, 2);
+    EXPECT_EQ(Active(room), (std::vector<CInstance*>{d, a, c, b, e}));
+    // Once the stray one moves by a depth change the list is in order again.
+    room.ChangeDepth(a, 10);
+    EXPECT_EQ(Active(room), (std::vector<CInstance*>{d, c, b, e, a}));
+    CInstance* f = room.CreateInstance(0, 0, 1);
+    CInstance* g = room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(Active(room), (std::vector<CInstance*>{f, d, c, g, b, e, a}));
+    EXPECT_TRUE(room.active.InDepthOrder());
+
+    // The minimal room's list follows the same rule.
+    CInstance* m = World_CreateInstance(0, 0, 0);
+    CInstance* n = World_CreateInstance(0, 0, 2);
+    m->SetObjectIndex(2, true);
+    CInstance* p = World_CreateInstance(0, 0, 0);
+    CInstance* q = World_CreateInstance(0, 0, 1);
+    std::vector<CInstance*> order;
+    CInstanceWalk walk;
+    ASSERT_TRUE(Room_WalkActive(&walk));
+    for (CInstance* i = InstanceWalk_Next(&walk); i; i = InstanceWalk_Next(&walk)) order.push_back(i);
+    EXPECT_EQ(order, (std::vector<CInstance*>{q, p, m, n}));
+    World_Clear();
+}
+
 TEST_F(RoomInstances, ARunningRoomIsMadeFromItsDefinition)
 {
     int32_t index = Room_Add();

@@ -599,49 +599,4 @@ TEST(RoomTiles, LayerOperationsActOnEveryTileOfOneDepth)
     EXPECT_EQ(r.tile_count, 0);
     EXPECT_EQ(r.tile_capacity, 0);
 }
-
-// ---- the depth-ordered list ----
-struct Node
-{
-    float depth;
-    Node* next = nullptr;
-    Node* previous = nullptr;
-};
-
-std::vector<Node*> Walk(const TInstanceList<Node>& l)
-{
-    std::vector<Node*> out;
-    for (Node* n = l.first; n; n = n->next) out.push_back(n);
-    std::vector<Node*> back;
-    for (Node* n = l.last; n; n = n->previous) back.insert(back.begin(), n);
-    EXPECT_EQ(out, back);
-    EXPECT_EQ(static_cast<int32_t>(out.size()), l.count);
-    return out;
-}
-
-TEST(RoomInstanceList, InsertsByDepthAfterEqualDepthsAndUnlinksAnywhere)
-{
-    Node a{0}, b{-10}, c{0}, d{5}, e{-20};
-    TInstanceList<Node> l;
-    l.InsertByDepth(&a);
-    l.InsertByDepth(&b);
-    l.InsertByDepth(&c);
-    EXPECT_EQ(Walk(l), (std::vector<Node*>{&b, &a, &c}));
-    l.InsertByDepth(&d);
-    l.InsertByDepth(&e);
-    EXPECT_EQ(Walk(l), (std::vector<Node*>{&e, &b, &a, &c, &d}));
-    l.Unlink(&e);
-    l.Unlink(&a);
-    l.Unlink(&d);
-    EXPECT_EQ(Walk(l), (std::vector<Node*>{&b, &c}));
-    EXPECT_FALSE(l.Contains(&a));
-    l.Append(&a);
-    EXPECT_EQ(Walk(l), (std::vector<Node*>{&b, &c, &a}));
-    l.Unlink(&b);
-    l.Unlink(&c);
-    l.Unlink(&a);
-    EXPECT_EQ(l.first, nullptr);
-    EXPECT_EQ(l.last, nullptr);
-    EXPECT_EQ(l.count, 0);
-}
 } // namespace

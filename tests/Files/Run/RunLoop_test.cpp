@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Services.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_Main.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -163,6 +165,44 @@ TEST_F(RunLoop, RoomsStartAndEndWithTheirEventsAndPersistentInstancesTravel)
         "P step", "B step", "B room end", "P room end", "B game end"};
     EXPECT_EQ(said, expected) << c.Text();
     EXPECT_EQ(CurrentRoom, nullptr);
+}
+
+// A persistent instance arrives at the depth it carries: a new instance for
+// it, or the room's own of the same id taking its state, enters by that depth.
+TEST_F(RunLoop, KeptInstancesEnterTheNextRoomByTheirOwnDepth)
+{
+    for (bool sameId : {false, true})
+    {
+        SCOPED_TRACE(sameId ? "the room holds its id" : "a new instance");
+        Game g;
+        auto bytes = g.Build(
+            {vl_test::EventObject("obj_p", {g.Event(0, 0, "|set depth 5"), g.Event(3, 0, "|room_goto_next")},
+                                  1),
+             vl_test::EventObject("obj_near", {}, 0, -10), vl_test::EventObject("obj_far", {}, 0, 10)},
+            {Room("rm_first", {Placed(0, 100001)}),
+             Room("rm_second", {Placed(2, sameId ? 100001 : 100004), Placed(2, 100002), Placed(1, 100003),
+                                Placed(2, 100005)})},
+            {0, 1});
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(bytes)) << c.Text();
+        Run(1, c); // the first step asks for the next room
+        ASSERT_NE(CurrentRoom, nullptr);
+        ASSERT_EQ(CurrentRoomIndex, 1);
+        std::vector<int32_t> ids;
+        std::vector<float> depths;
+        for (CInstance* i = CurrentRoom->active.first; i; i = i->next)
+        {
+            ids.push_back(i->id);
+            depths.push_back(i->depth);
+        }
+        if (sameId)
+            EXPECT_EQ(ids, (std::vector<int32_t>{100003, 100001, 100002, 100005}));
+        else
+            EXPECT_EQ(ids, (std::vector<int32_t>{100003, 100001, 100004, 100002, 100005}));
+        EXPECT_TRUE(std::is_sorted(depths.begin(), depths.end()));
+        EXPECT_TRUE(CurrentRoom->active.InDepthOrder());
+        NextGame();
+    }
 }
 
 TEST_F(RunLoop, TheCreateEventCanComeBeforeTheCreationCode)

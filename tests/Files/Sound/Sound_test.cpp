@@ -52,6 +52,50 @@ TEST(SoundChunks, ReadersKeepEmptySlotsAndRefuseCutEntries)
     Sound_Reset();
 }
 
+// A name held by several sounds finds the lowest that exists, as a walk from
+// index 0 would, through deletes, replacements and sounds added at run time.
+TEST(SoundList, ARepeatedNameFindsTheLowestSoundThatExists)
+{
+    Sound_Reset();
+    SoundGame g({{"snd_a", 0, "a.wav", 1, false, {}},
+                 {"snd_b", 0, "b.wav", 1, false, {}},
+                 {"snd_a", 0, "c.wav", 1, false, {}},
+                 {"", 0, "", 1, true, {}, true},
+                 {"__newsound5", 0, "d.wav", 1, false, {}},
+                 {"snd_a", 0, "e.wav", 1, false, {}}});
+    ByteReader r = g.Reader();
+    uint32_t so = 0, sl = 0;
+    ASSERT_TRUE(g.Chunk("SOND", &so, &sl));
+    ASSERT_TRUE(Sound_Init(r, so, sl));
+    EXPECT_EQ(Sound_Find("snd_a"), 0);
+    EXPECT_EQ(Sound_Find(nullptr), -1);
+    EXPECT_TRUE(Sound_Delete(0));
+    EXPECT_EQ(Sound_Find("snd_a"), 2);
+    EXPECT_FALSE(Sound_Replace(2, "no_such_file.wav", 0, false));
+    EXPECT_EQ(Sound_Find("snd_a"), 2) << "a replaced sound keeps its name";
+    EXPECT_FALSE(Sound_Replace(0, "no_such_file.wav", 0, false));
+    EXPECT_EQ(Sound_Find("snd_a"), 2) << "a deleted slot filled again has no name";
+    EXPECT_TRUE(Sound_Delete(0));
+    EXPECT_EQ(Sound_Add("no_such_file.wav", 0, false), -1);
+    EXPECT_EQ(Sound_Find("__newsound6"), 6) << "an added sound is found by its own name";
+    EXPECT_EQ(Sound_Find("__newsound5"), 4) << "the game's own sound of that name comes first";
+    EXPECT_TRUE(Sound_Delete(4));
+    EXPECT_EQ(Sound_Find("__newsound5"), -1);
+    EXPECT_TRUE(Sound_Delete(2));
+    EXPECT_EQ(Sound_Find("snd_a"), 5);
+    Sound_ClearNames();
+    EXPECT_EQ(Sound_Find("snd_a"), -1);
+    EXPECT_EQ(Sound_Find("snd_b"), -1);
+    // A new chunk replaces every name.
+    SoundGame h({{"snd_c", 0, "a.wav", 1, false, {}}});
+    ByteReader rh = h.Reader();
+    ASSERT_TRUE(h.Chunk("SOND", &so, &sl));
+    ASSERT_TRUE(Sound_Init(rh, so, sl));
+    EXPECT_EQ(Sound_Find("snd_c"), 0);
+    EXPECT_EQ(Sound_Find("snd_b"), -1);
+    Sound_Reset();
+}
+
 TEST(SoundList, AddReplaceDeleteAndNames)
 {
     Sound_Reset();
