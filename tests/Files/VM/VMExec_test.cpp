@@ -179,6 +179,33 @@ TEST_F(VMTest, ReadsThatFail)
     EXPECT_EQ(RunError("push.f 1\npop.v.f local.x"), "Pop :: Execution Engine");
 }
 
+// Code run without an instance (no self, or an other never given) fails to
+// read or store the variables of one, by the fast and the general path alike;
+// the game-wide values among them still read.
+TEST_F(VMTest, InstanceVariablesOfNoInstanceFail)
+{
+    const struct
+    {
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {"push.v self.x\npopz.v", "Push :: Execution Error - Variable Get x"},
+        {"push.v other.image_index\npopz.v", "Push :: Execution Error - Variable Get image_index"},
+        {"push.e 1\nconv.i.v\npop.v.v self.x", "Pop :: Execution Error - Variable set problem x"},
+        {"push.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x", "Push :: Execution Error - Variable Get x"},
+        {"push.e 1\npop.v.i local.i\npush.v local.i\npop.v.v self.y",
+         "Pop :: Execution Error - Variable set problem y"},
+        {"push.v self.delta_time\npopz.v", ""},
+    };
+    for (bool general : {false, true})
+        for (const auto& c : cases)
+        {
+            if (general) VM_AddBreakpoint("nowhere", 1);
+            EXPECT_EQ(RunError(c.source, nullptr), c.error) << c.source << (general ? " (general)" : "");
+            VM_ClearBreakpoints();
+        }
+}
+
 TEST_F(VMTest, WithVisitsInstancesInItsOrder)
 {
     World w;
