@@ -35,6 +35,60 @@ std::unordered_set<CInstance*>& Live()
     return *s;
 }
 
+// Blocks of instance-sized slots, handed out in address order and taken back
+// onto a list for reuse; the blocks stay for the run. Under the address
+// checker every instance is its own allocation, so a freed one stays poisoned.
+class InstancePool
+{
+public:
+    void* Take()
+    {
+        if (m_Free != nullptr)
+        {
+            FreeSlot* s = m_Free;
+            m_Free = s->next;
+            return s;
+        }
+        if (m_Left == 0)
+        {
+            m_Cursor = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance)));
+            m_Left = kPerBlock;
+        }
+        void* p = m_Cursor;
+        m_Cursor += sizeof(CInstance);
+        --m_Left;
+        return p;
+    }
+    void Give(void* p)
+    {
+        auto* s = static_cast<FreeSlot*>(p);
+        s->next = m_Free;
+        m_Free = s;
+    }
+
+private:
+    struct FreeSlot
+    {
+        FreeSlot* next;
+    };
+    static constexpr size_t kPerBlock = 256;
+    FreeSlot* m_Free = nullptr; // slots given back, the last first
+    char* m_Cursor = nullptr;   // the next slot never handed out
+    size_t m_Left = 0;          // slots left after the cursor in its block
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+InstancePool& Pool()
+{
+    static auto* p = new InstancePool(); // outlives instances deleted during the static exit
+    return *p;
+}
+
 int32_t FrameCount(int32_t sprite)
 {
     const CSprite* s = Sprite_Data(sprite);
@@ -51,9 +105,34 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     SetObjectIndex(objectIndex, enterLists);
 }
 
+void* CInstance::operator new(std::size_t size)
+{
+    if (!kPooled || size != sizeof(CInstance)) return ::operator new(size);
+    return Pool().Take();
+}
+
+void CInstance::operator delete(void* p, std::size_t size)
+{
+    if (p == nullptr) return;
+    if (!kPooled || size != sizeof(CInstance))
+        ::operator delete(p);
+    else
+        Pool().Give(p);
+}
+
 bool Instance_IsLive(const CInstance* instance)
 {
     return Live().count(const_cast<CInstance*>(instance)) != 0;
+}
+
+namespace
+{
+uint64_t s_Deleted = 0; // instances deleted since the start
+} // namespace
+
+uint64_t Instance_DeletedCount()
+{
+    return s_Deleted;
 }
 
 void Instance_DropObject(const CObjectClass* o)
@@ -68,6 +147,7 @@ void Instance_DropObject(const CObjectClass* o)
 
 CInstance::~CInstance()
 {
+    ++s_Deleted;
     Live().erase(this);
     LeaveObjectLists();
     World_Forget(this);

@@ -2,6 +2,7 @@
 // runs its object's events. Reals are single precision, as instances store them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CVariableList;
@@ -122,10 +123,18 @@ public:
 
     void SaveToStream(CStream* s);
     void LoadFromStream(CStream* s);
+
+    // Instances are kept side by side in blocks of their own, in the order
+    // they are made: the walks of every frame then read memory in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 };
 
 // Whether the pointer names an instance that is constructed and not yet deleted.
 bool Instance_IsLive(const CInstance* instance);
+// Instances deleted since the start: a walk that saw it unchanged across a
+// visit knows every instance it held is still there without asking each one.
+uint64_t Instance_DeletedCount();
 
 // Every instance that points at the object record forgets it (the record is
 // about to be deleted; null: every record); their object index stays.

@@ -116,10 +116,17 @@ void Run_DispatchEvent(int32_t type, int32_t subtype)
         CObjectClass* o = Object_Lookup(objectIndex);
         if (o == nullptr) continue;
         for (auto* n = o->instances.first; n != nullptr && n->item != nullptr; n = n->next)
-            ids.push_back(n->item->id);
-        for (int32_t id : ids)
         {
-            CInstance* i = Instance_Find(id);
+            if (n->next != nullptr) __builtin_prefetch(n->next->item);
+            ids.push_back(n->item->id);
+        }
+        for (size_t k = 0; k < ids.size(); ++k)
+        {
+            // In a large room the instances are not in the cache: the one a few
+            // places on is asked for while this one runs (the request reads nothing).
+            constexpr size_t kAhead = 8;
+            if (k + kAhead < ids.size()) __builtin_prefetch(Instance_Find(ids[k + kAhead]));
+            CInstance* i = Instance_Find(ids[k]);
             if (i == nullptr || i->object_index != objectIndex || !Run_DispatchAdmits(i, d)) continue;
             Event_Perform(i, i, objectIndex, type, subtype);
         }
@@ -173,8 +180,10 @@ void Room_ForEachActive(const std::function<void(CInstance*)>& visit)
     for (CInstance* i = CurrentRoom->active.first; i != nullptr;)
     {
         CInstance* next = i->next;
+        if (next != nullptr) __builtin_prefetch(next);
+        const uint64_t deleted = Instance_DeletedCount();
         visit(i);
-        if (next != nullptr && !Instance_IsLive(next)) break;
+        if (next != nullptr && Instance_DeletedCount() != deleted && !Instance_IsLive(next)) break;
         i = next;
     }
 }

@@ -38,7 +38,7 @@ public:
     bool ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) override;
     GlDevice* device;
     GLuint renderbuffer = 0;   // own storage, or
-    GLuint texture = 0;        // level 0 of a texture (not owned)
+    GLuint texture = 0;        // level 0 of a texture: its own, or
     Resource* owner = nullptr; // the texture that owns `texture` (referenced)
 };
 
@@ -74,16 +74,20 @@ public:
         glDeleteBuffers(1, &m_Vbo);
         glDeleteVertexArrays(1, &m_Vao);
         glDeleteSamplers(1, &m_Sampler);
-        glDeleteProgram(m_Program);
+        for (GLuint p : m_Programs) glDeleteProgram(p);
         ctx.Destroy();
     }
 
     bool Init(const PresentParameters& pp)
     {
-        m_Program = MakeProgram(&m_U);
-        if (!m_Program) return false;
-        glUseProgram(m_Program);
-        glUniform1i(m_U.tex, 0);
+        for (int k = 0; k < SHADER_KINDS; ++k)
+        {
+            m_Programs[k] = MakeProgram(ShaderKind(k), &m_Us[k]);
+            if (!m_Programs[k]) return false;
+            glUseProgram(m_Programs[k]);
+            glUniform1i(m_Us[k].tex, 0);
+        }
+        m_Current = -1;
         glGenVertexArrays(1, &m_Vao);
         glBindVertexArray(m_Vao);
         glGenBuffers(1, &m_Vbo);
@@ -144,7 +148,7 @@ public:
 
     int32_t Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override
     {
-        if (!BindTarget()) return ERR_INVALIDCALL;
+        if (!BindTarget((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) != 0, false)) return ERR_INVALIDCALL;
         GLbitfield mask = 0;
         if (flags & CLEAR_TARGET)
         {
@@ -153,13 +157,13 @@ public:
                          ((argb >> 24) & 255) / 255.0f);
             mask |= GL_COLOR_BUFFER_BIT;
         }
-        if ((flags & CLEAR_ZBUFFER) && m_DepthAttached)
+        if ((flags & CLEAR_ZBUFFER) && m_BoundDepth)
         {
             glDepthMask(GL_TRUE);
             glClearDepth(z);
             mask |= GL_DEPTH_BUFFER_BIT;
         }
-        if ((flags & CLEAR_STENCIL) && m_DepthAttached)
+        if ((flags & CLEAR_STENCIL) && m_BoundDepth)
         {
             glStencilMask(0xFF);
             glClearStencil(static_cast<GLint>(stencil));
@@ -189,7 +193,7 @@ public:
     int32_t DrawPrimitiveUP(uint32_t type, uint32_t count, const void* data, uint32_t stride) override
     {
         if (!data || count == 0 || stride == 0) return ERR_INVALIDCALL;
-        if (!BindTarget()) return ERR_INVALIDCALL;
+        if (!BindTarget(DrawNeedsDepth(), true)) return ERR_INVALIDCALL;
         uint32_t n = VertexCount(type, count);
         ApplyState();
         ApplyUniforms();
@@ -229,7 +233,8 @@ public:
     {
         uint64_t first = 0;
         uint32_t n = 0;
-        if (!StreamRange(type, start, count, &first, &n) || !BindTarget()) return ERR_INVALIDCALL;
+        if (!StreamRange(type, start, count, &first, &n) || !BindTarget(DrawNeedsDepth(), true))
+            return ERR_INVALIDCALL;
         ApplyState();
         ApplyUniforms();
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GlBuffer*>(m_Stream)->name);
@@ -257,7 +262,9 @@ public:
         glGenTextures(1, &t->name);
         glBindTexture(GL_TEXTURE_2D, t->name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), w, h, 0, f.format, f.type, nullptr);
+        // Colour of 32 bits is stored blue first, as it is uploaded, drawn into and read.
+        GLint internal = f.internal == GL_RGBA8 ? GL_RGBA : static_cast<GLint>(f.internal);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, f.format, f.type, nullptr);
         if (f.format == GL_RED)
         {
             GLint swz[4] = {GL_RED, GL_ZERO, GL_ZERO, GL_ONE};
@@ -342,8 +349,8 @@ public:
     }
     void Forget(GlSurface* s)
     {
-        if (m_BoundTarget == s) m_BoundTarget = nullptr;
-        if (m_BoundDepth == s) m_BoundDepth = nullptr;
+        // Either one gone: the framebuffer is attached afresh before its next use.
+        if (m_BoundTarget == s || m_BoundDepth == s) m_BoundTarget = m_BoundDepth = nullptr;
     }
     void MakeCurrent() { ctx.MakeCurrent(); }
     void RebindTexture()
@@ -397,6 +404,24 @@ private:
                                      : format == FMT_D32 ? GL_DEPTH_COMPONENT32
                                                          : GL_DEPTH24_STENCIL8)
                                   : FormatOf(format).internal;
+        if (!isDepth && samples == 0 && internal == GL_RGBA8)
+        {
+            // Stored as the callers' pixels are, blue first: the rasteriser's
+            // quicker paths draw only into colour kept that way.
+            glGenTextures(1, &s->texture);
+            glBindTexture(GL_TEXTURE_2D, s->texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            RebindTexture();
+            if (glGetError() != GL_NO_ERROR)
+            {
+                s->Release();
+                *result = ERR_OUTOFVIDEOMEMORY;
+                return nullptr;
+            }
+            *result = OK;
+            return s;
+        }
         glGenRenderbuffers(1, &s->renderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer);
         if (samples > 0)
@@ -441,29 +466,43 @@ private:
         m_BoundTarget = nullptr;
     }
 
-    // Makes the current render target and depth surface the draw framebuffer.
-    bool BindTarget()
+    // Makes the current render target the draw framebuffer, with the depth
+    // surface attached only when `depth` asks for it: the rasteriser keeps to
+    // its quicker paths while nothing reads or writes depth, and a draw with
+    // the depth test off touches no depth either way. Once a draw has used
+    // depth (`keep`), it stays attached while the target does, so drawing
+    // that mixes depth-tested and untested calls does not swap it each time.
+    bool BindTarget(bool depth, bool keep)
     {
         ctx.MakeCurrent();
         auto* t = static_cast<GlSurface*>(m_Target);
         auto* z = static_cast<GlSurface*>(m_Depth);
         if (!t) return false;
-        if (t == m_BoundTarget && z == m_BoundDepth)
+        if (t != m_BoundTarget) m_DepthKept = false;
+        if (depth && keep) m_DepthKept = true;
+        // A depth surface of another sample count or a smaller size cannot go with the target.
+        m_DepthUsable = z && z->samples == t->samples && z->width >= t->width && z->height >= t->height;
+        GlSurface* want = (depth || m_DepthKept) && m_DepthUsable ? z : nullptr;
+        if (t == m_BoundTarget && want == m_BoundDepth)
         {
             glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
             return true;
         }
         AttachColour(m_DrawFbo, GL_FRAMEBUFFER, t);
-        // A depth surface of another sample count or a smaller size cannot go with the target.
-        m_DepthAttached = z && z->samples == t->samples && z->width >= t->width && z->height >= t->height;
-        GLenum attach = (z && z->format == FMT_D24S8) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        if (m_DepthAttached)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, z->renderbuffer);
+        if (want)
+        {
+            GLenum attach = want->format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, want->renderbuffer);
+        }
         m_BoundTarget = t;
-        m_BoundDepth = z;
+        m_BoundDepth = want;
+        m_StateDirty = true; // the depth test follows the attachment
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
+
+    // Whether the next draw reads or writes depth.
+    bool DrawNeedsDepth() const { return m_RS[RS_ZENABLE] != 0; }
 
     void ApplyState()
     {
@@ -488,7 +527,7 @@ private:
         if (!m_StateDirty) return;
         m_StateDirty = false;
         const uint32_t* rs = m_RS;
-        if (rs[RS_ZENABLE] && m_DepthAttached)
+        if (rs[RS_ZENABLE] && m_BoundDepth)
             glEnable(GL_DEPTH_TEST);
         else
             glDisable(GL_DEPTH_TEST);
@@ -529,29 +568,51 @@ private:
         glColorMask(m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
     }
 
+    // The shader the current state allows (see ShaderKind).
+    ShaderKind SelectShader() const
+    {
+        const uint32_t* rs = m_RS;
+        const uint32_t* st = m_Stage[0];
+        bool modulate = st[TSS_COLOROP] == TOP_MODULATE && st[TSS_COLORARG1] == TA_TEXTURE &&
+                        st[TSS_COLORARG2] == TA_DIFFUSE && st[TSS_ALPHAOP] == TOP_MODULATE &&
+                        st[TSS_ALPHAARG1] == TA_TEXTURE && st[TSS_ALPHAARG2] == TA_DIFFUSE;
+        bool alphaTest = rs[RS_ALPHATESTENABLE] && rs[RS_ALPHAFUNC] != CMP_ALWAYS;
+        if (!modulate || alphaTest || rs[RS_LIGHTING] || rs[RS_FOGENABLE] || rs[RS_SHADEMODE] == SHADE_FLAT ||
+            !(m_FVF & FVF_DIFFUSE))
+            return SHADER_GENERAL;
+        if (!m_Texture) return SHADER_COLOUR;
+        return (m_FVF & FVF_TEX1) ? SHADER_TEXTURE_MODULATE : SHADER_GENERAL;
+    }
+
     void ApplyUniforms()
     {
+        const ShaderKind kind = SelectShader();
+        if (kind != m_Current)
+        {
+            glUseProgram(m_Programs[kind]);
+            m_Current = kind;
+        }
+        const Uniforms& u = m_Us[kind];
         float wv[16], mvp[16];
         Multiply(m_World.m, m_View.m, wv);
         Multiply(wv, m_Proj.m, mvp);
-        glUniformMatrix4fv(m_U.mvp, 1, GL_FALSE, mvp);
-        glUniformMatrix4fv(m_U.worldView, 1, GL_FALSE, wv);
+        glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp);
+        glUniformMatrix4fv(u.worldView, 1, GL_FALSE, wv);
         float vw = m_Viewport.width > 0 ? float(m_Viewport.width) : 1.0f;
         float vh = m_Viewport.height > 0 ? float(m_Viewport.height) : 1.0f;
-        glUniform2f(m_U.halfPixel, 1.0f / vw, 1.0f / vh);
-        glUniform1i(m_U.hasNormal, (m_FVF & FVF_NORMAL) ? 1 : 0);
-        glUniform1i(m_U.hasColour, (m_FVF & FVF_DIFFUSE) ? 1 : 0);
+        glUniform2f(u.halfPixel, 1.0f / vw, 1.0f / vh);
+        glUniform1i(u.hasNormal, (m_FVF & FVF_NORMAL) ? 1 : 0);
+        glUniform1i(u.hasColour, (m_FVF & FVF_DIFFUSE) ? 1 : 0);
         const uint32_t* rs = m_RS;
         bool lighting = rs[RS_LIGHTING] != 0;
-        glUniform1i(m_U.lighting, lighting);
+        glUniform1i(u.lighting, lighting);
         if (lighting)
         {
             uint32_t a = rs[RS_AMBIENT];
-            glUniform3f(m_U.ambient, ((a >> 16) & 255) / 255.0f, ((a >> 8) & 255) / 255.0f,
-                        (a & 255) / 255.0f);
+            glUniform3f(u.ambient, ((a >> 16) & 255) / 255.0f, ((a >> 8) & 255) / 255.0f, (a & 255) / 255.0f);
             const ColourValue& md = m_Material.diffuse;
-            glUniform4f(m_U.matDiffuse, md.r, md.g, md.b, md.a);
-            glUniform3f(m_U.matAmbient, m_Material.ambient.r, m_Material.ambient.g, m_Material.ambient.b);
+            glUniform4f(u.matDiffuse, md.r, md.g, md.b, md.a);
+            glUniform3f(u.matAmbient, m_Material.ambient.r, m_Material.ambient.g, m_Material.ambient.b);
             int32_t types[8] = {}, count = 0;
             float pos[24] = {}, dir[24] = {}, dif[24] = {}, att[24] = {}, range[8] = {};
             for (int32_t i = 0; i < kLights; ++i)
@@ -574,24 +635,24 @@ private:
                 range[count] = l.range;
                 ++count;
             }
-            glUniform1i(m_U.lightCount, count);
-            glUniform1iv(m_U.lightType, 8, types);
-            glUniform3fv(m_U.lightPos, 8, pos);
-            glUniform3fv(m_U.lightDir, 8, dir);
-            glUniform3fv(m_U.lightDiffuse, 8, dif);
-            glUniform3fv(m_U.lightAtt, 8, att);
-            glUniform1fv(m_U.lightRange, 8, range);
+            glUniform1i(u.lightCount, count);
+            glUniform1iv(u.lightType, 8, types);
+            glUniform3fv(u.lightPos, 8, pos);
+            glUniform3fv(u.lightDir, 8, dir);
+            glUniform3fv(u.lightDiffuse, 8, dif);
+            glUniform3fv(u.lightAtt, 8, att);
+            glUniform1fv(u.lightRange, 8, range);
         }
-        glUniform1i(m_U.flat, rs[RS_SHADEMODE] == SHADE_FLAT);
+        glUniform1i(u.flat, rs[RS_SHADEMODE] == SHADE_FLAT);
         auto* t = static_cast<GlTexture*>(m_Texture);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
-        glUniform1i(m_U.hasTexture, t ? 1 : 0);
+        glUniform1i(u.hasTexture, t ? 1 : 0);
         const uint32_t* st = m_Stage[0];
-        glUniform3i(m_U.colourOp, int(st[TSS_COLOROP]), int(st[TSS_COLORARG1]), int(st[TSS_COLORARG2]));
-        glUniform3i(m_U.alphaOp, int(st[TSS_ALPHAOP]), int(st[TSS_ALPHAARG1]), int(st[TSS_ALPHAARG2]));
-        glUniform1i(m_U.alphaFunc, rs[RS_ALPHATESTENABLE] ? int(rs[RS_ALPHAFUNC]) : 8);
-        glUniform1f(m_U.alphaRef, float(rs[RS_ALPHAREF] & 255));
+        glUniform3i(u.colourOp, int(st[TSS_COLOROP]), int(st[TSS_COLORARG1]), int(st[TSS_COLORARG2]));
+        glUniform3i(u.alphaOp, int(st[TSS_ALPHAOP]), int(st[TSS_ALPHAARG1]), int(st[TSS_ALPHAARG2]));
+        glUniform1i(u.alphaFunc, rs[RS_ALPHATESTENABLE] ? int(rs[RS_ALPHAFUNC]) : 8);
+        glUniform1f(u.alphaRef, float(rs[RS_ALPHAREF] & 255));
         int32_t fogMode = 0, fogRange = 0;
         if (rs[RS_FOGENABLE])
         {
@@ -603,12 +664,12 @@ private:
                 fogRange = rs[RS_RANGEFOGENABLE] != 0;
             }
         }
-        glUniform1i(m_U.fogMode, fogMode > 3 ? 3 : fogMode);
-        glUniform1i(m_U.fogRange, fogRange);
+        glUniform1i(u.fogMode, fogMode > 3 ? 3 : fogMode);
+        glUniform1i(u.fogRange, fogRange);
         uint32_t fc = rs[RS_FOGCOLOR];
-        glUniform3f(m_U.fogColour, ((fc >> 16) & 255) / 255.0f, ((fc >> 8) & 255) / 255.0f,
+        glUniform3f(u.fogColour, ((fc >> 16) & 255) / 255.0f, ((fc >> 8) & 255) / 255.0f,
                     (fc & 255) / 255.0f);
-        glUniform3f(m_U.fog, BitsFloat(rs[RS_FOGSTART]), BitsFloat(rs[RS_FOGEND]),
+        glUniform3f(u.fog, BitsFloat(rs[RS_FOGSTART]), BitsFloat(rs[RS_FOGEND]),
                     BitsFloat(rs[RS_FOGDENSITY]));
     }
 
@@ -632,11 +693,14 @@ private:
         attr(3, (m_FVF & FVF_TEX1) != 0, 2, GL_FLOAT, false, 8);
     }
 
-    GLuint m_Program = 0, m_Vao = 0, m_Vbo = 0, m_DrawFbo = 0, m_ReadFbo = 0, m_BlitFbo = 0, m_Sampler = 0;
-    Uniforms m_U = {};
+    GLuint m_Programs[SHADER_KINDS] = {};
+    Uniforms m_Us[SHADER_KINDS] = {};
+    int m_Current = -1; // the program in use
+    GLuint m_Vao = 0, m_Vbo = 0, m_DrawFbo = 0, m_ReadFbo = 0, m_BlitFbo = 0, m_Sampler = 0;
     uint32_t m_SampleSupport = 0;
     int m_SwapInterval = -1; // last interval set on the window
-    bool m_StateDirty = true, m_SamplerDirty = true, m_DepthAttached = false;
+    bool m_StateDirty = true, m_SamplerDirty = true, m_DepthUsable = false;
+    bool m_DepthKept = false; // a draw into the bound target has used depth
     GlSurface* m_BoundTarget = nullptr;
     GlSurface* m_BoundDepth = nullptr;
 };
@@ -661,6 +725,7 @@ GlSurface::~GlSurface()
     device->MakeCurrent();
     device->Forget(this);
     if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
+    if (texture && !owner) glDeleteTextures(1, &texture);
     if (owner) owner->Release();
 }
 

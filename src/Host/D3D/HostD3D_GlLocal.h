@@ -63,8 +63,20 @@ struct Uniforms
     GLint lightCount, lightType, lightPos, lightDir, lightDiffuse, lightAtt, lightRange, fogRange;
     GLint flat, hasTexture, tex, colourOp, alphaOp, alphaFunc, alphaRef, fogMode, fogColour, fog;
 };
-// Compiles and links the shader and finds its uniforms; 0 on failure.
-GLuint MakeProgram(Uniforms* u);
+// The general shader serves every state; the others serve the plain 2D
+// states exactly as it would, quicker: vertex colour without lighting, no
+// fog, no alpha test, Gouraud colour, and both stage operations the texture
+// modulated by the diffuse colour (with a texture, or without one, where the
+// texture reads as white).
+enum ShaderKind
+{
+    SHADER_GENERAL,
+    SHADER_TEXTURE_MODULATE,
+    SHADER_COLOUR,
+    SHADER_KINDS
+};
+// Compiles and links one shader and finds its uniforms (-1 for those it lacks); 0 on failure.
+GLuint MakeProgram(ShaderKind kind, Uniforms* u);
 
 void Multiply(const float* a, const float* b, float* out); // out = a × b, row-major
 Vector3 TransformPoint(const Vector3& v, const float* m);

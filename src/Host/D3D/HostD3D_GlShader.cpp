@@ -73,14 +73,26 @@ bool ValidSize(int32_t w, int32_t h)
 
 namespace
 {
-const char* kVertexShader = R"(#version 330 core
+// Both vertex shaders open with this: Direct3D's clip z 0..w as GL's, y
+// negated, and pixel centres on integers.
+const char* kVertexClip = R"(#version 330 core
+uniform vec2 u_halfPixel;
+vec4 ToClip(vec4 clip)
+{
+    clip.z = 2.0 * clip.z - clip.w;
+    clip.x += clip.w * u_halfPixel.x;
+    clip.y = -clip.y + clip.w * u_halfPixel.y;
+    return clip;
+}
+)";
+
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_colour;
 layout(location = 3) in vec2 a_uv;
 uniform mat4 u_mvp;
 uniform mat4 u_worldView;
-uniform vec2 u_halfPixel;
 uniform int u_hasNormal;
 uniform int u_hasColour;
 uniform int u_lighting;
@@ -135,10 +147,7 @@ void main()
     v_colourFlat = c;
     v_uv = a_uv;
     v_fogDist = u_fogRange != 0 ? length(eye.xyz) : eye.z;
-    clip.z = 2.0 * clip.z - clip.w;
-    clip.x += clip.w * u_halfPixel.x;
-    clip.y = -clip.y + clip.w * u_halfPixel.y;
-    gl_Position = clip;
+    gl_Position = ToClip(clip);
 }
 )";
 
@@ -205,10 +214,56 @@ void main()
 }
 )";
 
-GLuint Compile(GLenum kind, const char* src)
+// The plain 2D forms: the same vertex arithmetic and, for the states they
+// serve, the same colour as the general shader, without the branches on
+// lighting, fog, the stage operations and the alpha test that the software
+// rasteriser would otherwise run for every pixel.
+const char* kPlainVertexShader = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 2) in vec4 a_colour;
+layout(location = 3) in vec2 a_uv;
+uniform mat4 u_mvp;
+out vec4 v_colour;
+out vec2 v_uv;
+void main()
+{
+    vec4 p = vec4(a_pos, 1.0);
+    v_colour = a_colour;
+    v_uv = a_uv;
+    gl_Position = ToClip(u_mvp * p);
+}
+)";
+
+const char* kTextureModulateFragmentShader = R"(#version 330 core
+in vec4 v_colour;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+out vec4 o_colour;
+void main()
+{
+    o_colour = texture(u_tex, v_uv) * v_colour;
+}
+)";
+
+const char* kColourFragmentShader = R"(#version 330 core
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main()
+{
+    o_colour = v_colour;
+}
+)";
+
+// One shader from its text, or from the vertex clip and then the text.
+GLuint Compile(GLenum kind, const char* src, bool withClip = false)
 {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[2] = {kVertexClip, src};
+    if (withClip)
+        glShaderSource(s, 2, parts, nullptr);
+    else
+        glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -224,9 +279,13 @@ GLuint Compile(GLenum kind, const char* src)
 }
 } // namespace
 
-GLuint MakeProgram(Uniforms* u)
+GLuint MakeProgram(ShaderKind kind, Uniforms* u)
 {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const char* vsText = kind == SHADER_GENERAL ? kVertexShader : kPlainVertexShader;
+    const char* fsText = kind == SHADER_GENERAL            ? kFragmentShader
+                         : kind == SHADER_TEXTURE_MODULATE ? kTextureModulateFragmentShader
+                                                           : kColourFragmentShader;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vsText, true), fs = Compile(GL_FRAGMENT_SHADER, fsText);
     if (!vs || !fs) return 0;
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);

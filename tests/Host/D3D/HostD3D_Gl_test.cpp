@@ -212,6 +212,82 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOneAndLessEqualKeepsTheNearerQuad)
     EXPECT_EQ(Pixel(35, 25), 0xFF000000u);
 }
 
+TEST_F(GlDeviceTest, DepthSurvivesDrawsAndClearsWithoutTheDepthTest)
+{
+    dev->SetRenderState(RS_ZENABLE, 1);
+    dev->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+    dev->Clear(CLEAR_ZBUFFER, 0, 1, 0);
+    Quad(0, 0, 20, 20, 0xFFFF0000u, -100);
+    // Drawing without the test in between neither reads nor loses the depth written before.
+    dev->SetRenderState(RS_ZENABLE, 0);
+    Quad(30, 0, 40, 10, 0xFF00FF00u, 100);
+    Quad(10, 10, 15, 15, 0xFFFFFF00u, 500);
+    dev->SetRenderState(RS_ZENABLE, 1);
+    Quad(0, 0, 40, 20, 0xFF0000FFu, 100);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);   // behind the first quad
+    EXPECT_EQ(Pixel(12, 12), 0xFFFFFF00u); // the untested quad wrote no depth there
+    EXPECT_EQ(Pixel(35, 5), 0xFF0000FFu);
+    // A depth clear made while the test is off still clears.
+    dev->SetRenderState(RS_ZENABLE, 0);
+    dev->Clear(CLEAR_ZBUFFER, 0, 1, 0);
+    dev->SetRenderState(RS_ZENABLE, 1);
+    Quad(0, 0, 20, 20, 0xFF00FFFFu, 200);
+    EXPECT_EQ(Pixel(5, 5), 0xFF00FFFFu);
+}
+
+// The plain 2D states take a shorter shader: its pixels must be the general
+// shader's. Fog switched on with no fog mode forces the general one without
+// changing what it computes.
+TEST_F(GlDeviceTest, PlainStatesDrawTheSamePixelsAsTheGeneralShader)
+{
+    int32_t r = 0;
+    Texture* t = dev->CreateTexture(8, 8, FMT_A8R8G8B8, false, &r);
+    ASSERT_TRUE(t);
+    uint32_t texels[64];
+    for (uint32_t i = 0; i < 64; ++i)
+        texels[i] = (i * 4u) << 24 | (i * 37u % 256u) << 16 | (255u - i * 3u) << 8 | i;
+    ASSERT_TRUE(t->Upload(texels, 32));
+    dev->SetSamplerState(0, SAMP_MAGFILTER, TEXF_LINEAR);
+    dev->SetSamplerState(0, SAMP_MINFILTER, TEXF_LINEAR);
+    dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    dev->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    dev->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    const uint32_t corners[4] = {0x80FF2040u, 0xFF10E0A0u, 0x4030C0FFu, 0xC0FFFF00u};
+    struct Case
+    {
+        const char* what;
+        bool textured;
+        uint32_t alphaTest; // alpha function with the test on; 0: test off
+    } cases[] = {{"textured", true, 0}, {"untextured", false, 0}, {"alpha test always", true, CMP_ALWAYS}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint32_t> drawn[2];
+        for (int general = 0; general < 2; ++general)
+        {
+            dev->Clear(CLEAR_TARGET, 0xFF405060u, 1, 0);
+            dev->SetRenderState(RS_FOGENABLE, general);
+            dev->SetRenderState(RS_ALPHATESTENABLE, c.alphaTest != 0);
+            dev->SetRenderState(RS_ALPHAFUNC, c.alphaTest ? c.alphaTest : CMP_ALWAYS);
+            dev->SetTexture(0, c.textured ? t : nullptr);
+            TexVertex v[4] = {{3.3f, 2.7f, 0, corners[0], 0, 0},
+                              {27.6f, 4.1f, 0, corners[1], 1, 0},
+                              {25.2f, 21.9f, 0, corners[2], 1, 1},
+                              {1.8f, 19.4f, 0, corners[3], 0, 1}};
+            dev->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+            ASSERT_EQ(dev->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(TexVertex)), OK);
+            drawn[general].resize(32 * 24);
+            Surface* bb = dev->GetBackBuffer();
+            ASSERT_TRUE(bb->ReadPixels(0, 0, 32, 24, drawn[general].data()));
+            bb->Release();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << c.what;
+        EXPECT_NE(drawn[0][12 * 32 + 14], 0xFF405060u) << c.what << ": the quad was drawn";
+    }
+    dev->SetRenderState(RS_FOGENABLE, 0);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+}
+
 class LitQuad : public GlDeviceTest
 {
 protected:
