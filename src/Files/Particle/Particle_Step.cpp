@@ -117,12 +117,20 @@ int32_t CreateIn(CParticleSystem& s, float x, float y, int32_t type, int32_t num
     return first;
 }
 
+// Draws the chance 1 in -number of a negative spawn count; the most negative
+// count has no positive twin in 32 bits, so it takes the largest.
+bool NegativeCountHits(int32_t number)
+{
+    const int32_t n = number == INT32_MIN ? INT32_MAX : -number;
+    return Random_Int(n) == 0;
+}
+
 // A spawn count: n particles, or for -n one with chance 1 in n.
 void Spawn(CParticleSystem& s, float x, float y, int32_t type, int32_t number)
 {
     if (number > 0)
         CreateIn(s, x, y, type, number);
-    else if (number < 0 && Random_Int(-number) == 0)
+    else if (number < 0 && NegativeCountHits(number))
         CreateIn(s, x, y, type, 1);
 }
 
@@ -466,7 +474,7 @@ void ParticleEmitter_Burst(int32_t ps, int32_t emitter, int32_t type, int32_t nu
     const CParticleEmitter e = s->emitters[static_cast<size_t>(emitter)];
     if (number < 0)
     {
-        if (Random_Int(-number) != 0) return;
+        if (!NegativeCountHits(number)) return;
         number = 1;
     }
     int64_t want = static_cast<int64_t>(s->count) + number;

@@ -274,6 +274,22 @@ TEST_F(ParticleStep, LineEmitterPlacesOnTheDiagonal)
     EXPECT_EQ(Particles_Count(sys), 200);
 }
 
+// A negative count is one particle with chance 1 in -count; the most negative
+// count has no positive twin and must not overflow.
+TEST_F(ParticleStep, NegativeCountsMakeAtMostOne)
+{
+    int32_t t = Still();
+    int32_t e = ParticleEmitter_Create(sys);
+    ParticleEmitter_Region(sys, e, 0, 10, 0, 10, 0, 0);
+    ParticleEmitter_Burst(sys, e, t, -1);
+    EXPECT_EQ(Particles_Count(sys), 1) << "chance 1 in 1";
+    for (int32_t i = 0; i < 50; ++i) ParticleEmitter_Burst(sys, e, t, INT32_MIN);
+    EXPECT_LE(Particles_Count(sys), 3);
+    ParticleEmitter_Stream(sys, e, t, INT32_MIN);
+    for (int32_t i = 0; i < 50; ++i) ParticleSystem_UpdateAll();
+    EXPECT_LE(Particles_Count(sys), 5);
+}
+
 TEST_F(ParticleStep, StreamsOnlyAutomaticallyUpdatedSystems)
 {
     int32_t t = Still();
