@@ -315,9 +315,10 @@ bool ExecGeneric(VMContext* c, const VMInstr& in)
                 case VT_STRING:
                 {
                     uint32_t k = in.operand.u;
-                    const char* s = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                                        ? c->code->m_pStrings[k]
-                                        : nullptr;
+                    const char* s =
+                        (c->info->code->m_pStrings != nullptr && k < uint32_t(c->info->code->m_StringCount))
+                            ? c->info->code->m_pStrings[k]
+                            : nullptr;
                     Push_String(c, s != nullptr ? VL_STRDUP(s) : nullptr);
                     break;
                 }
@@ -370,7 +371,7 @@ bool ExecGeneric(VMContext* c, const VMInstr& in)
             if (c->depth == 0)
             {
                 Push_Variant(c, v);
-                c->ip = c->count;
+                c->ip = c->info->count;
                 return false;
             }
             VM_LeaveScript(c, v);
@@ -409,13 +410,10 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     c->sp = c->base = c->end;
     c->self = self;
     c->other = other;
-    c->code = code;
-    c->ins = program->ins;
-    c->count = program->count;
-    c->codeSize = program->codeSize;
-    c->lineTable = lineTable;
-    c->source = source != nullptr ? source : "";
-    c->name = name;
+    const VMCodeInfo runInfo{
+        code, program->ins, program->count, program->codeSize, lineTable, source != nullptr ? source : "",
+        name, nullptr};
+    c->info = &runInfo;
     c->frameStart = int32_t(g_VM.frames.size());
     c->envStart = int32_t(g_VM.envs.size());
     int32_t savedArgumentCount = VM_ArgumentCount;
@@ -423,7 +421,7 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     // The hot state lives in locals; the general paths see it through the context.
     ScriptValue* sp = c->sp;
     int32_t spec = c->spec;
-    const VMInstr* ins = c->ins;
+    const VMInstr* ins = c->info->ins;
     const VMInstr* pc = ins + c->ip;  // the next instruction
     const VMInstr* in = pc;           // the instruction running
     int32_t elemIndex = 0;            // the fused element forms: the flattened index
@@ -437,7 +435,7 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     CInstance* selfNow = c->self;
 #define VM_SYNC() (c->sp = sp, c->spec = spec, c->ip = int32_t(pc - ins))
 #define VM_RELOAD()                                                                                          \
-    (sp = c->sp, spec = c->spec, ins = c->ins, pc = ins + c->ip, base = c->base, begin = c->begin,           \
+    (sp = c->sp, spec = c->spec, ins = c->info->ins, pc = ins + c->ip, base = c->base, begin = c->begin,     \
      locals = c->locals, selfNow = c->self, table = g_VM.breakpointCount > 0 ? kStep : kHandlers)
     // The room test of each instruction start, made after the instructions that
     // can make the stack grow (the start of the next one sees the same state).
@@ -908,8 +906,8 @@ h_cmpbr_s:
     VariableNode* n = FindCached(in, list);
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
-    const char* text = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                           ? c->code->m_pStrings[k]
+    const char* text = (c->info->code->m_pStrings != nullptr && k < uint32_t(c->info->code->m_StringCount))
+                           ? c->info->code->m_pStrings[k]
                            : nullptr;
     Variable_IndexError = 0;
     bool v = VM_Compare(in->cmp, double(VM_CompareStrings(n->value.string, text)));
@@ -924,8 +922,8 @@ h_append:
     VariableNode* n = FindCached(in, list);
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
-    const char* tail = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                           ? c->code->m_pStrings[k]
+    const char* tail = (c->info->code->m_pStrings != nullptr && k < uint32_t(c->info->code->m_StringCount))
+                           ? c->info->code->m_pStrings[k]
                            : nullptr;
     char* head = n->value.string;
     size_t na = head != nullptr ? std::strlen(head) : 0, nb = tail ? std::strlen(tail) : 0;
@@ -964,7 +962,7 @@ h_call_script:
     // Self, other, the block and the breakpoints are as they were.
     sp = c->sp;
     spec = c->spec;
-    ins = c->ins;
+    ins = c->info->ins;
     pc = ins;
     base = c->base;
     locals = c->locals;
@@ -982,7 +980,7 @@ h_ret:
     VM_LeaveScript(c, v);
     sp = c->sp;
     spec = c->spec;
-    ins = c->ins;
+    ins = c->info->ins;
     pc = ins + c->ip;
     base = c->base;
     locals = c->locals;
