@@ -988,6 +988,27 @@ h_ret:
     VM_ROOM();
     VM_NEXT();
 }
+h_ret_arg:
+{
+    // return argumentN from a script: the slot goes straight to the caller;
+    // anything else (the run's own code, a replaced getter, no room) runs as written.
+    if (c->depth == 0 || spec > kSpecLimit - 16 || sp - begin < 3 ||
+        (in->argGeneration != Variable_BuiltIn_Generation && !ArgumentGetterHolds(in)))
+        goto* kHandlers[in->hBase];
+    ScriptValue v;
+    CopyValue(&v, *in->argValue);
+    c->sp = sp;
+    VM_LeaveScript(c, v);
+    sp = c->sp;
+    spec = c->spec;
+    ins = c->info->ins;
+    pc = ins + c->ip;
+    base = c->base;
+    locals = c->locals;
+    selfNow = c->self;
+    VM_ROOM();
+    VM_NEXT();
+}
 h_push_elem:
 {
     // a[i] for a real i and an element that exists; anything else runs as written.

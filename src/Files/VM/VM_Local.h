@@ -88,6 +88,7 @@ struct VMInstr
     X(PUSH_OPK, push_opk)                   /* push.v x; push.(i|e) k; (add|sub|mul).i.v */          \
     X(CALL_SCRIPT, call_script)             /* call.i of a script */                                 \
     X(RET, ret)                             /* ret */                                                \
+    X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
     X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
     X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \
