@@ -456,6 +456,20 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
 #define VM_POPS()                                                                                            \
     if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes) [[unlikely]] \
     goto underflow
+    // A script's return with its result v: the caller's stack bytes and place
+    // come back (block and breakpoints are as they were).
+#define VM_RETURN(v)                                                                                         \
+    c->sp = sp;                                                                                              \
+    VM_LeaveScript(c, v);                                                                                    \
+    sp = c->sp;                                                                                              \
+    spec = c->spec;                                                                                          \
+    ins = c->info->ins;                                                                                      \
+    pc = ins + c->ip;                                                                                        \
+    base = c->base;                                                                                          \
+    locals = c->locals;                                                                                      \
+    selfNow = c->self;                                                                                       \
+    VM_ROOM();                                                                                               \
+    VM_NEXT()
 #define VM_HANDLER_LABEL(name, label) &&h_##label,
     static void* const kHandlers[H_COUNT] = {VM_HANDLERS(VM_HANDLER_LABEL)};
 #undef VM_HANDLER_LABEL
@@ -975,18 +989,7 @@ h_ret:
     if (c->depth == 0) goto h_generic;
     ScriptValue v;
     VM_CopySlot(&v, *sp++);
-    // The return puts back the caller's stack bytes and place: only the top matters here.
-    c->sp = sp;
-    VM_LeaveScript(c, v);
-    sp = c->sp;
-    spec = c->spec;
-    ins = c->info->ins;
-    pc = ins + c->ip;
-    base = c->base;
-    locals = c->locals;
-    selfNow = c->self;
-    VM_ROOM();
-    VM_NEXT();
+    VM_RETURN(v);
 }
 h_ret_arg:
 {
@@ -997,17 +1000,7 @@ h_ret_arg:
         goto* kHandlers[in->hBase];
     ScriptValue v;
     CopyValue(&v, *in->argValue);
-    c->sp = sp;
-    VM_LeaveScript(c, v);
-    sp = c->sp;
-    spec = c->spec;
-    ins = c->info->ins;
-    pc = ins + c->ip;
-    base = c->base;
-    locals = c->locals;
-    selfNow = c->self;
-    VM_ROOM();
-    VM_NEXT();
+    VM_RETURN(v);
 }
 h_push_elem:
 {
@@ -1258,6 +1251,7 @@ finished:
     VM_SYNC();
 #undef VM_SYNC
 #undef VM_RELOAD
+#undef VM_RETURN
 #undef VM_ROOM
 #undef VM_NEXT
 #undef VM_POPS
