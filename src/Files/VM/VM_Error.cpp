@@ -20,7 +20,7 @@ namespace
 {
 int32_t CurrentPc(const VMContext* c)
 {
-    return c->ip < c->count ? c->ins[c->ip].pc : c->codeSize;
+    return c->ip < c->info->count ? c->info->ins[c->ip].pc : c->info->codeSize;
 }
 } // namespace
 
@@ -67,12 +67,12 @@ void VMError(VMContext* c, const char* format, ...)
     TErrStreamConsole out;
     std::string hashes(92, '#');
     int32_t pc = CurrentPc(c);
-    const LineTableEntry* entry = DebugInfo_FindEntry(c->lineTable, pc);
+    const LineTableEntry* entry = DebugInfo_FindEntry(c->info->lineTable, pc);
     out.Output("%s\n", hashes.c_str());
     out.Output("VMError!! Occurred - ");
     out.Output("%s\n", message);
-    out.Output(" at %s (line %d) - %s\n", c->name, DebugInfo_LineNumber(entry, c->source),
-               DebugInfo_SourceLine(entry, c->source));
+    out.Output(" at %s (line %d) - %s\n", c->info->name, DebugInfo_LineNumber(entry, c->info->source),
+               DebugInfo_SourceLine(entry, c->info->source));
     out.Output("%s\n", hashes.c_str());
     if (c->locals != nullptr && c->locals->m_Count > 0)
     {
@@ -92,15 +92,16 @@ void VMError(VMContext* c, const char* format, ...)
     }
     if (c->depth >= 1)
     {
-        out.Output("stack frame is\n%s (line %d)\n", c->name, c->line);
+        out.Output("stack frame is\n%s (line %d)\n", c->info->name, c->line);
         for (int32_t k = c->frameStart + c->depth - 1; k >= c->frameStart; --k)
         {
             const VMResume& at = g_VM.frames[size_t(k)].at;
-            if (at.code == nullptr) continue;
-            int32_t fpc = at.ip < at.count ? at.ins[at.ip].pc : at.codeSize;
-            const LineTableEntry* fe = DebugInfo_FindEntry(at.lineTable, fpc);
-            out.Output("called from - %s (line %d) - %s\n", at.name, DebugInfo_LineNumber(fe, at.source),
-                       DebugInfo_SourceLine(fe, at.source));
+            if (at.info == nullptr || at.info->code == nullptr) continue;
+            const VMCodeInfo& ai = *at.info;
+            int32_t fpc = at.ip < ai.count ? ai.ins[at.ip].pc : ai.codeSize;
+            const LineTableEntry* fe = DebugInfo_FindEntry(ai.lineTable, fpc);
+            out.Output("called from - %s (line %d) - %s\n", ai.name, DebugInfo_LineNumber(fe, ai.source),
+                       DebugInfo_SourceLine(fe, ai.source));
             if (at.locals != nullptr) at.locals->Dump(&out);
         }
     }
@@ -110,16 +111,16 @@ void VMError(VMContext* c, const char* format, ...)
 
 void VM_CheckBreakpoints(VMContext* c, int32_t pc)
 {
-    c->line = DebugInfo_LineNumber(DebugInfo_FindEntry(c->lineTable, pc), c->source);
+    c->line = DebugInfo_LineNumber(DebugInfo_FindEntry(c->info->lineTable, pc), c->info->source);
     for (int32_t i = 0; i < g_VM.breakpointCount; ++i)
     {
         const VMBreakpoint& b = g_VM.breakpoints[i];
-        if (b.active && b.line == c->line && std::strcmp(b.name, c->name) == 0)
+        if (b.active && b.line == c->line && std::strcmp(b.name, c->info->name) == 0)
         {
             if (g_VMBreakpointHook != nullptr)
-                g_VMBreakpointHook(c->name, c->line);
+                g_VMBreakpointHook(c->info->name, c->line);
             else
-                g_pConsole->Output("Breakpoint at %s (line %d)\n", c->name, c->line + 1);
+                g_pConsole->Output("Breakpoint at %s (line %d)\n", c->info->name, c->line + 1);
         }
     }
 }

@@ -315,9 +315,10 @@ bool ExecGeneric(VMContext* c, const VMInstr& in)
                 case VT_STRING:
                 {
                     uint32_t k = in.operand.u;
-                    const char* s = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                                        ? c->code->m_pStrings[k]
-                                        : nullptr;
+                    const char* s =
+                        (c->info->code->m_pStrings != nullptr && k < uint32_t(c->info->code->m_StringCount))
+                            ? c->info->code->m_pStrings[k]
+                            : nullptr;
                     Push_String(c, s != nullptr ? VL_STRDUP(s) : nullptr);
                     break;
                 }
@@ -370,7 +371,7 @@ bool ExecGeneric(VMContext* c, const VMInstr& in)
             if (c->depth == 0)
             {
                 Push_Variant(c, v);
-                c->ip = c->count;
+                c->ip = c->info->count;
                 return false;
             }
             VM_LeaveScript(c, v);
@@ -409,13 +410,10 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     c->sp = c->base = c->end;
     c->self = self;
     c->other = other;
-    c->code = code;
-    c->ins = program->ins;
-    c->count = program->count;
-    c->codeSize = program->codeSize;
-    c->lineTable = lineTable;
-    c->source = source != nullptr ? source : "";
-    c->name = name;
+    const VMCodeInfo runInfo{
+        code, program->ins, program->count, program->codeSize, lineTable, source != nullptr ? source : "",
+        name, nullptr};
+    c->info = &runInfo;
     c->frameStart = int32_t(g_VM.frames.size());
     c->envStart = int32_t(g_VM.envs.size());
     int32_t savedArgumentCount = VM_ArgumentCount;
@@ -423,7 +421,7 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     // The hot state lives in locals; the general paths see it through the context.
     ScriptValue* sp = c->sp;
     int32_t spec = c->spec;
-    const VMInstr* ins = c->ins;
+    const VMInstr* ins = c->info->ins;
     const VMInstr* pc = ins + c->ip;  // the next instruction
     const VMInstr* in = pc;           // the instruction running
     int32_t elemIndex = 0;            // the fused element forms: the flattened index
@@ -437,7 +435,7 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     CInstance* selfNow = c->self;
 #define VM_SYNC() (c->sp = sp, c->spec = spec, c->ip = int32_t(pc - ins))
 #define VM_RELOAD()                                                                                          \
-    (sp = c->sp, spec = c->spec, ins = c->ins, pc = ins + c->ip, base = c->base, begin = c->begin,           \
+    (sp = c->sp, spec = c->spec, ins = c->info->ins, pc = ins + c->ip, base = c->base, begin = c->begin,     \
      locals = c->locals, selfNow = c->self, table = g_VM.breakpointCount > 0 ? kStep : kHandlers)
     // The room test of each instruction start, made after the instructions that
     // can make the stack grow (the start of the next one sees the same state).
@@ -458,6 +456,20 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
 #define VM_POPS()                                                                                            \
     if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes) [[unlikely]] \
     goto underflow
+    // A script's return with its result v: the caller's stack bytes and place
+    // come back (block and breakpoints are as they were).
+#define VM_RETURN(v)                                                                                         \
+    c->sp = sp;                                                                                              \
+    VM_LeaveScript(c, v);                                                                                    \
+    sp = c->sp;                                                                                              \
+    spec = c->spec;                                                                                          \
+    ins = c->info->ins;                                                                                      \
+    pc = ins + c->ip;                                                                                        \
+    base = c->base;                                                                                          \
+    locals = c->locals;                                                                                      \
+    selfNow = c->self;                                                                                       \
+    VM_ROOM();                                                                                               \
+    VM_NEXT()
 #define VM_HANDLER_LABEL(name, label) &&h_##label,
     static void* const kHandlers[H_COUNT] = {VM_HANDLERS(VM_HANDLER_LABEL)};
 #undef VM_HANDLER_LABEL
@@ -908,8 +920,8 @@ h_cmpbr_s:
     VariableNode* n = FindCached(in, list);
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
-    const char* text = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                           ? c->code->m_pStrings[k]
+    const char* text = (c->info->code->m_pStrings != nullptr && k < uint32_t(c->info->code->m_StringCount))
+                           ? c->info->code->m_pStrings[k]
                            : nullptr;
     Variable_IndexError = 0;
     bool v = VM_Compare(in->cmp, double(VM_CompareStrings(n->value.string, text)));
@@ -924,8 +936,8 @@ h_append:
     VariableNode* n = FindCached(in, list);
     if (n == nullptr || n->value.kind != VALUE_STRING || spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
     uint32_t k = uint32_t(in->k);
-    const char* tail = (c->code->m_pStrings != nullptr && k < uint32_t(c->code->m_StringCount))
-                           ? c->code->m_pStrings[k]
+    const char* tail = (c->info->code->m_pStrings != nullptr && k < uint32_t(c->info->code->m_StringCount))
+                           ? c->info->code->m_pStrings[k]
                            : nullptr;
     char* head = n->value.string;
     size_t na = head != nullptr ? std::strlen(head) : 0, nb = tail ? std::strlen(tail) : 0;
@@ -964,7 +976,7 @@ h_call_script:
     // Self, other, the block and the breakpoints are as they were.
     sp = c->sp;
     spec = c->spec;
-    ins = c->ins;
+    ins = c->info->ins;
     pc = ins;
     base = c->base;
     locals = c->locals;
@@ -977,18 +989,18 @@ h_ret:
     if (c->depth == 0) goto h_generic;
     ScriptValue v;
     VM_CopySlot(&v, *sp++);
-    // The return puts back the caller's stack bytes and place: only the top matters here.
-    c->sp = sp;
-    VM_LeaveScript(c, v);
-    sp = c->sp;
-    spec = c->spec;
-    ins = c->ins;
-    pc = ins + c->ip;
-    base = c->base;
-    locals = c->locals;
-    selfNow = c->self;
-    VM_ROOM();
-    VM_NEXT();
+    VM_RETURN(v);
+}
+h_ret_arg:
+{
+    // return argumentN from a script: the slot goes straight to the caller;
+    // anything else (the run's own code, a replaced getter, no room) runs as written.
+    if (c->depth == 0 || spec > kSpecLimit - 16 || sp - begin < 3 ||
+        (in->argGeneration != Variable_BuiltIn_Generation && !ArgumentGetterHolds(in)))
+        goto* kHandlers[in->hBase];
+    ScriptValue v;
+    CopyValue(&v, *in->argValue);
+    VM_RETURN(v);
 }
 h_push_elem:
 {
@@ -1239,6 +1251,7 @@ finished:
     VM_SYNC();
 #undef VM_SYNC
 #undef VM_RELOAD
+#undef VM_RETURN
 #undef VM_ROOM
 #undef VM_NEXT
 #undef VM_POPS

@@ -219,6 +219,20 @@ VMRunGuard::~VMRunGuard()
     VM_ArgumentCount = argumentCount;
 }
 
+VMCodeInfo* VM_MakeCodeInfo(CCode* code)
+{
+    auto* p = const_cast<VMProgram*>(VM_ProgramOf(code->bytecode));
+    p->info = VMCodeInfo{code->bytecode,
+                         p->ins,
+                         p->count,
+                         p->codeSize,
+                         code->lineTable,
+                         code->sourceCopy != nullptr ? code->sourceCopy : "",
+                         code->name != nullptr ? code->name : "",
+                         code};
+    return &p->info;
+}
+
 CVariableList* VM_AcquireLocals()
 {
     if (g_VM.localsUsed == int32_t(g_VM.localsPool.size())) g_VM.localsPool.push_back(nullptr);

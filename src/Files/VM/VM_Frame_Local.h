@@ -161,14 +161,8 @@ inline void VM_CopyResume(VMResume* to, const VMResume& from)
     to->self = from.self;
     to->other = from.other;
     to->locals = from.locals;
-    to->code = from.code;
-    to->ins = from.ins;
-    to->lineTable = from.lineTable;
-    to->source = from.source;
-    to->name = from.name;
+    to->info = from.info;
     to->ip = from.ip;
-    to->count = from.count;
-    to->codeSize = from.codeSize;
     to->line = from.line;
 }
 
@@ -198,6 +192,16 @@ inline void VM_RestoreArguments(const VMFrame& f)
     for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
     VM_CopySlots(Code_Arguments, f.arguments, f.savedArguments);
     Code_ArgumentsInUse = f.savedArguments;
+}
+
+// What a call of the code shows: made on its first call.
+VMCodeInfo* VM_MakeCodeInfo(CCode* code);
+inline const VMCodeInfo* VM_CodeInfoOf(CCode* code)
+{
+    VMProgram* p = code->bytecode->m_pProgram;
+    if (p != nullptr && p->info.owner == code) [[likely]]
+        return &p->info;
+    return VM_MakeCodeInfo(code);
 }
 
 // Enters a script called with n arguments on the stack: its frame record
@@ -231,14 +235,7 @@ inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* c
     c->spec = f.specBase + kFrameBytes;
     c->base = c->sp;
     c->envStart = g_VM.envs.empty() ? 0 : int32_t(g_VM.envs.size()); // most calls run outside any with
-    const VMProgram* p = VM_ProgramOf(code->bytecode);
-    c->code = code->bytecode;
-    c->ins = p->ins;
-    c->count = p->count;
-    c->codeSize = p->codeSize;
-    c->lineTable = code->lineTable;
-    c->source = code->sourceCopy != nullptr ? code->sourceCopy : "";
-    c->name = code->name != nullptr ? code->name : "";
+    c->info = VM_CodeInfoOf(code);
     c->ip = 0;
     c->line = 0;
     VM_ArgumentCount = n;

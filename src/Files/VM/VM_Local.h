@@ -88,6 +88,7 @@ struct VMInstr
     X(PUSH_OPK, push_opk)                   /* push.v x; push.(i|e) k; (add|sub|mul).i.v */          \
     X(CALL_SCRIPT, call_script)             /* call.i of a script */                                 \
     X(RET, ret)                             /* ret */                                                \
+    X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
     X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
     X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \
@@ -130,11 +131,26 @@ enum VMHandler : uint8_t
 // Argument slots a script call sets aside (argument0 ... argument15).
 constexpr int32_t kArgumentSlotsSaved = 16;
 
+// What a run shows of the code it runs: made once per code object (a script's
+// lives in its decoded program), so that a call points at it instead of copying it.
+struct VMCodeInfo
+{
+    VMBuffer* code;
+    const VMInstr* ins;
+    int32_t count; // instructions of the code
+    int32_t codeSize;
+    VMBuffer* lineTable;
+    const char* source;
+    const char* name;
+    const CCode* owner; // the code object it was made from (null for a run's own code)
+};
+
 struct VMProgram
 {
     VMInstr* ins = nullptr; // count instructions
     int32_t count = 0;
     int32_t codeSize = 0;
+    VMCodeInfo info{}; // what a script call of the code shows, made on its first call; zeroed
 };
 
 VMProgram* VM_Decode(const VMBuffer* code);
@@ -157,14 +173,8 @@ struct VMResume
     CInstance* self;
     CInstance* other;
     CVariableList* locals;
-    VMBuffer* code;
-    const VMInstr* ins;
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
-    int32_t ip;    // index of the next instruction
-    int32_t count; // instructions of the code
-    int32_t codeSize;
+    const VMCodeInfo* info;
+    int32_t ip; // index of the next instruction
     int32_t line;
 };
 

@@ -11,6 +11,7 @@
 #include "Files/Option/Option.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
+#include "Files/Script/Script.h"
 #include "Files/Trundor/Trundor.h"
 #include "Files/Trundor/Trundor_GameFile.h"
 #include "Files/VM/VM.h"
@@ -517,6 +518,49 @@ TEST_F(GeneratorTest, CompileStoresTheNameAndCompilesOnce)
     EXPECT_FALSE(bad.Compile("bad"));
     EXPECT_EQ(bad.compiled, 0);
     EXPECT_STREQ(CodeTree_LastError().m_Message, "Wrong type of arguments to +.");
+}
+
+// An error two script calls deep names the script it happened in and its
+// locals, then each caller with its own locals, on the fast and the general path
+// alike; the callers' places come back intact after calls that return.
+TEST_F(GeneratorTest, ErrorsInCalledScriptsNameTheirScriptAndEveryCaller)
+{
+    auto* inner = new CCode("var a;\na = argument0 + 1;\nreturn a / argument1", false);
+    auto* outer = new CCode("var b;\nb = 2;\nreturn inner(b, argument0)\n", false);
+    Script_Add("inner", inner);
+    Script_Add("outer", outer);
+    ASSERT_TRUE(inner->Compile("inner"));
+    ASSERT_TRUE(outer->Compile("outer"));
+    for (bool general : {false, true})
+    {
+        if (general) VM_AddBreakpoint("nowhere", 1);
+        EXPECT_EQ(RunSource("var c;\nc = outer(1) + outer(3);\nreturn c"), "4") << general;
+        CCode top("var c;\nc = 5;\nc = outer(1) + outer(0);\nreturn c", false);
+        ASSERT_TRUE(top.Compile("top"));
+        ScriptValue out{VALUE_REAL, nullptr, 0};
+        vl_test::ConsoleCapture capture;
+        EXPECT_THROW(Code_Execute(m_Self, m_Self, &top, &out), ProcessExit);
+        VM_Reset();
+        Code_Error_Reset();
+        const std::string& t = capture.Text();
+        // (Code compiled from text keeps no line table: every line is unknown.)
+        const char* expected[] = {
+            "VMError!! Occurred - DoDiv :: Divide by zero\n at inner (line -1) - <unknown source line>\n",
+            "a = 3\n",
+            "stack frame is\ninner (line ",
+            "called from - outer (line -1) - <unknown source line>\nb = 2\n",
+            "called from - top (line -1) - <unknown source line>\nc = 5\n",
+        };
+        size_t at = 0;
+        for (const char* e : expected)
+        {
+            size_t found = t.find(e, at);
+            EXPECT_NE(found, std::string::npos) << e << (general ? " (general)" : "") << "\n" << t;
+            if (found != std::string::npos) at = found;
+        }
+        VM_ClearBreakpoints();
+    }
+    Script_Free();
 }
 
 TEST_F(GeneratorTest, ListingOfConstantsAndAssignments)

@@ -679,6 +679,12 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     // A call inside a script: the caller's argument slots come back after it.
     AddScript("keep", "push.e 3\nconv.i.v\ncall.i twice 1\npopz.v\npush.v self.argument0\nret.v");
     AddScript("keep2", "push.e 3\nconv.i.v\ncall.i twice 1\npopz.v\npush.v self.argument1\nret.v");
+    // Returns of an argument slot: at the bottom of a recursion, after one, and of a slot not passed.
+    AddScript("echo0", "push.v self.argument0\nret.v");
+    AddScript("echo1", "push.v self.argument1\nret.v");
+    AddScript("down", "push.v self.argument0\npush.e 0\nsle.i.v\nbf more\npush.v self.argument0\nret.v\n"
+                      "more:\npush.v self.argument0\npush.e 1\nsub.i.v\ncall.i down 1\npopz.v\n"
+                      "push.v self.argument0\nret.v");
     AddScript("count", "push.v self.argument_count\nret.v");
     AddScript("small", "push.v self.argument0\npush.e 2\nslt.i.v\nbf big\npush.e 1\nconv.i.v\nret.v\nbig:\n"
                        "push.e 0\nconv.i.v\nret.v");
@@ -966,6 +972,12 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.s \"ab\"\nconv.s.v\ncall.i keep 1\nret.v", "s:ab"},
         {"push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i keep2 2\nret.v", "s:b"},
         {"push.e 1\nconv.i.v\npush.e 1\nconv.i.v\ncall.i count 2\nret.v", "r:2"},
+        {"push.s \"q\"\nconv.s.v\ncall.i echo0 1\nret.v", "s:q"},
+        {"push.e 5\nconv.i.v\ncall.i echo1 1\nret.v", "r:0"},
+        {"push.e 5\nconv.i.v\npush.s \"p\"\nconv.s.v\ncall.i echo1 2\nret.v", "r:5"},
+        {"push.i 400\nconv.i.v\ncall.i down 1\nret.v", "r:400"},
+        {"push.e -2\nconv.i.v\ncall.i down 1\nret.v", "r:-2"},
+        {"push.v self.argument0\nret.v", "r:0"},  // the run's own code: a return that ends the run
         {many + "call.i twice 17\nret.v", "r:0"}, // more arguments than slots: no call
         {"push.d 1\nconv.d.v\ncall.i small 1\nret.v", "r:1"},
         {"push.d 2\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
