@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CVariableList;
 class CObjectClass;
@@ -12,6 +13,15 @@ class CCode;
 class CStream;
 class CRoom;
 template <typename T> struct TInstanceList;
+class CInstance;
+template <typename T> class SLinkedList;
+template <typename T> struct SLinkedListNode;
+
+struct CInstanceListLink
+{
+    SLinkedList<CInstance>* list;     // an object's list holding the instance
+    SLinkedListNode<CInstance>* node; // the instance's node in it
+};
 
 class CInstance
 {
@@ -73,6 +83,7 @@ public:
     TInstanceList<CInstance>* room_list = nullptr; // the room list that links it; null
     float room_list_depth = 0;                     // the depth that list filed it under; 0
     bool in_object_lists = false;                  // entered in its object's lists; false
+    std::vector<CInstanceListLink> object_links;   // where in those lists it stands; empty
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool enterLists);
     virtual ~CInstance();
