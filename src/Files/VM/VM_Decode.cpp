@@ -112,6 +112,8 @@ uint8_t HandlerOf(const VMInstr& in)
         case OP_POPZ:
             return lo == VT_VARIANT ? H_POPZ_V : H_GENERIC;
         case OP_CALL:
+            if (lo == VT_INT && in.operand.i >= 0 && in.operand.i < kScriptFunctionBase)
+                return H_CALL_BUILTIN;
             return lo == VT_INT && in.operand.i >= kScriptFunctionBase &&
                            in.operand.i < kExtensionFunctionBase && in.argc <= kArgumentSlotsSaved
                        ? H_CALL_SCRIPT
@@ -151,6 +153,26 @@ VMHandler CompareBranchHandler(uint8_t op)
             return H_CMPBR_GE;
         default:
             return H_CMPBR_GT;
+    }
+}
+
+// The same for a counter's increment joined with its loop's test.
+VMHandler IncLoopHandler(uint8_t op)
+{
+    switch (op)
+    {
+        case OP_SLT:
+            return H_INC_LOOP;
+        case OP_SLE:
+            return H_INC_LOOP_LE;
+        case OP_SEQ:
+            return H_INC_LOOP_EQ;
+        case OP_SNE:
+            return H_INC_LOOP_NE;
+        case OP_SGE:
+            return H_INC_LOOP_GE;
+        default:
+            return H_INC_LOOP_GT;
     }
 }
 
@@ -203,6 +225,18 @@ void Fuse(std::vector<VMInstr>& out)
         const VMInstr &b = out[k + 1], &c = out[k + 2], &d = out[k + 3];
         int32_t constant;
         bool argument = a.h == H_PUSHV_BUILTIN && a.argSlot >= 0;
+        // b = c op k for built-in b and c, as x += 1 and y = x * 2 compile.
+        if (a.h == H_PUSHV_BUILTIN && !argument && IsIntConstant(b, &constant) &&
+            (c.op == OP_ADD || c.op == OP_SUB || c.op == OP_MUL) && c.h == H_ARITH &&
+            c.types == (VT_VARIANT << 4 | VT_INT) && d.h == H_POPV_BUILTIN &&
+            d.types == (VT_VARIANT << 4 | VT_VARIANT))
+        {
+            a.h = H_BUILTIN_OPK;
+            a.span = 4;
+            a.kd = double(constant);
+            a.cmp = c.op;
+            continue;
+        }
         if (a.h != H_PUSHV_LOCAL && a.h != H_PUSHV_SELF && !argument) continue;
         bool sameScalar =
             d.op == OP_POP && d.types == (VT_VARIANT << 4 | VT_VARIANT) && d.id == a.id && d.imm == a.imm &&
@@ -276,6 +310,13 @@ void Fuse(std::vector<VMInstr>& out)
         const VMInstr& b = out[k + 1];
         if (a.h != a.hBase) continue;
         if (a.h == H_PUSH_E && a.imm == DESIGNATOR_LOCAL && FuseLocalElement(out, k)) continue;
+        if ((a.h == H_PUSHV_LOCAL || a.h == H_PUSHV_SELF) && b.h == H_POPV_BUILTIN &&
+            b.types == (VT_VARIANT << 4 | VT_VARIANT))
+        {
+            a.h = H_SET_BUILTIN;
+            a.span = 2;
+            continue;
+        }
         if (a.h == H_ARITH && ((a.types & 0x0F) == VT_VARIANT || (a.types >> 4) == VT_VARIANT) &&
             (b.h == H_POPV_LOCAL || b.h == H_POPV_SELF) && b.types == (VT_VARIANT << 4 | VT_VARIANT))
         {
@@ -372,7 +413,7 @@ void Fuse(std::vector<VMInstr>& out)
         if (a.target < 0 || size_t(a.target) >= out.size()) continue;
         const VMInstr& t = out[size_t(a.target)];
         bool test = t.h == H_CMPBR || (t.h >= H_CMPBR_LE && t.h <= H_CMPBR_GT);
-        if (test && t.hBase == a.hBase && t.id == a.id && t.imm == a.imm) a.h = H_INC_LOOP;
+        if (test && t.hBase == a.hBase && t.id == a.id && t.imm == a.imm) a.h = IncLoopHandler(t.cmp);
     }
 }
 

@@ -115,19 +115,35 @@ inline void CopyValue(ScriptValue* to, const ScriptValue& from)
 inline ScriptValue* Element(VariableNode* n, int32_t index)
 {
     if (index == 0) return &n->value;
-    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
-    if (row < 0 || row >= n->rowCount || column < 0 || column >= n->rows[row].count) return nullptr;
+    // A negative index wraps to a row past any there is.
+    uint32_t row = uint32_t(index) / kArrayRowSize, column = uint32_t(index) % kArrayRowSize;
+    if (row >= uint32_t(n->rowCount) || column >= uint32_t(n->rows[row].count)) return nullptr;
     return &n->rows[row].elements[column];
 }
 
-// The row of an index past its row's count that the row's block has room for, or null.
-inline VariableRow* RowWithRoom(VariableNode* n, int32_t index)
+// A string goes into the element at a flattened index that exists: its row
+// (if any: index 0 is the scalar) must free it when released.
+inline void MarkText(VariableNode* n, int32_t index)
 {
-    if (index <= 0) return nullptr;
-    int32_t row = index / kArrayRowSize, column = index % kArrayRowSize;
-    if (row >= n->rowCount) return nullptr;
+    if (index != 0) n->rows[uint32_t(index) / kArrayRowSize].texts = 1;
+}
+
+// The element a store at a flattened index writes, where the array has room
+// for it already: an element that exists, or one past its row's count inside
+// the row's block (which the row then counts, the elements between real 0).
+// Null when the array must grow.
+inline ScriptValue* ElementToStore(VariableNode* n, int32_t index)
+{
+    if (index == 0) return &n->value;
+    uint32_t row = uint32_t(index) / kArrayRowSize, column = uint32_t(index) % kArrayRowSize;
+    if (row >= uint32_t(n->rowCount)) return nullptr;
     VariableRow* r = &n->rows[row];
-    return column >= r->count && column < r->capacity ? r : nullptr;
+    if (column >= uint32_t(r->count))
+    {
+        if (column >= uint32_t(r->capacity)) return nullptr;
+        Variable_CountElements(r, int32_t(column));
+    }
+    return &r->elements[column];
 }
 
 // The flattened index of a fused local element form at e (push.e -7 and its
@@ -149,6 +165,18 @@ inline bool ElementIndex(const VMInstr* e, CVariableList* locals, int32_t* index
     *index = int32_t(uint32_t(i) * uint32_t(e[3].operand.i) + uint32_t(VM_DoubleToInt(nj->value.real)));
     *access = e + 8;
     return true;
+}
+
+// A number stored into a built-in variable through its setter, with the
+// general store's messages.
+inline void StoreBuiltin(VMContext* c, CInstance* inst, int32_t id, const ScriptValue* value)
+{
+    Variable_IndexError = 0;
+    bool ok = Variable_SetValue(inst, id, 0, value);
+    if (Variable_IndexError)
+        VMError(c, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(id));
+    else if (!ok)
+        VMError(c, "Pop :: Execution Error - Variable set problem %s", Code_Variable_GetName(id));
 }
 
 inline double ArithOp(uint8_t op, double x, double y)
@@ -396,11 +424,13 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     ScriptValue* sp = c->sp;
     int32_t spec = c->spec;
     const VMInstr* ins = c->ins;
-    const VMInstr* pc = ins + c->ip; // the next instruction
-    const VMInstr* in = pc;          // the instruction running
-    int32_t elemIndex = 0;           // the fused element forms: the flattened index
-    const VMInstr* elemAccess = pc;  // ... the instruction that reads or stores the element
-    bool elemStore = false;          // ... and whether it stores
+    const VMInstr* pc = ins + c->ip;  // the next instruction
+    const VMInstr* in = pc;           // the instruction running
+    int32_t elemIndex = 0;            // the fused element forms: the flattened index
+    const VMInstr* elemAccess = pc;   // ... the instruction that reads or stores the element
+    bool elemStore = false;           // ... and whether it stores
+    double builtinValue = 0;          // the fused built-in stores: the number
+    const VMInstr* builtinStore = pc; // ... and the pop that stores it
     ScriptValue* base = c->base;
     ScriptValue* begin = c->begin;
     CVariableList* locals = c->locals;
@@ -520,6 +550,7 @@ h_popv_local_index:
     }
     if (sp->string != nullptr) ScriptValue_FreeString(sp);
     if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+    if (v->kind == VALUE_STRING && type == VT_VARIANT) MarkText(n, Slot_I(sp));
     if (type == VT_VARIANT)
         *e = *v; // taken over, not copied
     else
@@ -616,13 +647,71 @@ h_popv_builtin:
     ++sp;
     CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
     VM_SYNC();
-    Variable_IndexError = 0;
-    bool ok = Variable_SetValue(inst, in->id, 0, &value);
-    if (Variable_IndexError)
-        VMError(c, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(in->id));
-    else if (!ok)
-        VMError(c, "Pop :: Execution Error - Variable set problem %s", Code_Variable_GetName(in->id));
+    StoreBuiltin(c, inst, in->id, &value);
     VM_RELOAD();
+    VM_NEXT();
+}
+h_builtin_opk:
+{
+    // The read as push.v makes it; a real then goes through the arithmetic
+    // and the store in one step, anything else on as written from the push.e.
+    if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr ||
+        spec > kSpecLimit - 20)
+        goto h_generic;
+    --sp;
+    *sp = ScriptValue{VALUE_REAL, nullptr, 0};
+    spec += 16;
+    VM_SYNC();
+    bool got = g_BuiltinVariables[in->id].getter(in->imm == DESIGNATOR_OTHER ? c->other : selfNow, 0, sp);
+    if (!got) VM_ReportReadFailure(c, in->id);
+    VM_RELOAD();
+    if (!got || sp->kind != VALUE_REAL || sp->string != nullptr)
+    {
+        VM_ROOM();
+        VM_NEXT();
+    }
+    builtinValue = ArithOp(in->cmp, sp->real, in->kd);
+    ++sp;
+    spec -= 16;
+    builtinStore = in + 3;
+    goto builtin_store;
+}
+h_set_builtin:
+{
+    // A real variable into a built-in one; anything else runs as written.
+    VariableNode* n = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (n == nullptr || n->value.kind != VALUE_REAL || spec > kSpecLimit - 16) goto* kHandlers[in->hBase];
+    builtinValue = n->value.real;
+    builtinStore = in + 1;
+    goto builtin_store;
+}
+builtin_store:
+{
+    // The number of the fused built-in forms into the variable of their pop.
+    ScriptValue value{VALUE_REAL, nullptr, builtinValue};
+    pc = builtinStore + 1;
+    VM_SYNC();
+    StoreBuiltin(c, builtinStore->imm == DESIGNATOR_OTHER ? c->other : selfNow, builtinStore->id, &value);
+    VM_RELOAD();
+    VM_NEXT();
+}
+h_call_builtin:
+{
+    VM_POPS();
+    // A function of the table called in place, as the general call does it.
+    int32_t id = in->operand.i, n = in->argc;
+    if (id >= g_FunctionCount || g_FunctionTable[id].function == nullptr || VM_Trace) goto h_generic;
+    ScriptValue result{VALUE_REAL, nullptr, 0};
+    VM_SYNC();
+    // The function may start other runs; this run's stack stays where it is.
+    g_FunctionTable[id].function(&result, c->self, c->other, n, sp);
+    VM_RELOAD();
+    for (int32_t k = 0; k < n; ++k)
+        if (sp[k].string != nullptr) ScriptValue_FreeString(&sp[k]);
+    sp += n - 1;
+    VM_CopySlot(sp, result);
+    spec += 16 - 16 * n;
+    VM_ROOM();
     VM_NEXT();
 }
 h_arith:
@@ -774,17 +863,26 @@ h_inc:
     pc = in->sense ? ins + in->target : pc + 3;
     VM_NEXT();
 }
-h_inc_loop:
-{
-    // The increment, then the loop's test at the target on the same variable,
-    // which finds it real and the stack as the increment left it.
-    VM_FUSED_VALUE(value);
-    value->real += in->kd;
-    const VMInstr* t = ins + in->target;
-    bool v = VM_Compare(t->cmp, value->real - t->kd);
-    pc = v == (t->sense != 0) ? ins + t->target : t + 4;
-    VM_NEXT();
-}
+// The increment, then the loop's test at the target on the same variable,
+// which finds it real and the stack as the increment left it; a handler
+// for each comparison.
+#define VM_INC_LOOP(label, op)                                                                               \
+    label:                                                                                                   \
+    {                                                                                                        \
+        VM_FUSED_VALUE(value);                                                                               \
+        value->real += in->kd;                                                                               \
+        const VMInstr* t = ins + in->target;                                                                 \
+        bool v = VM_CompareOp<op>(value->real - t->kd);                                                      \
+        pc = v == (t->sense != 0) ? ins + t->target : t + 4;                                                 \
+        VM_NEXT();                                                                                           \
+    }
+    VM_INC_LOOP(h_inc_loop, OP_SLT)
+    VM_INC_LOOP(h_inc_loop_le, OP_SLE)
+    VM_INC_LOOP(h_inc_loop_eq, OP_SEQ)
+    VM_INC_LOOP(h_inc_loop_ne, OP_SNE)
+    VM_INC_LOOP(h_inc_loop_ge, OP_SGE)
+    VM_INC_LOOP(h_inc_loop_gt, OP_SGT)
+#undef VM_INC_LOOP
 // The comparisons, one a handler; NaN leaves each of them false.
 #define VM_CMPBR(label, op)                                                                                  \
     label:                                                                                                   \
@@ -966,17 +1064,12 @@ elem_write:
     if (sp >= base || (sp->kind != VALUE_REAL && sp->kind != VALUE_STRING) || locals == nullptr)
         goto* kHandlers[in->hBase];
     VariableNode* na = FindCached(elemAccess, locals);
-    ScriptValue* e = na != nullptr ? Element(na, elemIndex) : nullptr;
+    ScriptValue* e = na != nullptr ? ElementToStore(na, elemIndex) : nullptr;
     if (e != nullptr)
     {
         if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        if (sp->kind == VALUE_STRING) MarkText(na, elemIndex);
         *e = *sp; // taken over, not copied
-    }
-    else if (VariableRow* r = na != nullptr ? RowWithRoom(na, elemIndex) : nullptr)
-    {
-        // Past the row's end but inside its block: the elements between are zero already.
-        r->count = elemIndex % kArrayRowSize + 1;
-        r->elements[elemIndex % kArrayRowSize] = *sp;
     }
     else
     {
@@ -1030,6 +1123,16 @@ h_elem_set:
     if (!ElementIndex(in + in->k, locals, &elemIndex, &elemAccess) || elemIndex < 0)
         goto* kHandlers[in->hBase];
     Variable_IndexError = 0;
+    // Where the array has room the value goes straight in; else by the stack
+    // and the store that grows the array.
+    VariableNode* na = FindCached(elemAccess, locals);
+    if (ScriptValue* e = na != nullptr ? ElementToStore(na, elemIndex) : nullptr)
+    {
+        if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        *e = ScriptValue{VALUE_REAL, nullptr, v};
+        pc = elemAccess + 1;
+        VM_NEXT();
+    }
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, v};
     spec += 16;
@@ -1097,6 +1200,7 @@ h_popv_stack_index:
     else
     {
         if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+        if (v->kind == VALUE_STRING && type == VT_VARIANT) MarkText(n, index);
         if (type == VT_VARIANT)
             *e = *v; // taken over, not copied
         else

@@ -108,6 +108,14 @@ struct VMInstr
     X(ELEM_UPDATE, elem_update)             /* push.v x; (push a[i] or a[i, j]); (add|sub|mul).v.v; pop.v.v x */ \
     X(ELEM_SET, elem_set)                   /* push.v x (; push.v y; (add|sub|mul).v.v); a[i] or a[i, j] = that */ \
     X(INC_LOOP, inc_loop)                   /* INC whose b goes back to a CMPBR on the same variable */ \
+    X(INC_LOOP_LE, inc_loop_le)             /* as INC_LOOP, the test CMPBR_LE */                     \
+    X(INC_LOOP_EQ, inc_loop_eq)             /* as INC_LOOP, the test CMPBR_EQ */                     \
+    X(INC_LOOP_NE, inc_loop_ne)             /* as INC_LOOP, the test CMPBR_NE */                     \
+    X(INC_LOOP_GE, inc_loop_ge)             /* as INC_LOOP, the test CMPBR_GE */                     \
+    X(INC_LOOP_GT, inc_loop_gt)             /* as INC_LOOP, the test CMPBR_GT */                     \
+    X(CALL_BUILTIN, call_builtin)           /* call.i of a built-in function */                      \
+    X(BUILTIN_OPK, builtin_opk)             /* push.v b; push.(i|e) k; (add|sub|mul).i.v; pop.v.v c, b and c built in */ \
+    X(SET_BUILTIN, set_builtin)             /* push.v x; pop.v.v b, b built in */                    \
     X(END, end)                             /* the sentinel after the last instruction */
 // clang-format on
 

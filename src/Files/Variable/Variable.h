@@ -16,9 +16,18 @@ constexpr int32_t kArrayRowSize = 32000;
 struct VariableRow
 {
     int32_t count;         // elements in the row; 0
-    ScriptValue* elements; // managed array of count values (room for capacity), or null
-    int32_t capacity;      // elements allocated; the ones past count are zero; 0
+    int32_t texts;         // nonzero once a string may have been stored in the row; 0
+    ScriptValue* elements; // heap array of count values (room for capacity), or null
+    int32_t capacity;      // elements allocated; the ones past count hold nothing yet; 0
 };
+
+// Makes the row count up to column (below its capacity): the elements it
+// gains are real 0.
+inline void Variable_CountElements(VariableRow* r, int32_t column)
+{
+    for (int32_t k = r->count; k <= column; ++k) r->elements[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+    r->count = column + 1;
+}
 
 struct VariableNode
 {

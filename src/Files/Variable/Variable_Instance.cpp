@@ -88,18 +88,24 @@ double RoomSpeed()
     return room != nullptr ? double(room->speed) : 30.0;
 }
 
+// The rows of an instance fail (a read or store error) where code runs
+// without the instance they name, as an other that was never given.
 #define GET(...)                                                                                             \
     [](CInstance* i, int32_t index, ScriptValue* out) -> bool                                                \
     {                                                                                                        \
         (void)index;                                                                                         \
+        if (i == nullptr) return false;                                                                      \
         __VA_ARGS__                                                                                          \
     }
 #define SET(...)                                                                                             \
     [](CInstance* i, int32_t index, const ScriptValue* v) -> bool                                            \
     {                                                                                                        \
         (void)index;                                                                                         \
+        if (i == nullptr) return false;                                                                      \
         __VA_ARGS__                                                                                          \
     }
+// A game-wide value in this run of slots: no instance needed.
+#define GAME_GET(...) [](CInstance*, int32_t, ScriptValue* out) -> bool { __VA_ARGS__ }
 #define RO nullptr
 
 struct Row
@@ -280,14 +286,15 @@ const Row kRows[] = {
          return World(&w) && w->GetContactNormal(i, index, &nx, &ny) && Put(out, ny);),
      RO},
     // Game-wide values that share this run of slots.
-    {"async_load", GET((void)i; return Put(out, Variable_AsyncLoad);), RO},
-    {"display_aa", GET((void)i; return Put(out, GR_AALevels);), RO},
-    {"delta_time", GET((void)i; return Put(out, double(Run_DeltaTime));), RO},
-    {"webgl_enabled", GET((void)i; return Put(out, 1);), RO},
+    {"async_load", GAME_GET(return Put(out, Variable_AsyncLoad);), RO},
+    {"display_aa", GAME_GET(return Put(out, GR_AALevels);), RO},
+    {"delta_time", GAME_GET(return Put(out, double(Run_DeltaTime));), RO},
+    {"webgl_enabled", GAME_GET(return Put(out, 1);), RO},
 };
 
 #undef GET
 #undef SET
+#undef GAME_GET
 #undef RO
 } // namespace
 

@@ -10,7 +10,9 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 uint8_t Variable_IndexError = 0;
@@ -23,17 +25,100 @@ constexpr int32_t kGlobalsVersion = 700;
 constexpr int32_t kGlobalVarFlagsStart = 10000;
 constexpr int32_t kGlobalVarFlagsStep = 1000;
 
+// Element blocks of the sizes rows grow through, from 1,024 elements up to a
+// full row, are kept when released (up to kBlockCacheBytes in all) and handed
+// out again: code that fills a large array on every step then reuses the same
+// memory instead of taking fresh pages from the system each time.
+constexpr int32_t kBlockClasses = 6; // 1,024, 2,048, 4,096, 8,192, 16,384 and a full row
+constexpr size_t kBlockCacheBytes = size_t(32) << 20;
+
 // The variable module's own state. The declared-global flags are made per game
 // load; the node pool and the list epochs live for the whole run (epochs only
 // grow, so no cached look-up can mistake a new list for an old one).
 struct VariableState
 {
-    uint8_t* globalVarFlags = nullptr; // one flag per global id declared with globalvar (managed); null
-    int32_t globalVarFlagCount = 0;    // its length; 0
-    VariableNode* nodePool = nullptr;  // released nodes, recycled by every list and never freed; null
-    uint32_t epochs = 0;               // the last epoch given to a list; 0
+    uint8_t* globalVarFlags = nullptr;       // one flag per global id declared with globalvar (managed); null
+    int32_t globalVarFlagCount = 0;          // its length; 0
+    VariableNode* nodePool = nullptr;        // released nodes, recycled by every list and never freed; null
+    uint32_t epochs = 0;                     // the last epoch given to a list; 0
+    ScriptValue* blocks[kBlockClasses] = {}; // kept element blocks by class, linked through their first bytes
+    size_t blockBytes = 0;                   // bytes the kept blocks hold; 0
 };
 VariableState s_Variable;
+
+// The class of a block of capacity elements, or -1 for a size that is not kept.
+int32_t BlockClass(int32_t capacity)
+{
+    if (capacity == kArrayRowSize) return kBlockClasses - 1;
+    if (capacity < 1024 || capacity > 16384 || (capacity & (capacity - 1)) != 0) return -1;
+    return std::countr_zero(uint32_t(capacity)) - 10;
+}
+
+// The capacity a row grows to so that it can hold column: the next power of
+// two, at most a full row (the sizes BlockClass keeps).
+int32_t GrownCapacity(int32_t column, int32_t capacity)
+{
+    uint32_t want = std::bit_ceil(uint32_t(std::max(column + 1, capacity * 2)));
+    return want > uint32_t(kArrayRowSize) ? kArrayRowSize : int32_t(want);
+}
+
+void Elements_Free(ScriptValue* p, int32_t capacity)
+{
+    if (p == nullptr) return;
+    int32_t c = BlockClass(capacity);
+    size_t bytes = sizeof(ScriptValue) * size_t(capacity);
+    if (c < 0 || s_Variable.blockBytes + bytes > kBlockCacheBytes)
+    {
+        std::free(p);
+        return;
+    }
+    std::memcpy(static_cast<void*>(p), &s_Variable.blocks[c], sizeof(ScriptValue*));
+    s_Variable.blocks[c] = p;
+    s_Variable.blockBytes += bytes;
+}
+
+void Elements_FreeKept()
+{
+    for (ScriptValue*& head : s_Variable.blocks)
+        while (head != nullptr)
+        {
+            ScriptValue* next;
+            std::memcpy(&next, static_cast<void*>(head), sizeof(next));
+            std::free(head);
+            head = next;
+        }
+    s_Variable.blockBytes = 0;
+}
+
+// Element blocks are plain heap blocks: a growing row is resized in place
+// where the allocator can, and nothing is written past what the row counts.
+ScriptValue* Elements_Alloc(size_t count)
+{
+    auto* p = static_cast<ScriptValue*>(std::calloc(count, sizeof(ScriptValue)));
+    if (p == nullptr) std::abort();
+    return p;
+}
+
+// The block p of capacity from, count elements in use, grown to capacity to.
+ScriptValue* Elements_Grow(ScriptValue* p, int32_t count, int32_t from, int32_t to)
+{
+    int32_t c = BlockClass(to);
+    ScriptValue* grown;
+    if (c >= 0 && s_Variable.blocks[c] != nullptr)
+    {
+        grown = s_Variable.blocks[c];
+        std::memcpy(&s_Variable.blocks[c], static_cast<void*>(grown), sizeof(ScriptValue*));
+        s_Variable.blockBytes -= sizeof(ScriptValue) * size_t(to);
+        if (count > 0) std::memcpy(static_cast<void*>(grown), p, sizeof(ScriptValue) * size_t(count));
+        Elements_Free(p, from);
+    }
+    else
+    {
+        grown = static_cast<ScriptValue*>(std::realloc(p, sizeof(ScriptValue) * size_t(to)));
+        if (grown == nullptr) std::abort();
+    }
+    return grown; // the elements past the old ones are set as the row counts them
+}
 
 VariableNode* Node_Take()
 {
@@ -52,8 +137,10 @@ void Node_Release(VariableNode* n)
     for (int32_t r = 0; r < n->rowCount; ++r)
     {
         VariableRow& row = n->rows[r];
-        for (int32_t e = 0; e < row.count; ++e) ScriptValue_FreeString(&row.elements[e]);
-        VL_FREE(row.elements);
+        if (row.texts) // a row of numbers has no string to free
+            for (int32_t e = 0; e < row.count; ++e)
+                if (row.elements[e].string != nullptr) ScriptValue_FreeString(&row.elements[e]);
+        Elements_Free(row.elements, row.capacity);
     }
     VL_FREE(n->rows);
     n->rows = nullptr;
@@ -92,9 +179,10 @@ void CopyRows(VariableNode* dest, const VariableNode* source)
         const VariableRow& from = source->rows[r];
         VariableRow& to = dest->rows[r];
         to.count = to.capacity = from.count;
+        to.texts = from.texts;
         to.elements = nullptr;
         if (from.count == 0) continue;
-        to.elements = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * from.count, true));
+        to.elements = Elements_Alloc(size_t(from.count));
         for (int32_t e = 0; e < from.count; ++e) ScriptValue_Copy(&to.elements[e], &from.elements[e]);
     }
 }
@@ -118,10 +206,11 @@ void PrintValue(tagIConsole* console, const ScriptValue& v)
 bool ReadElements(CStream* s, VariableRow* row, int64_t count)
 {
     row->count = row->capacity = 0;
+    row->texts = 1;
     row->elements = nullptr;
     if (count < 0 || count > s->Remaining() / 16) return false;
     if (count == 0) return true;
-    row->elements = static_cast<ScriptValue*>(VL_ALLOC(sizeof(ScriptValue) * count, true));
+    row->elements = Elements_Alloc(size_t(count));
     row->count = row->capacity = static_cast<int32_t>(count);
     for (int64_t e = 0; e < count; ++e) ScriptValue_Load(&row->elements[e], s);
     return !s->m_ReadError;
@@ -264,13 +353,13 @@ bool CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value)
     {
         if (column >= r.capacity)
         {
-            int32_t capacity = std::min(std::max(column + 1, r.capacity * 2), kArrayRowSize);
-            r.elements = static_cast<ScriptValue*>(VL_REALLOC(r.elements, sizeof(ScriptValue) * capacity));
-            std::memset(r.elements + r.capacity, 0, sizeof(ScriptValue) * (capacity - r.capacity));
+            int32_t capacity = GrownCapacity(column, r.capacity);
+            r.elements = Elements_Grow(r.elements, r.count, r.capacity, capacity);
             r.capacity = capacity;
         }
-        r.count = column + 1;
+        Variable_CountElements(&r, column);
     }
+    if (value->kind == VALUE_STRING) r.texts = 1;
     Store(&r.elements[column], value);
     return true;
 }
@@ -483,6 +572,7 @@ void Variable_FreeGlobals()
     VL_FREE(s_Variable.globalVarFlags);
     s_Variable.globalVarFlags = nullptr;
     s_Variable.globalVarFlagCount = 0;
+    Elements_FreeKept();
 }
 
 // ---- Qualified access ----

@@ -1,7 +1,9 @@
 #include "VMFixture.h"
 
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_Value.h"
 #include "Files/Run/Instance.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstdio>
 #include <functional>
@@ -44,6 +46,16 @@ void Record(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, Scri
             ",";
     g_Seen.push_back(line);
     result->real = argc;
+}
+
+// A built-in function whose result is a text: its arguments joined, first to last.
+void Join(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
+{
+    std::string text;
+    for (int32_t k = 0; k < argc; ++k)
+        text +=
+            args[k].kind == VALUE_STRING ? std::string(args[k].string) : std::to_string(int(args[k].real));
+    ScriptValue_SetString(result, text.c_str());
 }
 } // namespace
 
@@ -165,6 +177,33 @@ TEST_F(VMTest, ReadsThatFail)
     EXPECT_EQ(RunError("push.e 1\nword 0x41020000 0x80000000"),
               "Pop :: Execution Error - Instruction malformed");
     EXPECT_EQ(RunError("push.f 1\npop.v.f local.x"), "Pop :: Execution Engine");
+}
+
+// Code run without an instance (no self, or an other never given) fails to
+// read or store the variables of one, by the fast and the general path alike;
+// the game-wide values among them still read.
+TEST_F(VMTest, InstanceVariablesOfNoInstanceFail)
+{
+    const struct
+    {
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {"push.v self.x\npopz.v", "Push :: Execution Error - Variable Get x"},
+        {"push.v other.image_index\npopz.v", "Push :: Execution Error - Variable Get image_index"},
+        {"push.e 1\nconv.i.v\npop.v.v self.x", "Pop :: Execution Error - Variable set problem x"},
+        {"push.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x", "Push :: Execution Error - Variable Get x"},
+        {"push.e 1\npop.v.i local.i\npush.v local.i\npop.v.v self.y",
+         "Pop :: Execution Error - Variable set problem y"},
+        {"push.v self.delta_time\npopz.v", ""},
+    };
+    for (bool general : {false, true})
+        for (const auto& c : cases)
+        {
+            if (general) VM_AddBreakpoint("nowhere", 1);
+            EXPECT_EQ(RunError(c.source, nullptr), c.error) << c.source << (general ? " (general)" : "");
+            VM_ClearBreakpoints();
+        }
 }
 
 TEST_F(VMTest, WithVisitsInstancesInItsOrder)
@@ -884,6 +923,40 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 1\nconv.i.v\npop.v.v default.bbox_left",
          "e:Pop :: Execution Error - Variable set problem bbox_left"},
         {"pop.v.v default.x", "e:Stack underflow in pop"},
+        // Built-in variables updated from themselves or from another variable.
+        {"push.e 5\npop.v.i self.x\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\npush.v self.x\nret.v",
+         "r:6"},
+        {"push.e 3\npop.v.i self.x\npush.v default.x\npush.e 2\nmul.i.v\npop.v.v self.y\npush.v self.y\n"
+         "ret.v",
+         "r:6"},
+        {"push.e 3\npop.v.i self.x\npush.v other.x\npush.i 70000\nsub.i.v\npop.v.v default.image_index\n"
+         "push.v self.image_index\nret.v",
+         "r:-69997"},
+        // x keeps single precision: the sum is rounded where it is stored.
+        {"push.d 0.1\npop.v.d self.x\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.y\npush.v self.y\n"
+         "ret.v",
+         "r:1.1000000238418579"},
+        {"push.v self.x\npush.e 1\nadd.i.v\npop.v.v self.bbox_left",
+         "e:Pop :: Execution Error - Variable set problem bbox_left"},
+        {"push.v default.game_guid\npush.e 1\nadd.i.v\npop.v.v self.x", "e:DoAdd :: Execution Error"},
+        {"push.e 4\npop.v.i local.i\npush.v local.i\npop.v.v self.image_index\npush.v self.image_index\n"
+         "ret.v",
+         "r:4"},
+        {"push.d 2.5\npop.v.d self.u\npush.v self.u\npop.v.v other.y\npush.v self.y\nret.v", "r:2.5"},
+        {"push.e 3\npop.v.i self.x\npush.s \"a\"\npop.v.s local.t\npush.v local.t\npop.v.v self.x\n"
+         "push.v self.x\nret.v",
+         "r:0"},
+        {"push.v local.none\npop.v.v self.x", "e:Push :: Execution Error - Variable Get none"},
+        {"push.e 1\npop.v.i local.i\npush.v local.i\npop.v.v self.bbox_top",
+         "e:Pop :: Execution Error - Variable set problem bbox_top"},
+        // Built-in functions: arguments first to last, texts in and out.
+        {"push.e 2\nconv.i.v\npush.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i t_join 3\nret.v",
+         "s:ab2"},
+        {"call.i t_join 0\nret.v", "s:"},
+        {"push.s \"x\"\nconv.s.v\ncall.i t_join 1\npush.s \"y\"\nconv.s.v\ncall.i t_join 1\nadd.v.v\n"
+         "ret.v",
+         "s:xy"},
+        {"push.e 1\nconv.i.v\ncall.i t_join 2", "e:Stack underflow in call"},
         // Calls and returns.
         {"push.s \"ab\"\nconv.s.v\ncall.i twice 1\nret.v", "s:abab"},
         {"push.e 4\nconv.i.v\ncall.i twice 1\ncall.i twice 1\nret.v", "r:16"},
@@ -919,6 +992,7 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
                                  taken ? "r:1" : "r:0"});
             }
     g_GameOptions.undefinedAsZero = 1;
+    Code_Function_Add("t_join", Join, -1);
     CInstance self(0, 0, 100001, 0, true);
     auto run = [&](const std::string& s) { return Run(s, &self, &self); };
     auto runError = [&](const std::string& s) { return RunError(s, &self); };
@@ -931,6 +1005,35 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         VM_ClearBreakpoints();
         EXPECT_EQ(fast, c.expected) << c.source;
         EXPECT_EQ(general, c.expected) << c.source;
+    }
+}
+
+// Texts stored into the elements of a local array, by every store the machine
+// has, are freed with the array when its locals go.
+TEST_F(VMTest, TextsInLocalArraysAreFreedWithThem)
+{
+    // Numbers first, so that each row exists and has room before the text comes.
+    const std::string numbers =
+        "push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 5\nslt.i.v\nbf done\n"
+        "push.v local.i\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n"
+        "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone:\n"
+        "push.e 3\npop.v.i local.k\npush.s \"t\"\npop.v.s local.t\n";
+    const char* stores[] = {
+        "push.v local.t\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v stack.a[]", // fused
+        "push.s \"u\"\nconv.s.v\npush.e -7\npush.e 2\npop.v.v stack.a[]",         // the instance on the stack
+        "push.s \"v\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]",    // the index on the stack
+        "push.s \"w\"\nconv.s.v\npush.e 7\nconv.i.v\npop.v.v local.a[]",          // a new element
+    };
+    for (const char* store : stores)
+    {
+        int32_t blocks = 0;
+        for (int round = 0; round < 2; ++round) // the first names the variables
+        {
+            blocks = MemoryManager::g_LiveBlocks;
+            Run(numbers + store);
+            Run("push.e 0\npop.v.i local.z"); // takes the same locals, clearing them
+        }
+        EXPECT_EQ(MemoryManager::g_LiveBlocks, blocks) << store;
     }
 }
 

@@ -377,3 +377,34 @@ TEST_F(VariableTest, QualifiedAccessThroughTheWorld)
     EXPECT_FALSE(Variable_SetQualified(-4, 100000, 0, &three));
     World_Reset();
 }
+
+// Element blocks released by one list come back to the next that grows: what
+// a reused block shows is what was stored there since, zero everywhere else.
+TEST_F(VariableTest, ReusedElementBlocksHoldOnlyWhatWasStored)
+{
+    ScriptValue seven = Real(7), text = Str("old");
+    for (int round = 0; round < 3; ++round)
+    {
+        CVariableList a;
+        for (int32_t i = 1; i <= 2000; ++i) a.Set(1, i, (i % 2) ? &seven : &text);
+        for (int32_t i = 1; i <= 20000; i += 7) a.Set(1, kArrayRowSize + i, (i % 2) ? &seven : &text);
+    }
+    ScriptValue_FreeString(&text);
+    CVariableList b;
+    ScriptValue one = Real(1), two = Real(2);
+    b.Set(1, 10, &one);                    // a small block first, then grown into a kept one
+    b.Set(1, 1700, &two);                  // row 0 grows to 2,048
+    b.Set(1, kArrayRowSize + 30000, &two); // a full row
+    int32_t wrong = 0;
+    for (int32_t row : {0, 1})
+        for (int32_t column = 0; column <= (row == 0 ? 1700 : 30000); ++column)
+        {
+            Read r = Get(b, 1, row * kArrayRowSize + column);
+            double want = (row == 0 && column == 10) ? 1 : (column == (row == 0 ? 1700 : 30000)) ? 2 : 0;
+            wrong += !r.ok || r.v.kind != VALUE_REAL || r.v.real != want;
+            ScriptValue_FreeString(&r.v);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(Get(b, 1, 1701).ok);
+    Variable_IndexError = 0;
+}
