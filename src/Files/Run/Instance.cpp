@@ -97,9 +97,8 @@ int32_t FrameCount(int32_t sprite)
 } // namespace
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool enterLists)
-    : x(px), y(py), creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), id(instanceId),
-      object_index(objectIndex), xstart(px), ystart(py), xprevious(px), yprevious(py),
-      variables(new CVariableList())
+    : creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), id(instanceId), object_index(objectIndex),
+      x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py), variables(new CVariableList())
 {
     for (int32_t& a : alarm) a = -1;
     Live().insert(this);

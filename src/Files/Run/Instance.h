@@ -36,6 +36,9 @@ public:
     bool created = false;      // its create event has run; false
     // What every frame reads of each instance (motion, box, drawing, dispatch)
     // comes first, so that a walk of many instances touches few cache lines.
+    int64_t creation_stamp;                  // dispatch counter at construction; current counter
+    int32_t id;                              // instance id (100,000 and above for instances of the game)
+    int32_t object_index;                    // index of the instance's object
     float x, y;                              // room pixels
     float direction = 0;                     // degrees 0 to 360; 0
     float speed = 0;                         // pixels per step; 0
@@ -55,9 +58,6 @@ public:
     float image_alpha = 1;                   // 0 to 1; 1
     int32_t image_blend = 0xFFFFFF;          // colour 0x00BBGGRR; white
     int32_t mask_index = -1;                 // collision sprite, -1 = sprite_index; object's mask
-    int64_t creation_stamp;                  // dispatch counter at construction; current counter
-    int32_t id;                              // instance id (100,000 and above for instances of the game)
-    int32_t object_index;                    // index of the instance's object
     CObjectClass* object = nullptr;          // the object record; null when the index names none
     CInstance* next = nullptr;               // links of the room list that holds it; null
     CInstance* previous = nullptr;
