@@ -1,4 +1,5 @@
 #include "FuzzTarget.h"
+#include "QuietConsole.h"
 
 #include "Files/Base/Base_Exit.h"
 #include "Files/Base/Console.h"
@@ -13,21 +14,6 @@
 
 namespace
 {
-// Formats every message, as the real console does, so bad arguments still show.
-class QuietConsole : public tagIConsole
-{
-public:
-    bool Init(void*, void*) override { return true; }
-    void Output(const char* fmt, ...) override VL_PRINTF_LIKE(2, 3)
-    {
-        if (!fmt) return;
-        char text[512];
-        va_list args;
-        va_start(args, fmt);
-        std::vsnprintf(text, sizeof text, fmt, args);
-        va_end(args);
-    }
-};
 QuietConsole s_Quiet;
 std::string s_Scratch;
 

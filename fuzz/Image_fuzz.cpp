@@ -63,7 +63,9 @@ void Stream(const uint8_t* data, size_t size)
     if (size) s.Write(data, static_cast<int32_t>(size));
     s.SetPosition(0);
     CBitmap32 b(&s);
-    if (!b.valid) return;
+    // A short block may stand for a large picture (the rest is 0): reading it is
+    // fuzzed, the slow compress and inflate of the round trip only on small ones.
+    if (!b.valid || int64_t(b.width) * b.height > 1 << 16) return;
     CStream saved;
     b.Save(&saved);
     saved.SetPosition(0);

@@ -1,13 +1,17 @@
 // Writes the seed corpora of the fuzz targets: small valid inputs of each kind,
 // game files made by the test game-file builder.
 //   vl_fuzz_seeds <corpus folder>     (writes <folder>/<target>/<name>)
+#include "ScriptCalls.h"
 #include "support/Assembler.h"
 #include "support/GameFileBuilder.h"
 #include "support/GifWriter.h"
 
 #include "Files/Graphics/CBitmap32.h"
 #include "Files/Graphics/Graphics.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Run/Instance.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable.h"
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -528,6 +533,207 @@ void IniFiles()
         text("# a comment\n[scores]\nname=ann\nscore=-12\nempty=\nreal=3.25e2\n; more\n[scores]\nname=bob"));
     Put("inifile", "odd_lines.ini", text("\r[a]\rk=v\r\r[b] x=y\n[unclosed\nz=1"));
 }
+
+// Chains whose later calls use the handles the earlier ones made, and one seed
+// per sixteenth of the function table, each function called with its own
+// argument count, hostile values and the results before it.
+void ScriptCallSeeds()
+{
+    using script_calls::RecordWriter;
+    auto chain = [](const char* name, const std::function<void(RecordWriter&)>& write)
+    {
+        RecordWriter w;
+        write(w);
+        Put("calls", name, w.bytes);
+    };
+    chain("ds_list",
+          [](RecordWriter& w)
+          {
+              w.Function("ds_list_create", 0);
+              w.Function("ds_list_add", 3), w.Earlier(0), w.Real(5), w.Text("five");
+              w.Function("ds_list_find_value", 2), w.Earlier(1), w.HostileReal(2);
+              w.Function("ds_list_write", 1), w.Earlier(2);
+              w.Function("ds_list_read", 2), w.Earlier(3), w.Earlier(0);
+              w.Function("ds_list_destroy", 1), w.Earlier(4);
+              w.Function("ds_list_add", 2), w.Earlier(5), w.HostileString(1);
+          });
+    chain("ds_map_json",
+          [](RecordWriter& w)
+          {
+              w.Function("json_decode", 1), w.Text("{\"a\":[1,2,{\"b\":\"c\"}],\"d\":null}");
+              w.Function("json_encode", 1), w.Earlier(0);
+              w.Function("ds_map_find_value", 2), w.Earlier(1), w.Text("a");
+              w.Function("ds_map_destroy", 1), w.Earlier(2);
+              w.Function("json_encode", 1), w.Earlier(3);
+          });
+    chain("ds_grid",
+          [](RecordWriter& w)
+          {
+              w.Function("ds_grid_create", 2), w.Real(4), w.Real(3);
+              w.Function("ds_grid_set_region", 6), w.Earlier(0), w.HostileReal(5), w.Real(0),
+                  w.HostileReal(8), w.Real(2), w.Text("x");
+              w.Function("ds_grid_get_sum", 5), w.Earlier(1), w.Real(0), w.Real(0), w.Real(3), w.Real(2);
+              w.Function("ds_grid_resize", 3), w.Earlier(2), w.HostileReal(9), w.Real(2);
+          });
+    chain("files",
+          [](RecordWriter& w)
+          {
+              w.Function("file_text_open_write", 1), w.Text("notes.txt");
+              w.Function("file_text_write_string", 2), w.Earlier(0), w.HostileString(2);
+              w.Function("file_text_close", 1), w.Earlier(1);
+              w.Function("file_text_open_read", 1), w.Text("notes.txt");
+              w.Function("file_text_read_string", 1), w.Earlier(0);
+              w.Function("file_delete", 1), w.HostileString(3);
+              w.Function("ini_open", 1), w.Text("a.ini");
+              w.Function("ini_write_real", 3), w.Text("s"), w.Text("k"), w.HostileReal(5);
+              w.Function("ini_read_string", 3), w.Text("s"), w.Text("k"), w.Text("");
+              w.Function("ini_close", 0);
+          });
+    chain("instances",
+          [](RecordWriter& w)
+          {
+              w.Function("instance_create", 3), w.Real(10), w.Real(20), w.Real(1);
+              w.Function("instance_destroy", 0);
+              w.Function("instance_number", 1), w.Earlier(1);
+              w.Function("instance_exists", 1), w.Earlier(2);
+              w.Function("room_goto", 1), w.Real(1);
+              w.Function("path_add", 0);
+              w.Function("path_add_point", 4), w.Earlier(0), w.HostileReal(3), w.Real(1), w.Real(100);
+              w.Function("path_get_length", 1), w.Earlier(1);
+          });
+    if (!script_calls::MakeWorld())
+    {
+        std::fprintf(stderr, "vl_fuzz_seeds: the calls world does not load\n");
+        s_Ok = false;
+        return;
+    }
+    constexpr uint32_t kParts = 16;
+    for (uint32_t part = 0; part < kParts; ++part)
+    {
+        RecordWriter w;
+        int32_t made = 0;
+        for (int32_t id = 0; id < g_FunctionCount; ++id)
+        {
+            const std::string name = g_FunctionTable[id].name;
+            if (script_calls::NameHash(name) % kParts != part) continue;
+            int32_t argc = g_FunctionTable[id].argCount < 0 ? 2 : g_FunctionTable[id].argCount;
+            w.Function(name, argc);
+            for (int32_t i = 0; i < argc; ++i)
+            {
+                const int32_t pick = (made + i) % 4;
+                if (pick == 0)
+                    w.Earlier(0);
+                else if (pick == 1)
+                    w.HostileReal((made + i) % 12);
+                else if (pick == 2)
+                    w.HostileString((made + i) % 7);
+                else
+                    w.Real(i);
+            }
+            ++made;
+        }
+        Put("calls", "table_" + std::to_string(part), w.bytes);
+    }
+    Game_Reset();
+}
+
+// A font of three glyphs on the page item "fontitem".
+void FontChunk(GameFileBuilder& b)
+{
+    b.Chunk("FONT",
+            [](ChunkWriter& w)
+            {
+                w.Table({[](ChunkWriter& e)
+                         {
+                             e.String("fnt_seed").String("Face");
+                             e.I32(14).I32(1).I32(0).U32(32).I32(126).Offset("fontitem");
+                             e.F32(1.0f).F32(1.0f).I32(3);
+                             for (const char* g : {"g0", "g1", "g2"}) e.Offset(g);
+                             const uint16_t chars[3] = {32, 65, 66};
+                             const char* labels[3] = {"g0", "g1", "g2"};
+                             for (int i = 0; i < 3; ++i)
+                                 e.Label(labels[i])
+                                     .U16(chars[i])
+                                     .U16(uint16_t(i * 6))
+                                     .U16(0)
+                                     .U16(6)
+                                     .U16(8)
+                                     .I16(6)
+                                     .I16(0);
+                             e.Label("fontitem").I16(0).I16(0).I16(18).I16(8).Zeros(14);
+                         }});
+                for (int i = 0; i < 256; ++i) w.U16(uint16_t(i));
+            });
+}
+
+void PageSeeds()
+{
+    auto put = [](const char* name, uint8_t pick, bool font)
+    {
+        GameFileBuilder b = Base();
+        TextureChunks(b);
+        if (font) FontChunk(b);
+        Bytes file = b.Build();
+        file.insert(file.begin(), pick);
+        Put("pages", name, file);
+    };
+    put("pages_and_textures", 3, false);
+    put("everything", 7, true);
+    put("font_only", 4, true);
+}
+
+void HighscoreSeeds()
+{
+    const std::string folder = s_Root + "/highscore";
+    std::filesystem::create_directories(folder);
+    Highscore_Reset();
+    Highscore_Set(1, "ann", 900);
+    Highscore_Set(2, "\xC3\xA9l\xC3\xA8ve", -5);
+    Highscore_Set(10, "", 1);
+    if (!Highscore_Save((folder + "/table.dat").c_str())) s_Ok = false;
+    Highscore_Reset();
+    if (!Highscore_Save((folder + "/empty_table.dat").c_str())) s_Ok = false;
+}
+
+void RecordingSeeds()
+{
+    IOLiveState live;
+    Bytes file(IO_RECORD_SIZE * 3);
+    IO_EncodeRecord(live, file.data());
+    live.lastChar = 'a';
+    live.keyboardString[0] = 'a';
+    live.keyboardString[1] = 0x263A;
+    live.mouseX = 120;
+    live.mouseY = -4;
+    IO_EncodeRecord(live, file.data() + IO_RECORD_SIZE);
+    IO_EncodeRecord(live, file.data() + 2 * IO_RECORD_SIZE);
+    Put("recording", "three_steps", file);
+    file.resize(IO_RECORD_SIZE + 100);
+    Put("recording", "cut_short", file);
+}
+
+void JsonSeeds()
+{
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    Put("json", "nested", text("{\"a\": [1, 2.5, {\"b\": \"c\"}, [true, null]], \"d\": {\"e\": -1e300}}"));
+    Put("json", "not_an_object", text("[1, 2, 3]"));
+    Put("json", "escapes", text("{\"\\u00e9\\u0000x\": \"\\ud83d\\ude00\", \"\": \"\"}"));
+    Put("json", "bare_text", text("plain words"));
+}
+// A model as the writer puts it, and two hand-written ones: a count far
+// past the lines that follow, and lines shorter than their commands.
+void ModelSeeds()
+{
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    const int32_t model = D3DModel_Create();
+    D3DModel_PrimitiveBegin(model, 4);
+    D3DModel_VertexColor(model, 1.5f, -2.25f, 1000.125f, 16744449, 0.5f);
+    D3DModel_PrimitiveEnd(model);
+    Put("model", "triangle.txt", text(D3DModel_WriteText(model).c_str()));
+    D3DModel_Reset();
+    Put("model", "long_count.txt", text("100\n99999\n10 0 0 0 1 1 1 1 1\n"));
+    Put("model", "short_lines.txt", text("100\n2\n11 0 0 0 10 10 20 1 1 1 24\n2 1 2"));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -545,5 +751,11 @@ int main(int argc, char** argv)
     DSTexts();
     Images();
     SavedGames();
+    ScriptCallSeeds();
+    PageSeeds();
+    HighscoreSeeds();
+    RecordingSeeds();
+    JsonSeeds();
+    ModelSeeds();
     return s_Ok ? 0 : 1;
 }

@@ -31,7 +31,11 @@ for t in "${targets[@]}"; do
   [ -d "$here/corpus/$t" ] && cp -n "$here/corpus/$t"/* "$work"/ 2>/dev/null
   dirs=("$work")
   [ -d "$here/crashes/$t" ] && dirs+=("$here/crashes/$t")
-  opts=(-max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-5}" -rss_limit_mb="${FUZZ_RSS_MB:-2048}"
+  timeout=${FUZZ_TIMEOUT:-5}
+  # A calls input may end on one long bounded call (a contact move of 100,000
+  # steps among fifty instances takes seconds in this build): three times the bound.
+  [ "$t" = calls ] && timeout=$((timeout * 3))
+  opts=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="${FUZZ_RSS_MB:-2048}"
         -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1)
   dict="$here/$t.dict"
   [ "$t" = debugfile ] && dict="$here/gamefile.dict" # the side file has the game file's framing

@@ -119,19 +119,25 @@ inline Header* HeaderOf(const void* p)
     return reinterpret_cast<Header*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - kHeaderSize);
 }
 
+// The figures are 32-bit words; past 2 GB in all they wrap rather than overflow.
+int32_t Wrapped(int32_t total, int64_t change)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(change));
+}
+
 void AddTotals(int32_t size)
 {
-    g_BytesInUse += size;
-    g_BytesInUse2 += size;
-    g_BytesInUse3 += size;
+    g_BytesInUse = Wrapped(g_BytesInUse, size);
+    g_BytesInUse2 = Wrapped(g_BytesInUse2, size);
+    g_BytesInUse3 = Wrapped(g_BytesInUse3, size);
     g_LiveBlocks += 1;
 }
 
 void SubTotals(int32_t size)
 {
-    g_BytesInUse -= size;
-    g_BytesInUse2 -= size;
-    g_BytesInUse3 -= size;
+    g_BytesInUse = Wrapped(g_BytesInUse, -int64_t(size));
+    g_BytesInUse2 = Wrapped(g_BytesInUse2, -int64_t(size));
+    g_BytesInUse3 = Wrapped(g_BytesInUse3, -int64_t(size));
     g_LiveBlocks -= 1;
 }
 

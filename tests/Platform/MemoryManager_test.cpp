@@ -47,6 +47,25 @@ TEST(MemoryManager, TotalsFollowAllocAndFree)
     EXPECT_EQ(Totals::Now().blocks, before.blocks);
 }
 
+TEST(MemoryManager, TotalsPastTwoGigabytesWrapAndComeBack)
+{
+    Totals before = Totals::Now();
+    // Neither block is touched, so only address space is taken.
+    void* a = VL_ALLOC(size_t(1) << 30, false);
+    void* b = VL_ALLOC((size_t(1) << 30) + (size_t(1) << 29), false);
+    if (!a || !b)
+    {
+        VL_FREE(a);
+        VL_FREE(b);
+        GTEST_SKIP() << "no room for 2.5 GB of address space";
+    }
+    EXPECT_EQ(uint32_t(MemoryManager::g_BytesInUse), uint32_t(before.bytes) + (5u << 29));
+    VL_FREE(a);
+    VL_FREE(b);
+    EXPECT_EQ(Totals::Now().bytes, before.bytes);
+    EXPECT_EQ(Totals::Now().blocks, before.blocks);
+}
+
 TEST(MemoryManager, ZeroSizeAndNull)
 {
     Totals before = Totals::Now();

@@ -1,9 +1,12 @@
 #include "Files/Code/Code_Phase4.h"
 
+#include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_TreeOperators.h"
 #include "Files/Code/Code_Tree_Local.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
+
+#include <cstring>
 
 namespace
 {
@@ -32,6 +35,19 @@ bool IsLocal(int32_t id)
 bool IsConstant(const CodeNode& n)
 {
     return n.m_Kind == NODE_CONSTANT;
+}
+
+// A repeat of a text folds while it stays short: a long one (a line of code can
+// ask for hundreds of megabytes) is built when the code runs, not at every load
+// of code that may never run. Past the string limit it still folds, to fail.
+bool LongRepeat(int32_t op, const ScriptValue& left, const ScriptValue& right)
+{
+    constexpr int64_t kFoldedRepeat = 1 << 20;   // bytes
+    constexpr int64_t kStringLimit = 0x3FFFFFFF; // as the operators have it
+    if (op != TOKEN_TIMES || left.kind != VALUE_REAL || right.kind != VALUE_STRING) return false;
+    const int32_t n = Code_RoundToInt(left.real);
+    const int64_t total = n > 0 && right.string ? int64_t(n) * int64_t(strlen(right.string)) : 0;
+    return total > kFoldedRepeat && total <= kStringLimit;
 }
 
 // The node takes over the value that folding left in its first child.
@@ -100,6 +116,7 @@ bool Visit(CCode* code, CodeNode* node)
             CodeNode& left = node->m_pChildren[0];
             CodeNode& right = node->m_pChildren[1];
             if (!IsConstant(left) || !IsConstant(right)) break;
+            if (LongRepeat(node->m_Op, left.m_Value, right.m_Value)) break;
             if (!Code_BinaryOp(code, right.m_Position, node->m_Op, &left.m_Value, &right.m_Value))
                 return false;
             BecomeConstant(node);

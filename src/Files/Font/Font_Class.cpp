@@ -86,7 +86,10 @@ bool CFontVL::LoadFromChunk(const ByteReader& file, uint32_t entry)
     int16_t w = 0, h = 0;
     if (item == 0 || !file.Has(item, kTPAGEntrySize) || !file.I16(item + 4, w) || !file.I16(item + 6, h))
         return false;
-    if (count < 0 || !file.Has(entry + 44, static_cast<uint32_t>(count) * 4u)) return false;
+    // The offsets must lie in the file (counted wide: four times a large count wraps in 32 bits).
+    if (count < 0 || uint64_t(count) * 4u > file.size ||
+        !file.Has(entry + 44, static_cast<uint32_t>(count) * 4u))
+        return false;
     if (faceOff != 0)
     {
         const char* face = Chunk_Text(file, faceOff);

@@ -293,12 +293,13 @@ template <Part P> DATE_FN(F_DateGet)
 
 // ---- Spans and comparisons ----
 
-template <double Divisor> DATE_FN(F_DateSpan)
+// The divisor in whole seconds: every span unit is one (and compilers take integer template arguments).
+template <int64_t Divisor> DATE_FN(F_DateSpan)
 {
     const int64_t a = DateTime_ToUnix(Function_ArgReal(argc, args, 0));
     const int64_t b = DateTime_ToUnix(Function_ArgReal(argc, args, 1));
     const double difference = std::fabs(static_cast<double>(a) - static_cast<double>(b));
-    Function_SetReal(result, difference / Divisor);
+    Function_SetReal(result, difference / static_cast<double>(Divisor));
 }
 
 double Compare(double a, double b)
@@ -421,13 +422,13 @@ void Function_Date_Register()
         {"date_get_hour_of_year", F_DateGet<PART_HOUR_OF_YEAR>, 1},
         {"date_get_minute_of_year", F_DateGet<PART_MINUTE_OF_YEAR>, 1},
         {"date_get_second_of_year", F_DateGet<PART_SECOND_OF_YEAR>, 1},
-        {"date_year_span", F_DateSpan<kDay * 365.25>, 2},
-        {"date_month_span", F_DateSpan<kDay * 30.4375>, 2},
-        {"date_week_span", F_DateSpan<kDay * 7>, 2},
-        {"date_day_span", F_DateSpan<kDay>, 2},
-        {"date_hour_span", F_DateSpan<60.0 * 60>, 2},
-        {"date_minute_span", F_DateSpan<60.0>, 2},
-        {"date_second_span", F_DateSpan<1.0>, 2},
+        {"date_year_span", F_DateSpan<int64_t(kDay * 365.25)>, 2},
+        {"date_month_span", F_DateSpan<int64_t(kDay * 30.4375)>, 2},
+        {"date_week_span", F_DateSpan<int64_t(kDay * 7)>, 2},
+        {"date_day_span", F_DateSpan<int64_t(kDay)>, 2},
+        {"date_hour_span", F_DateSpan<3600>, 2},
+        {"date_minute_span", F_DateSpan<60>, 2},
+        {"date_second_span", F_DateSpan<1>, 2},
         {"date_compare_datetime", F_DateCompareDateTime, 2},
         {"date_compare_date", F_DateCompareDate, 2},
         {"date_compare_time", F_DateCompareTime, 2},

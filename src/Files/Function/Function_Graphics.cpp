@@ -252,6 +252,7 @@ void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
             screenH = std::min(screenH, bb->height);
             bb->Release();
         }
+    if (w <= 0 || h <= 0) return; // an empty region stays empty; the sums below cannot overflow
     if (x < 0) w += x, x = 0;
     if (y < 0) h += y, y = 0;
     w = std::min(w, screenW - x);

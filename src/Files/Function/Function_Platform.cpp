@@ -179,8 +179,8 @@ PLATFORM_FN(F_VirtualKeyAdd)
     b->y = Function_TruncToInt(args[1].real);
     b->w = Function_TruncToInt(args[2].real);
     b->h = Function_TruncToInt(args[3].real);
-    b->right = b->x + b->w;
-    b->bottom = b->y + b->h;
+    b->right = static_cast<int32_t>(static_cast<int64_t>(b->x) + b->w); // wraps as the ini's buttons do
+    b->bottom = static_cast<int32_t>(static_cast<int64_t>(b->y) + b->h);
     b->key = Function_TruncToInt(args[4].real);
     b->u = b->v = 0;
     b->mouseButton = 0;

@@ -5,6 +5,7 @@
 #include "Files/Graphics/Graphics_Local.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Base/Base_Math.h"
 #include "Host/Window/HostWindow.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ WindowGraphics s_Win;
 
 int32_t RoundEven(float v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return Math_RoundToInt(v); // NaN and far points: the out-of-range integer
 }
 
 const RoomView* Mappable(int32_t index)

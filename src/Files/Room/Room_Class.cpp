@@ -2,6 +2,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Base.h"
+#include "Files/Base/Base_Math.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Local.h"
@@ -390,8 +391,8 @@ int32_t CRoom::AddInstanceDef(double x, double y, int32_t objectIndex)
 {
     if (!definition) definition = Room_NewDefinition();
     RoomInstanceDef& d = AppendRecord(definition->instances);
-    d.x = static_cast<int32_t>(std::trunc(x));
-    d.y = static_cast<int32_t>(std::trunc(y));
+    d.x = Math_TruncToInt(x);
+    d.y = Math_TruncToInt(y);
     d.object_index = objectIndex;
     d.id = Instance_NextId();
     d.colour = 0xFFFFFFFF;
@@ -408,8 +409,8 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     t.top = top;
     t.width = w;
     t.height = h;
-    t.x = static_cast<int32_t>(std::trunc(x));
-    t.y = static_cast<int32_t>(std::trunc(y));
+    t.x = Math_TruncToInt(x);
+    t.y = Math_TruncToInt(y);
     t.depth = depth;
     t.xscale = static_cast<float>(xscale);
     t.yscale = static_cast<float>(yscale);

@@ -70,10 +70,14 @@ void UnitStep(float direction, float* sx, float* sy)
     *sy = static_cast<float>(-std::sin(r));
 }
 
+// Past 2^24 a one-pixel step no longer moves a float position, so a huge
+// distance would only spin; the cap is far beyond any room.
+constexpr float kMaxContactSteps = 100000;
+
 int32_t StepsAllowed(float maxDistance)
 {
-    if (maxDistance <= 0) return 1000;
-    return static_cast<int32_t>(std::nearbyint(std::min(maxDistance, 1e9f)));
+    if (!(maxDistance > 0)) return 1000; // NaN too
+    return static_cast<int32_t>(std::nearbyint(std::min(maxDistance, kMaxContactSteps)));
 }
 
 bool Free(CInstance* self, float x, float y, int32_t all)

@@ -106,6 +106,9 @@ const FoldCase kExpressions[] = {
     {"1 * 'xyz'", "'xyz'"},
     {"4 * ''", "''"},
     {"(1 << 30) * 'x'", "error@13: String too long."},
+    // A long repeat is left to the run time.
+    {"300000000 * 'ab'", "(300000000 * 'ab')"},
+    {"1048577 * 'x'", "(1048577 * 'x')"},
     {"'x' * 3", "error@6: Wrong type of arguments to *."},
     {"1 / 4", "0.25"},
     {"1 / 0", "error@4: Division by 0."},

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 namespace
 {
 class GraphicsViewTest : public ::testing::Test
@@ -103,6 +106,21 @@ TEST_F(GraphicsViewTest, ViewsThatCannotMapWriteNothing)
     int32_t wx = 0, wy = 0;
     GR_View_RoomToWindow(1, 2.5, 3.5, &wx, &wy);
     EXPECT_EQ(P(wx, wy), P(2, 4));
+}
+
+TEST_F(GraphicsViewTest, RoomPointsPastTheIntegersMapToTheOutOfRangeValue)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    View(1, 0, 0, 64, 48, 0, 0, 64, 48);
+    View(2, 0, 0, 64, 48, 0, 0, 64, 48, 30);
+    for (int32_t view : {0, 1, 2}) // unmappable, straight, turned
+        for (double far : {nan, inf, -inf, 3e9, -3e9})
+        {
+            if (view == 2 && std::isfinite(far)) continue; // turning brings one coordinate back
+            int32_t wx = 0, wy = 0;
+            GR_View_RoomToWindow(view, far, far, &wx, &wy);
+            EXPECT_EQ(P(wx, wy), P(INT32_MIN, INT32_MIN)) << view << " " << far;
+        }
 }
 
 TEST_F(GraphicsViewTest, RotationStartsAtAHundredthOfADegree)

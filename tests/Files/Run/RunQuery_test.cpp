@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,35 @@ TEST_F(RunQuery, MovingToContactAndOutOfACollision)
     ball->SetPosition(0, 100);
     EXPECT_TRUE(Run_MoveOutside(ball, 90, 0, 1)) << "a free start is out at once";
     EXPECT_FLOAT_EQ(ball->y, 100);
+}
+
+// Nothing stands in the ball's way along y = 200, so a move runs its whole step count:
+// long ordinary moves keep every step, hostile distances stop at the cap (or the default).
+TEST_F(RunQuery, MovingToContactOverOpenGroundStopsAtTheStepCap)
+{
+    CInstance* ball = I(100003);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float distance, endX;
+    } cases[] = {
+        {640, 640},    {99999.6f, 100000}, {100000, 100000},      {1e30f, 100000},
+        {inf, 100000}, {-inf, 1000},       {std::nanf(""), 1000},
+    };
+    for (const Case& c : cases)
+    {
+        ball->SetPosition(0, 200);
+        Run_MoveContact(ball, 0, c.distance, 1);
+        EXPECT_FLOAT_EQ(ball->x, c.endX) << c.distance;
+        EXPECT_FLOAT_EQ(ball->y, 200) << c.distance;
+    }
+    // Out of the wall at once whatever the bound; a NaN bound is the default one.
+    for (float distance : {inf, std::nanf("")})
+    {
+        ball->SetPosition(45, 0);
+        EXPECT_TRUE(Run_MoveOutside(ball, 180, distance, 0)) << distance;
+        EXPECT_FLOAT_EQ(ball->x, 40) << distance;
+    }
 }
 
 TEST_F(RunQuery, BouncingNegatesTheBlockedComponents)
