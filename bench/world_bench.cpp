@@ -4,6 +4,9 @@
 // instance against its neighbour's box. The time per iteration is the time
 // of one frame; items per second give the cost per instance.
 //
+// Destroying many: in a room of n instances every other one is marked
+// destroyed and the room removes them; the time is that of the removal.
+//
 // Room start: a room of many placed instances of sixteen objects whose depths
 // interleave, started from its definition (instances made and entered by
 // depth, creation run) and ended again; the time is that of the start.
@@ -84,6 +87,26 @@ void BM_StepFrame(benchmark::State& state)
     World_Reset();
     Object_FreeEventLists();
 }
+void BM_DestroyMany(benchmark::State& state)
+{
+    std::vector<CInstance*> all;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        all.clear();
+        BuildWorld(static_cast<int32_t>(state.range(0)), &all);
+        for (size_t k = 0; k < all.size(); k += 2) all[k]->destroyed = true;
+        state.ResumeTiming();
+        World_RemoveDestroyed();
+        state.PauseTiming();
+        World_Clear();
+        World_Reset();
+        Object_FreeEventLists();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) / 2);
+}
+
 std::vector<uint8_t> RoomGame(int32_t count)
 {
     vl_test::GameFileBuilder b;
@@ -143,4 +166,5 @@ void BM_RoomStart(benchmark::State& state)
 BENCHMARK(BM_RoomStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StepFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyMany)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -39,6 +39,8 @@ void CObjectClass::Clear()
     }
     instances.Clear();
     instances_with_descendants.Clear();
+    instance_order.clear();
+    instance_order_stale = true;
 }
 
 void CObjectClass::SetName(const char* text)
@@ -203,16 +205,33 @@ bool CObjectClass::IsDescendantOf(int32_t ancestor) const
 
 void CObjectClass::AddInstance(CInstance* instance)
 {
-    instances.Add(instance);
+    // The links say which lists hold the instance, so that it leaves them
+    // without a search, and leaves exactly those even if the chain changed since.
+    instance->object_links.clear();
+    instance->object_links.push_back({&instances, instances.Add(instance)});
+    instance_order_stale = true;
     int32_t limit = Object_ChainLimit();
     for (CObjectClass* o = this; o != nullptr && limit-- >= 0; o = o->parent)
-        o->instances_with_descendants.Add(instance);
+        instance->object_links.push_back(
+            {&o->instances_with_descendants, o->instances_with_descendants.Add(instance)});
 }
 
 void CObjectClass::RemoveInstance(CInstance* instance)
 {
-    instances.Remove(instance);
-    int32_t limit = Object_ChainLimit();
-    for (CObjectClass* o = this; o != nullptr && limit-- >= 0; o = o->parent)
-        o->instances_with_descendants.Remove(instance);
+    for (const CInstanceListLink& link : instance->object_links) link.list->Unlink(link.node);
+    instance->object_links.clear();
+    instance_order_stale = true;
+}
+
+const std::vector<CInstance*>& CObjectClass::InstancesInOrder()
+{
+    if (instance_order_stale)
+    {
+        instance_order.clear();
+        instance_order.reserve(static_cast<size_t>(instances.count));
+        for (auto* n = instances.first; n != nullptr && n->item != nullptr; n = n->next)
+            instance_order.push_back(n->item);
+        instance_order_stale = false;
+    }
+    return instance_order;
 }

@@ -6,6 +6,7 @@
 #include "Platform/SLinkedList.h"
 
 #include <cstdint>
+#include <vector>
 
 class CEvent;
 class CInstance;
@@ -42,6 +43,8 @@ public:
     CEvent** events[kObjectEventTypes] = {};     // owned slots (memory manager), may hold null
     SLinkedList<CInstance> instances;            // the object's own instances
     SLinkedList<CInstance> instances_with_descendants; // its own and its descendants'
+    std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
+    bool instance_order_stale = true;       // instances changed since instance_order was made; true
 
     explicit CObjectClass(int32_t index);
     ~CObjectClass();
@@ -61,7 +64,11 @@ public:
     bool HasEvent(int32_t type, int32_t subtype) const;
     bool IsDescendantOf(int32_t index) const;
     void AddInstance(CInstance* instance);
+    // Out of every list AddInstance entered it in, each without a search.
     void RemoveInstance(CInstance* instance);
+    // The object's own instances in list order, side by side: a walk of a
+    // large room reads them in order instead of chasing list nodes.
+    const std::vector<CInstance*>& InstancesInOrder();
     // The slot of (type, subtype), the table grown to hold it; null for a type outside 0..11.
     CEvent** EventSlot(int32_t type, int32_t subtype);
 };

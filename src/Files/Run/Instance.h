@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CVariableList;
 class CObjectClass;
@@ -12,23 +13,42 @@ class CCode;
 class CStream;
 class CRoom;
 template <typename T> struct TInstanceList;
+class CInstance;
+template <typename T> class SLinkedList;
+template <typename T> struct SLinkedListNode;
+
+struct CInstanceListLink
+{
+    SLinkedList<CInstance>* list;     // an object's list holding the instance
+    SLinkedListNode<CInstance>* node; // the instance's node in it
+};
 
 class CInstance
 {
 public:
-    bool bbox_dirty = true;                  // the box must be recomputed before it is read; true
-    bool visible = true;                     // drawn by the room; object's flag
-    bool solid = false;                      // solid for collision handling; object's flag
-    bool persistent = false;                 // carried into the next room; object's flag
-    bool destroyed = false;                  // marked for removal; every walk, query and test skips it; false
-    bool deactivated = false;                // held in the room's deactivated list; false
-    bool carried_over = false;               // came in from the previous room; false
-    bool created = false;                    // its create event has run; false
+    bool bbox_dirty = true;    // the box must be recomputed before it is read; true
+    bool visible = true;       // drawn by the room; object's flag
+    bool solid = false;        // solid for collision handling; object's flag
+    bool persistent = false;   // carried into the next room; object's flag
+    bool destroyed = false;    // marked for removal; every walk, query and test skips it; false
+    bool deactivated = false;  // held in the room's deactivated list; false
+    bool carried_over = false; // came in from the previous room; false
+    bool created = false;      // its create event has run; false
+    // What every frame reads of each instance (motion, box, drawing, dispatch)
+    // comes first, so that a walk of many instances touches few cache lines.
     int64_t creation_stamp;                  // dispatch counter at construction; current counter
     int32_t id;                              // instance id (100,000 and above for instances of the game)
     int32_t object_index;                    // index of the instance's object
-    CObjectClass* object = nullptr;          // the object record; null when the index names none
-    CPhysicsObject* physics_body = nullptr;  // body in the room's physics world; null
+    float x, y;                              // room pixels
+    float direction = 0;                     // degrees 0 to 360; 0
+    float speed = 0;                         // pixels per step; 0
+    float friction = 0;                      // speed lost per step; 0
+    float gravity_direction = 270;           // degrees; 270
+    float gravity = 0;                       // added to the motion each step; 0
+    float hspeed = 0, vspeed = 0;            // motion components, y down; 0
+    int32_t bbox_left = 0, bbox_top = 0;     // room pixels; 0
+    int32_t bbox_right = 0, bbox_bottom = 0; // room pixels, inclusive; 0
+    bool precise = false;                    // the mask asks for per-pixel tests; from the box computation
     int32_t sprite_index = -1;               // sprite drawn, -1 none; object's sprite
     float image_index = 0;                   // current frame (fractional); 0
     float image_speed = 1;                   // frames per step; 1
@@ -38,41 +58,34 @@ public:
     float image_alpha = 1;                   // 0 to 1; 1
     int32_t image_blend = 0xFFFFFF;          // colour 0x00BBGGRR; white
     int32_t mask_index = -1;                 // collision sprite, -1 = sprite_index; object's mask
-    bool precise = false;                    // the mask asks for per-pixel tests; from the box computation
-    float x, y;                              // room pixels
-    float xstart, ystart;                    // position at construction
-    float xprevious, yprevious;              // position at the start of the step
-    float direction = 0;                     // degrees 0 to 360; 0
-    float speed = 0;                         // pixels per step; 0
-    float friction = 0;                      // speed lost per step; 0
-    float gravity_direction = 270;           // degrees; 270
-    float gravity = 0;                       // added to the motion each step; 0
-    float hspeed = 0, vspeed = 0;            // motion components, y down; 0
-    int32_t bbox_left = 0, bbox_top = 0;     // room pixels; 0
-    int32_t bbox_right = 0, bbox_bottom = 0; // room pixels, inclusive; 0
-    int32_t alarm[12];                       // step counters, -1 not set; all -1
-    CVariableList* variables;                // the instance's own variables, owned; empty
-    int32_t path_index = -1;                 // path followed, -1 none
-    float path_position = 0;                 // 0 to 1 along the path; 0
-    float path_positionprevious = 0;         // position at the start of the step; 0
-    float path_speed = 0;                    // pixels per step, negative backwards; 0
-    float path_scale = 1;                    // 1
-    float path_orientation = 0;              // degrees; 0
-    int32_t path_endaction = 0;              // 0 stop, 1 restart, 2 continue, 3 reverse; 0
-    float path_xstart = 0, path_ystart = 0;  // where the path's first point lies in the room
-    int32_t timeline_index = -1;             // -1 none
-    float timeline_position = 0;             // moment reached; 0
-    float timeline_speed = 1;                // moments per step; 1
-    bool timeline_running = false;           // false
-    bool timeline_loop = false;              // false
-    CCode* creation_code = nullptr;          // room definition's code, not owned; null
+    CObjectClass* object = nullptr;          // the object record; null when the index names none
     CInstance* next = nullptr;               // links of the room list that holds it; null
     CInstance* previous = nullptr;
     float depth = 0;                               // larger is further back; object's depth
+    CPhysicsObject* physics_body = nullptr;        // body in the room's physics world; null
+    float xstart, ystart;                          // position at construction
+    float xprevious, yprevious;                    // position at the start of the step
+    int32_t alarm[12];                             // step counters, -1 not set; all -1
+    CVariableList* variables;                      // the instance's own variables, owned; empty
+    int32_t path_index = -1;                       // path followed, -1 none
+    float path_position = 0;                       // 0 to 1 along the path; 0
+    float path_positionprevious = 0;               // position at the start of the step; 0
+    float path_speed = 0;                          // pixels per step, negative backwards; 0
+    float path_scale = 1;                          // 1
+    float path_orientation = 0;                    // degrees; 0
+    int32_t path_endaction = 0;                    // 0 stop, 1 restart, 2 continue, 3 reverse; 0
+    float path_xstart = 0, path_ystart = 0;        // where the path's first point lies in the room
+    int32_t timeline_index = -1;                   // -1 none
+    float timeline_position = 0;                   // moment reached; 0
+    float timeline_speed = 1;                      // moments per step; 1
+    bool timeline_running = false;                 // false
+    bool timeline_loop = false;                    // false
+    CCode* creation_code = nullptr;                // room definition's code, not owned; null
     bool in_room = false;                          // held (and owned) by a room list; false
     TInstanceList<CInstance>* room_list = nullptr; // the room list that links it; null
     float room_list_depth = 0;                     // the depth that list filed it under; 0
     bool in_object_lists = false;                  // entered in its object's lists; false
+    std::vector<CInstanceListLink> object_links;   // where in those lists it stands; empty
 
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool enterLists);
     virtual ~CInstance();

@@ -8,6 +8,7 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_Local.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Window.h"
@@ -33,19 +34,13 @@ void ObjectInstanceIds(int32_t objectIndex, std::vector<int32_t>* ids)
     ids->clear();
     CObjectClass* o = Object_Lookup(objectIndex);
     if (!o) return;
-    for (auto* n = o->instances.first; n && n->item; n = n->next) ids->push_back(n->item->id);
+    for (CInstance* i : o->InstancesInOrder()) ids->push_back(i->id);
 }
 
 // Every admitted instance of one object, for one dispatch.
 template <typename Visit> void ForObject(int32_t objectIndex, uint64_t dispatch, Visit visit)
 {
-    std::vector<int32_t> ids;
-    ObjectInstanceIds(objectIndex, &ids);
-    for (int32_t id : ids)
-    {
-        CInstance* i = Instance_Find(id);
-        if (i && i->object_index == objectIndex && Run_DispatchAdmits(i, dispatch)) visit(i, objectIndex);
-    }
+    Run_ForObjectInstances(objectIndex, dispatch, [&](CInstance* i) { visit(i, objectIndex); });
 }
 
 // Visits, for one dispatch, every admitted instance of the objects listed for (type, subtype).

@@ -3,14 +3,17 @@
 // id table and active list. Run_Reset returns all of it to program start.
 #pragma once
 
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Platform/cARRAY.h"
+#include "Files/Run/Instance.h"
+#include "Files/Run/Run_World.h"
 #include "Files/Run/Run_IdTable.h"
 #include "Platform/Hash.h"
 
 #include <cstdint>
 #include <vector>
 
-class CInstance;
 class CPath;
 class CRoom;
 struct PathPoint;
@@ -34,3 +37,27 @@ void Run_DeleteKept();
 
 // Writes the points as the path's control points: straight, open, computed once.
 void Motion_SetPath(CPath* path, const std::vector<PathPoint>& points);
+
+// Visits, for one dispatch, every admitted instance of the object's own, in
+// list order. They are taken before any event runs: an event may create,
+// change or delete instances, and one deleted is not visited.
+template <typename Visit> void Run_ForObjectInstances(int32_t objectIndex, uint64_t dispatch, Visit visit)
+{
+    CObjectClass* o = Object_Lookup(objectIndex);
+    if (o == nullptr) return;
+    const std::vector<CInstance*> taken = o->InstancesInOrder();
+    const uint64_t deleted = Instance_DeletedCount();
+    for (size_t k = 0; k < taken.size(); ++k)
+    {
+        // In a large room the instances are not in the cache: the one a few
+        // places on is asked for while this one runs (the request reads nothing).
+        constexpr size_t kAhead = 8;
+        if (k + kAhead < taken.size()) __builtin_prefetch(taken[k + kAhead]);
+        CInstance* i = taken[k];
+        // While nothing is deleted every instance taken is still there.
+        if (Instance_DeletedCount() != deleted && !Instance_IsLive(i)) continue;
+        if (Instance_Find(i->id) != i || i->object_index != objectIndex || !Run_DispatchAdmits(i, dispatch))
+            continue;
+        visit(i);
+    }
+}

@@ -107,30 +107,9 @@ bool Run_DispatchAdmits(const CInstance* instance, uint64_t dispatch)
 void Run_DispatchEvent(int32_t type, int32_t subtype)
 {
     uint64_t d = Run_BeginDispatch();
-    // The instances are taken by id before any event runs: an event may create,
-    // change or delete instances, and a deleted one is simply not found again.
-    std::vector<int32_t> ids;
     for (int32_t objectIndex : Object_EventList(type, subtype))
-    {
-        ids.clear();
-        CObjectClass* o = Object_Lookup(objectIndex);
-        if (o == nullptr) continue;
-        for (auto* n = o->instances.first; n != nullptr && n->item != nullptr; n = n->next)
-        {
-            if (n->next != nullptr) __builtin_prefetch(n->next->item);
-            ids.push_back(n->item->id);
-        }
-        for (size_t k = 0; k < ids.size(); ++k)
-        {
-            // In a large room the instances are not in the cache: the one a few
-            // places on is asked for while this one runs (the request reads nothing).
-            constexpr size_t kAhead = 8;
-            if (k + kAhead < ids.size()) __builtin_prefetch(Instance_Find(ids[k + kAhead]));
-            CInstance* i = Instance_Find(ids[k]);
-            if (i == nullptr || i->object_index != objectIndex || !Run_DispatchAdmits(i, d)) continue;
-            Event_Perform(i, i, objectIndex, type, subtype);
-        }
-    }
+        Run_ForObjectInstances(objectIndex, d,
+                               [&](CInstance* i) { Event_Perform(i, i, objectIndex, type, subtype); });
 }
 
 // ---- walks ----
@@ -237,10 +216,14 @@ CInstance* World_CreateInstance(float x, float y, int32_t objectIndex)
 
 void World_RemoveDestroyed()
 {
-    std::vector<CInstance*> gone;
-    for (CInstance* i : s_Run.active)
-        if (i->destroyed && i->in_room) gone.push_back(i);
-    for (CInstance* i : gone) delete i; // leaves the list by itself
+    std::vector<CInstance*> gone, kept;
+    for (CInstance* i : s_Run.active) (i->destroyed && i->in_room ? gone : kept).push_back(i);
+    if (gone.empty()) return;
+    // The list is taken out in one pass, so that each instance deleted does
+    // not search it for itself: deleting k of n costs n, not k times n.
+    s_Run.active.clear();
+    for (CInstance* i : gone) delete i;
+    s_Run.active.swap(kept);
 }
 
 void World_DepthChangedInPlace(const CInstance* instance, float depth)

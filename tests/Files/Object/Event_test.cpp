@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,10 @@ protected:
         ASSERT_TRUE(p.Add("code_Object_wiper_Step_1", NoteCode("W.begin") + "call.i wipe 0\npopz.v\n"))
             << p.error;
         ASSERT_TRUE(p.Add("code_Object_parent_Other_10", NoteCode("P.user0"))) << p.error;
+        ASSERT_TRUE(p.Add("code_Object_reborn_Step_2", NoteCode("R.end") +
+                                                           "call.i wipe 0\npopz.v\npush.e 5\nconv.i.v\n"
+                                                           "call.i spawn 1\npopz.v\n"))
+            << p.error;
         GameFileBuilder b;
         vl_test::HeaderDesc h;
         h.lastInstanceId = 100500;
@@ -144,7 +149,7 @@ protected:
         };
         b.Objects({obj("parent", -1, {ev(3, 0, 0), ev(7, 10, 4)}), obj("child", 0, {ev(3, 0, 1)}),
                    obj("grandchild", 1, {}), obj("spawner", -1, {ev(3, 0, 2)}),
-                   obj("wiper", -1, {ev(3, 1, 3)})});
+                   obj("wiper", -1, {ev(3, 1, 3)}), obj("reborn", -1, {ev(3, 2, 5)})});
         bytes = b.Build();
         ByteReader r(bytes.data(), static_cast<uint32_t>(bytes.size()));
         vl_test::ConsoleCapture cap;
@@ -217,6 +222,86 @@ TEST_F(EventTest, InstancesDeletedDuringAWalkAreNotTouched)
     g_Log.clear();
     Run_DispatchEvent(3, 0);
     EXPECT_EQ(g_Log, "p2:P.step@0/3/0 ");
+}
+
+TEST_F(EventTest, AnInstanceMadeWhereADeletedOneStoodWaits)
+{
+    LoadGame();
+    Make("r1", 5);
+    Make("r2", 5);
+    // r1 deletes both and makes another, which may take a freed instance's
+    // place in memory: it is new to this dispatch all the same.
+    Run_DispatchEvent(3, 2);
+    EXPECT_EQ(g_Log, "r1:R.end@5/3/2 ");
+    EXPECT_EQ(Object_Lookup(5)->instances.count, 1);
+}
+
+// The order of the step dispatch, of a walk of object 0's line and of the room after
+// sequences of making, deleting and changing the object of instances.
+TEST_F(EventTest, WalksKeepTheirOrderAcrossChanges)
+{
+    struct Case
+    {
+        std::vector<std::string> steps; // "make n obj", "delete n", "mark n" (destroyed), "change n obj"
+        std::string dispatch;           // names in step-dispatch order
+        std::string walk;               // names in the walk of object 0 and its descendants
+        std::string room;               // names in the room's order
+    };
+    const std::vector<Case> cases = {
+        {{"make a 0", "make b 0", "make c 0", "delete b"}, "a c", "a c", "a c"},
+        {{"make a 0", "make b 1", "make c 0", "make d 1", "mark a", "mark d"}, "c b", "b c", "b c"},
+        {{"make a 0", "make b 1", "make c 0", "change a 1"}, "c b a", "b c a", "a b c"},
+        {{"make a 0", "make b 0", "change a 2", "change a 0"}, "b a", "b a", "a b"},
+        {{"make a 1", "make b 2", "make c 1", "delete a", "make d 1"}, "c d b", "b c d", "b c d"},
+        {{"make a 2", "make b 0", "delete a", "delete b", "make c 2", "make d 0"}, "d c", "c d", "c d"},
+        {{"make a 0", "make b 1", "make c 2", "change b 0", "change c 1", "change a 2"},
+         "b c a",
+         "b c a",
+         "a b c"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dispatch + " / " + c.walk);
+        TearDown();
+        SetUp();
+        LoadGame();
+        std::map<std::string, CInstance*> byName;
+        for (const std::string& step : c.steps)
+        {
+            char verb[16] = {}, name[16] = {};
+            int32_t object = -1;
+            ASSERT_GE(std::sscanf(step.c_str(), "%15s %15s %d", verb, name, &object), 2);
+            if (std::string(verb) == "make")
+                byName[name] = Make(name, object);
+            else if (std::string(verb) == "change")
+                byName[name]->SetObjectIndex(object, true);
+            else
+            {
+                byName[name]->destroyed = true;
+                if (std::string(verb) == "delete") World_RemoveDestroyed();
+            }
+        }
+        World_RemoveDestroyed(); // the marked ones go together
+        Run_DispatchEvent(3, 0);
+        // Each instance's first line is the parent's step, which every object of the line has.
+        std::string dispatched;
+        for (size_t at = g_Log.find("P.step"); at != std::string::npos; at = g_Log.find("P.step", at + 1))
+        {
+            size_t start = g_Log.rfind(' ', at);
+            start = start == std::string::npos ? 0 : start + 1;
+            dispatched += (dispatched.empty() ? "" : " ") + g_Log.substr(start, at - 1 - start);
+        }
+        EXPECT_EQ(dispatched, c.dispatch);
+        std::string walked;
+        CInstanceWalk walk;
+        ASSERT_TRUE(Object_WalkInstances(0, &walk));
+        while (CInstance* i = InstanceWalk_Next(&walk)) walked += (walked.empty() ? "" : " ") + NameOf(i);
+        EXPECT_EQ(walked, c.walk);
+        std::string inRoom;
+        ASSERT_TRUE(Room_WalkActive(&walk));
+        while (CInstance* i = InstanceWalk_Next(&walk)) inRoom += (inRoom.empty() ? "" : " ") + NameOf(i);
+        EXPECT_EQ(inRoom, c.room);
+    }
 }
 
 TEST_F(EventTest, EventsCompiledFromSourceText)
