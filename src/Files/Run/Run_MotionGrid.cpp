@@ -159,7 +159,7 @@ bool CGrid::ComputePath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgo
 {
     if (!path || !Inside(xstart, ystart) || !Inside(xgoal, ygoal)) return false;
     // Inside a grid of some pixels, so neither cell size is 0 here.
-    int32_t hs, vs, hg, vg;
+    int32_t hs = 0, vs = 0, hg = 0, vg = 0;
     ColumnOf(xstart, &hs), RowOf(ystart, &vs), ColumnOf(xgoal, &hg), RowOf(ygoal, &vg);
     const int32_t start = hs * rows + vs, goal = hg * rows + vg;
     if (cells[start] == kCellForbidden || cells[goal] == kCellForbidden) return false;
