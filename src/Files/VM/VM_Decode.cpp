@@ -421,6 +421,16 @@ void Fuse(std::vector<VMInstr>& out)
         bool test = t.h == H_CMPBR || (t.h >= H_CMPBR_LE && t.h <= H_CMPBR_GT);
         if (test && t.hBase == a.hBase && t.id == a.id && t.imm == a.imm) a.h = IncLoopHandler(t.cmp);
     }
+    // f(x - 1), as a recursion calls itself: the argument's arithmetic and the call in one step.
+    for (size_t k = 0; k + 3 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        if (a.h == H_PUSH_OPK && out[k + 3].h == H_CALL_SCRIPT && out[k + 3].argc == 1)
+        {
+            a.h = H_CALL_OPK;
+            a.span = 4;
+        }
+    }
 }
 
 } // namespace

@@ -855,18 +855,63 @@ h_popz_v:
         Variable_IndexError = 0;                                                                             \
     }                                                                                                        \
     if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase]
+    // push x op k, x from the variable the fused form reads.
+#define VM_PUSH_OPK()                                                                                        \
+    VM_FUSED_VALUE(value);                                                                                   \
+    double x = value->real, y = in->kd;                                                                      \
+    --sp;                                                                                                    \
+    sp->kind = VALUE_REAL;                                                                                   \
+    sp->string = nullptr;                                                                                    \
+    sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;                                \
+    spec += 16
 h_push_opk:
 {
-    VM_FUSED_VALUE(value);
-    double x = value->real, y = in->kd;
-    --sp;
-    sp->kind = VALUE_REAL;
-    sp->string = nullptr;
-    sp->real = in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y;
-    spec += 16;
+    VM_PUSH_OPK();
     pc += 2;
     VM_ROOM();
     VM_NEXT();
+}
+// A script call with n arguments on the stack, its underflow test made.
+#define VM_CALL_SCRIPT(n)                                                                                    \
+    /* The script's code as looked up last, while no script came or went since. */                           \
+    if (in->scriptGeneration != Script_Generation) [[unlikely]]                                              \
+    {                                                                                                        \
+        /* (Argument counts past the slots set aside never get this handler.) */                             \
+        CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);                                  \
+        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr)               \
+            goto h_generic;                                                                                  \
+        auto* w = const_cast<VMInstr*>(in);                                                                  \
+        w->scriptCode = script->code;                                                                        \
+        w->scriptInfo = nullptr;                                                                             \
+        w->scriptGeneration = Script_Generation;                                                             \
+    }                                                                                                        \
+    /* ... and what its call shows, while the code keeps the instructions it was made for. */                \
+    if (in->scriptInfo == nullptr || in->scriptInfo->code != in->scriptCode->bytecode) [[unlikely]]          \
+    {                                                                                                        \
+        if (in->scriptCode->bytecode == nullptr) goto h_generic;                                             \
+        const_cast<VMInstr*>(in)->scriptInfo = VM_CodeInfoOf(in->scriptCode);                                \
+    }                                                                                                        \
+    if (VM_Trace) goto h_generic;                                                                            \
+    VM_SYNC();                                                                                               \
+    VM_EnterScript(c, in->scriptCode, in->scriptInfo, n);                                                    \
+    /* Self, other, the block and the breakpoints are as they were. */                                       \
+    sp = c->sp;                                                                                              \
+    spec = c->spec;                                                                                          \
+    ins = c->info->ins;                                                                                      \
+    pc = ins;                                                                                                \
+    base = c->base;                                                                                          \
+    locals = c->locals;                                                                                      \
+    VM_ROOM();                                                                                               \
+    VM_NEXT()
+h_call_opk:
+{
+    // The sum as push_opk leaves it, then the call as written runs next, in the same step.
+    if (sp - begin < 3) goto* kHandlers[in->hBase];
+    VM_PUSH_OPK();
+    // The call's one argument is the slot just pushed: no underflow.
+    in = pc + 2;
+    pc += 3;
+    VM_CALL_SCRIPT(1);
 }
 h_inc:
 {
@@ -911,6 +956,7 @@ h_inc:
     VM_CMPBR(h_cmpbr_ge, OP_SGE)
     VM_CMPBR(h_cmpbr_gt, OP_SGT)
 #undef VM_CMPBR
+#undef VM_PUSH_OPK
 #undef VM_FUSED_VALUE
 h_cmpbr_s:
 {
@@ -960,28 +1006,7 @@ h_append:
 h_call_script:
 {
     VM_POPS();
-    // The script's code as looked up last, while no script came or went since.
-    if (in->scriptGeneration != Script_Generation) [[unlikely]]
-    {
-        CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);
-        // (Argument counts past the slots set aside never get this handler.)
-        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) goto h_generic;
-        auto* w = const_cast<VMInstr*>(in);
-        w->scriptCode = script->code;
-        w->scriptGeneration = Script_Generation;
-    }
-    if (in->scriptCode->bytecode == nullptr || VM_Trace) goto h_generic;
-    VM_SYNC();
-    VM_EnterScript(c, in->scriptCode, in->argc);
-    // Self, other, the block and the breakpoints are as they were.
-    sp = c->sp;
-    spec = c->spec;
-    ins = c->info->ins;
-    pc = ins;
-    base = c->base;
-    locals = c->locals;
-    VM_ROOM();
-    VM_NEXT();
+    VM_CALL_SCRIPT(in->argc);
 }
 h_ret:
 {
@@ -1252,6 +1277,7 @@ finished:
 #undef VM_SYNC
 #undef VM_RELOAD
 #undef VM_RETURN
+#undef VM_CALL_SCRIPT
 #undef VM_ROOM
 #undef VM_NEXT
 #undef VM_POPS

@@ -202,7 +202,7 @@ void VM_Call(VMContext* c, const VMInstr& in)
         DropArguments(c, n);
         return Push_Real(c, 0, 16);
     }
-    VM_EnterScript(c, script->code, n);
+    VM_EnterScript(c, script->code, VM_CodeInfoOf(script->code), n);
 }
 
 VMRunGuard::~VMRunGuard()

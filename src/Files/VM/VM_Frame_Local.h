@@ -204,9 +204,11 @@ inline const VMCodeInfo* VM_CodeInfoOf(CCode* code)
     return VM_MakeCodeInfo(code);
 }
 
-// Enters a script called with n arguments on the stack: its frame record
+// Enters a script called with n arguments on the stack (info: what the code's
+// call shows, VM_CodeInfoOf(code)): its frame record
 // takes the place of the arguments.
-inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* code, int32_t n)
+inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* code, const VMCodeInfo* info,
+                                                          int32_t n)
 {
     if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
     VMFrame& f = g_VM.frames.push();
@@ -235,7 +237,7 @@ inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* c
     c->spec = f.specBase + kFrameBytes;
     c->base = c->sp;
     c->envStart = g_VM.envs.empty() ? 0 : int32_t(g_VM.envs.size()); // most calls run outside any with
-    c->info = VM_CodeInfoOf(code);
+    c->info = info;
     c->ip = 0;
     c->line = 0;
     VM_ArgumentCount = n;

@@ -10,6 +10,7 @@
 
 class CInstance;
 class CCode;
+struct VMCodeInfo;
 
 // One decoded instruction. The machine runs the decoded form of a buffer,
 // made once on first use: operands read, branch targets as instruction indices.
@@ -34,6 +35,7 @@ struct VMInstr
     // call.i of a script: its code as found in the script generation scriptGeneration.
     uint32_t scriptGeneration;
     CCode* scriptCode;
+    const VMCodeInfo* scriptInfo; // ... and what its call shows, made for the code's instructions then
     // The variable a scalar access found last, valid while its list keeps its epoch.
     CVariableList* cacheList;
     VariableNode* cacheNode;
@@ -87,6 +89,7 @@ struct VMInstr
     X(APPEND, append)                       /* push.v x; push.s k; add.s.v; pop.v.v x */             \
     X(PUSH_OPK, push_opk)                   /* push.v x; push.(i|e) k; (add|sub|mul).i.v */          \
     X(CALL_SCRIPT, call_script)             /* call.i of a script */                                 \
+    X(CALL_OPK, call_opk)                   /* PUSH_OPK; call.i of a script with that one argument */ \
     X(RET, ret)                             /* ret */                                                \
     X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \

@@ -543,28 +543,42 @@ TEST_F(VMTest, LocalArraysAndAppendsOnTheirFastPaths)
 // anew, between two runs of the same code are seen by the second run.
 TEST_F(VMTest, RememberedScriptsFollowTheirTables)
 {
-    AddScript("f", "push.v self.argument0\npush.v self.argument0\nadd.v.v\nret.v");
-    vl_test::AsmLinked linked;
-    ASSERT_TRUE(vl_test::AsmLink("push.e 4\nconv.i.v\ncall.i f 1\nret.v", &linked));
-    VMBuffer code(linked.bytes.data(), int32_t(linked.bytes.size()), false);
-    CInstance self(0, 0, 100001, 0, true);
-    auto run = [&]
+    // The plain call, and the call fused with its argument's arithmetic (4 + 1).
+    struct Case
     {
-        ScriptValue out{VALUE_REAL, nullptr, -1};
-        VM_Execute("calls", &self, &self, &code, &out, nullptr, "");
-        return out.real;
+        const char* source;
+        double doubled, decremented;
     };
-    EXPECT_EQ(run(), 8);
-    EXPECT_EQ(run(), 8);
-    Script_Free();
-    AddScript("f", "push.v self.argument0\npush.e 1\nsub.i.v\nret.v");
-    EXPECT_EQ(run(), 3);
-    AddScript("g", "push.e 0\nconv.i.v\nret.v");
-    EXPECT_EQ(run(), 3);
-    Variable_Init();
-    EXPECT_EQ(run(), 3);
-    Script_Free();
-    EXPECT_EQ(run(), 0); // no script of that index: the call gives real 0
+    const Case cases[] = {
+        {"push.e 4\nconv.i.v\ncall.i f 1\nret.v", 8, 3},
+        {"push.e 4\npop.v.i local.n\npush.v local.n\npush.e 1\nadd.i.v\ncall.i f 1\nret.v", 10, 4},
+    };
+    for (const Case& c : cases)
+    {
+        Script_Free();
+        AddScript("f", "push.v self.argument0\npush.v self.argument0\nadd.v.v\nret.v");
+        vl_test::AsmLinked linked;
+        ASSERT_TRUE(vl_test::AsmLink(c.source, &linked));
+        VMBuffer code(linked.bytes.data(), int32_t(linked.bytes.size()), false);
+        CInstance self(0, 0, 100001, 0, true);
+        auto run = [&]
+        {
+            ScriptValue out{VALUE_REAL, nullptr, -1};
+            VM_Execute("calls", &self, &self, &code, &out, nullptr, "");
+            return out.real;
+        };
+        EXPECT_EQ(run(), c.doubled) << c.source;
+        EXPECT_EQ(run(), c.doubled) << c.source;
+        Script_Free();
+        AddScript("f", "push.v self.argument0\npush.e 1\nsub.i.v\nret.v");
+        EXPECT_EQ(run(), c.decremented) << c.source;
+        AddScript("g", "push.e 0\nconv.i.v\nret.v");
+        EXPECT_EQ(run(), c.decremented) << c.source;
+        Variable_Init();
+        EXPECT_EQ(run(), c.decremented) << c.source;
+        Script_Free();
+        EXPECT_EQ(run(), 0) << c.source; // no script of that index: the call gives real 0
+    }
 }
 
 // Scalar accesses remember the variable they found; each activation and each
@@ -686,6 +700,9 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
                       "more:\npush.v self.argument0\npush.e 1\nsub.i.v\ncall.i down 1\npopz.v\n"
                       "push.v self.argument0\nret.v");
     AddScript("count", "push.v self.argument_count\nret.v");
+    // f(x op k): the argument's arithmetic and the call in one step.
+    AddScript("dec", "push.v self.argument0\npush.e 1\nsub.i.v\ncall.i echo0 1\nret.v");
+    AddScript("triple", "push.v self.argument0\npush.e 3\nmul.i.v\ncall.i echo0 1\nret.v");
     AddScript("small", "push.v self.argument0\npush.e 2\nslt.i.v\nbf big\npush.e 1\nconv.i.v\nret.v\nbig:\n"
                        "push.e 0\nconv.i.v\nret.v");
     std::string many;
@@ -977,6 +994,13 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 5\nconv.i.v\npush.s \"p\"\nconv.s.v\ncall.i echo1 2\nret.v", "r:5"},
         {"push.i 400\nconv.i.v\ncall.i down 1\nret.v", "r:400"},
         {"push.e -2\nconv.i.v\ncall.i down 1\nret.v", "r:-2"},
+        {"push.e 5\nconv.i.v\ncall.i dec 1\nret.v", "r:4"},
+        {"push.d 2.5\nconv.d.v\ncall.i triple 1\nret.v", "r:7.5"},
+        {"push.s \"s\"\nconv.s.v\ncall.i dec 1\nret.v",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.e 4\npop.v.i local.n\npush.v local.n\npush.e 1\nadd.i.v\ncall.i echo0 1\nret.v", "r:5"},
+        {"push.v local.n\npush.e 1\nadd.i.v\ncall.i echo0 1\nret.v",
+         "e:Push :: Execution Error - Variable Get n"},
         {"push.v self.argument0\nret.v", "r:0"},  // the run's own code: a return that ends the run
         {many + "call.i twice 17\nret.v", "r:0"}, // more arguments than slots: no call
         {"push.d 1\nconv.d.v\ncall.i small 1\nret.v", "r:1"},
