@@ -56,6 +56,8 @@ void BoundImageAllocations()
 bool AddFrame(HostImage* img, SDL_Surface* s)
 {
     if (s->format->Amask != 0 || SDL_HasColorKey(s)) img->hasAlpha = true;
+    // A picture without pixels has no rows to copy and makes no frame.
+    if (s->w < 1 || s->h < 1) return false;
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!c) return false;
     if (img->frames.empty())
@@ -112,6 +114,18 @@ HostImage* DecodeWithLibrary(const uint8_t* bytes, int32_t length)
         Sint64 start = SDL_RWtell(rw);
         if (IMG_Animation* a = IMG_LoadGIFAnimation_RW(rw))
         {
+            // Every frame is kept whole, so the frames together are held to the
+            // limit of one decoded block; a few bytes can claim far more.
+            uint64_t pixels = 0;
+            for (int i = 0; i < a->count; ++i)
+                pixels += uint64_t(a->frames[i]->w) * uint64_t(a->frames[i]->h);
+            if (pixels > kMaxImageBlock / 4)
+            {
+                IMG_FreeAnimation(a);
+                SDL_RWclose(rw);
+                delete img;
+                return nullptr;
+            }
             for (int i = 0; i < a->count; ++i) AddFrame(img, a->frames[i]);
             img->animated = a->count > 1;
             IMG_FreeAnimation(a);
