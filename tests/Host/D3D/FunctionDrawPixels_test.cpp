@@ -14,6 +14,7 @@
 #include "Host/D3D/HostD3D.h"
 #include "Host/Window/HostWindow.h"
 #include "support/EventGame.h"
+#include "HeadlessGl.h"
 
 #include <gtest/gtest.h>
 
@@ -98,17 +99,13 @@ protected:
 
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
+        vl_test::UseHeadlessGl();
         FunctionTest::SetUp();
         Timer_SetSource(Now, Sleep);
         Run_InitGlobals();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
         HostWindow_Init();
         ASSERT_TRUE(HostWindow_Create(0, 0, kW, kH, 0));
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
         Graphics_SetProjectionSizeHook([](int32_t* w, int32_t* h) { *w = kW, *h = kH; });
         ASSERT_TRUE(GR_D3D_Init(nullptr, kW, kH, 0));
         ASSERT_STREQ(Graphics_GetDevice()->Name(), "gl");

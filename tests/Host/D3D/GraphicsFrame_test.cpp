@@ -4,6 +4,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
+#include "HeadlessGl.h"
 
 using D3D::Surface;
 
@@ -18,21 +19,13 @@ class GraphicsFrameTest : public ::testing::Test
 protected:
     void Open(int32_t gameW, int32_t gameH, int32_t bbW, int32_t bbH, uint32_t flags)
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
+        vl_test::UseHeadlessGl();
         Graphics_GameWidth = gameW;
         Graphics_GameHeight = gameH;
         ASSERT_TRUE(Graphics::CreateDevice(nullptr, bbW, bbH, flags));
         GR_ResetRequest = 0;
         ASSERT_STREQ(Graphics_GetDevice()->Name(), "gl");
-        Graphics::ResetRenderStates();
-        Graphics::SetRenderState(21, 0);
-        Graphics::SetRenderState(1, 0);
-        Graphics::SetStageBlending(1);
-        Graphics::InitState();
+        vl_test::ResetToDrawingStates();
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "Files/Graphics/Graphics.h"
 #include "Host/D3D/HostD3D.h"
 #include "Host/Image/HostImage.h"
+#include "HeadlessGl.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,8 @@ protected:
     {
         FileFunctionTest::SetUp();
         Function_Graphics_Init();
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
-        Graphics_GameWidth = 64;
-        Graphics_GameHeight = 48;
         GR_Window_SetPrefSize(64, 48);
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        Graphics::ResetRenderStates();
-        Graphics::SetRenderState(21, 0);
-        Graphics::SetRenderState(1, 0);
-        Graphics::SetStageBlending(1);
-        Graphics::InitState();
-        Graphics_SetProjectionSizeHook([](int32_t* w, int32_t* h) { *w = 64, *h = 48; });
+        ASSERT_NO_FATAL_FAILURE(vl_test::OpenHeadlessGlDevice(true));
         GR_Draw_Init();
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
 #include "support/GameFileBuilder.h"
+#include "HeadlessGl.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,7 @@ class PrimitivePixels : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
-        Graphics_GameWidth = 64;
-        Graphics_GameHeight = 48;
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        ASSERT_STREQ(Graphics_GetDevice()->Name(), "gl");
-        Graphics::ResetRenderStates();
-        Graphics::SetRenderState(21, 0);
-        Graphics::SetRenderState(1, 0);
-        Graphics::SetStageBlending(1);
-        Graphics::InitState();
-        Graphics_SetProjectionSizeHook([](int32_t* w, int32_t* h) { *w = 64, *h = 48; });
+        ASSERT_NO_FATAL_FAILURE(vl_test::OpenHeadlessGlDevice(true));
         Graphics::BeginFrame();
         Graphics::Clear(0xFF000000u, 1, 0, 1); // opaque black
         GR_D3D_Set_View_Area(0, 0, 64, 48, 0); // the room's camera, as a room with no views draws

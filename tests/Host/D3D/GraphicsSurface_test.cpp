@@ -5,6 +5,7 @@
 #include "Host/D3D/HostD3D.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
+#include "HeadlessGl.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,10 @@ class SurfacePixels : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
+        vl_test::UseHeadlessGl();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
         HostWindow_Init();
         ASSERT_TRUE(HostWindow_Create(0, 0, 64, 48, 0));
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
         Graphics_SetProjectionSizeHook([](int32_t* w, int32_t* h) { *w = 64, *h = 48; });
         ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)); // point sampling
         ASSERT_STREQ(Graphics_GetDevice()->Name(), "gl");

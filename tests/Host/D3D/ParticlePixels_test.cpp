@@ -6,6 +6,7 @@
 #include "Files/Trundor/Trundor.h"
 #include "Host/D3D/HostD3D.h"
 #include "Platform/MemoryManager.h"
+#include "HeadlessGl.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,7 @@ class ParticlePixels : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 0);
-        Graphics_SetDeviceFactory([](void*, const D3D::PresentParameters& pp)
-                                  { return D3D::CreateGlHeadlessDevice(pp); });
-        Graphics_GameWidth = 64;
-        Graphics_GameHeight = 48;
-        ASSERT_TRUE(Graphics::CreateDevice(nullptr, 64, 48, 0));
-        GR_ResetRequest = 0;
-        ASSERT_STREQ(Graphics_GetDevice()->Name(), "gl");
-        Graphics::ResetRenderStates();
-        Graphics::SetRenderState(21, 0);
-        Graphics::SetRenderState(1, 0);
-        Graphics::SetStageBlending(1);
-        Graphics::InitState();
+        ASSERT_NO_FATAL_FAILURE(vl_test::OpenHeadlessGlDevice(true));
         // Blending on, source alpha over inverse source alpha, as the game starts.
         Graphics::SetRenderState(12, 1);
         Graphics::SetRenderState(6, 5);
