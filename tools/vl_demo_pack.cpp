@@ -58,28 +58,6 @@ uint32_t PixelOf(const Image& im, int32_t x, int32_t y)
     return rim ? Darker(im.colour) : im.colour;
 }
 
-// A "RAW " texture block of the picture (bytes R, G, B, A a pixel).
-std::vector<uint8_t> RawImage(const Image& im)
-{
-    std::vector<uint8_t> out;
-    auto word = [&](uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    out.insert(out.end(), {'R', 'A', 'W', ' '});
-    word(static_cast<uint32_t>(im.width));
-    word(static_cast<uint32_t>(im.height));
-    word(0);
-    for (int32_t y = 0; y < im.height; ++y)
-        for (int32_t x = 0; x < im.width; ++x)
-        {
-            uint32_t bgr = PixelOf(im, x, y);
-            out.insert(out.end(), {static_cast<uint8_t>(bgr), static_cast<uint8_t>(bgr >> 8),
-                                   static_cast<uint8_t>(bgr >> 16), 0xFF});
-        }
-    return out;
-}
-
 int32_t Int(const std::string& s)
 {
     return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 0));
@@ -329,36 +307,15 @@ bool Pack(const std::string& folder, const std::string& out)
     vl_test::GameFileBuilder b;
     b.Header(header).Options(options);
     // Each picture (sprite frame or background) sits on a texture page of its own.
-    std::vector<vl_test::TexturePageDesc> items;
-    std::vector<Image> images;
+    vl_test::PicturePages pages;
     auto addImage = [&](const Image& im)
-    {
-        auto w = static_cast<int16_t>(im.width), h = static_cast<int16_t>(im.height);
-        vl_test::TexturePageDesc item = vl_test::TexturePageItem("", 0, 0, w, h, 0, 0, w, h);
-        item.label = "item" + std::to_string(images.size());
-        item.page = static_cast<uint16_t>(images.size());
-        items.push_back(item);
-        images.push_back(im);
-        return item.label;
-    };
+    { return pages.Add(im.width, im.height, [&im](int32_t x, int32_t y) { return PixelOf(im, x, y); }); };
     std::vector<std::optional<vl_test::SpriteDesc>> spriteDescs;
     for (const Sprite& sp : sprites)
     {
-        vl_test::SpriteDesc d;
-        d.name = sp.name;
-        d.width = sp.frames[0].width;
-        d.height = sp.frames[0].height;
-        d.right = d.width - 1;
-        d.bottom = d.height - 1;
-        d.precise = 0;
-        d.xOrigin = sp.xOrigin;
-        d.yOrigin = sp.yOrigin;
-        for (const Image& f : sp.frames)
-        {
-            d.frames.push_back(addImage(f));
-            d.masks.push_back(std::vector<std::string>(size_t(d.height), std::string(size_t(d.width), '#')));
-        }
-        spriteDescs.push_back(d);
+        std::vector<std::string> frames;
+        for (const Image& f : sp.frames) frames.push_back(addImage(f));
+        spriteDescs.push_back(pages.Sprite(sp.name, sp.xOrigin, sp.yOrigin, frames));
     }
     std::vector<std::optional<vl_test::BackgroundDesc>> backgroundDescs;
     for (const Background& bg : backgrounds)
@@ -368,21 +325,7 @@ bool Pack(const std::string& folder, const std::string& out)
         d.page = addImage(bg.image);
         backgroundDescs.push_back(d);
     }
-    if (!images.empty())
-    {
-        b.TexturePages(items);
-        b.Chunk("TXTR",
-                [&](vl_test::ChunkWriter& w)
-                {
-                    std::vector<std::function<void(vl_test::ChunkWriter&)>> entries;
-                    for (size_t i = 0; i < images.size(); ++i)
-                        entries.push_back([i](vl_test::ChunkWriter& e)
-                                          { e.U32(0).Offset("img" + std::to_string(i)); });
-                    w.Table(entries);
-                    for (size_t i = 0; i < images.size(); ++i)
-                        w.Label("img" + std::to_string(i)).Bytes(RawImage(images[i]));
-                });
-    }
+    if (!pages.Empty()) pages.WriteTo(b);
     if (!spriteDescs.empty()) b.Sprites(spriteDescs);
     if (!backgroundDescs.empty()) b.Backgrounds(backgroundDescs);
     if (!objects.empty()) b.Objects({objects.begin(), objects.end()});

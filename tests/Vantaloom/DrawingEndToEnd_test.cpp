@@ -57,37 +57,14 @@ struct DrawnGame
 
     std::vector<uint8_t> Build() const
     {
-        std::vector<Image> images;
-        std::vector<vl_test::TexturePageDesc> items;
-        auto addImage = [&](const Image& im)
-        {
-            auto w = static_cast<int16_t>(im.w), h = static_cast<int16_t>(im.h);
-            vl_test::TexturePageDesc item = vl_test::TexturePageItem("", 0, 0, w, h, 0, 0, w, h);
-            item.label = "item" + std::to_string(images.size());
-            item.page = static_cast<uint16_t>(images.size());
-            images.push_back(im);
-            items.push_back(item);
-            return item.label;
-        };
+        vl_test::PicturePages pages;
+        auto addImage = [&](const Image& im) { return pages.Add(im.w, im.h, im.colour); };
         std::vector<std::optional<vl_test::SpriteDesc>> spriteDescs;
         for (const SpriteSpec& s : sprites)
         {
-            vl_test::SpriteDesc d;
-            d.name = s.name;
-            d.width = s.frames[0].w;
-            d.height = s.frames[0].h;
-            d.right = d.width - 1;
-            d.bottom = d.height - 1;
-            d.precise = 0;
-            d.xOrigin = s.xOrigin;
-            d.yOrigin = s.yOrigin;
-            for (const Image& f : s.frames)
-            {
-                d.frames.push_back(addImage(f));
-                d.masks.push_back(
-                    std::vector<std::string>(size_t(d.height), std::string(size_t(d.width), '#')));
-            }
-            spriteDescs.push_back(d);
+            std::vector<std::string> frames;
+            for (const Image& f : s.frames) frames.push_back(addImage(f));
+            spriteDescs.push_back(pages.Sprite(s.name, s.xOrigin, s.yOrigin, frames));
         }
         std::vector<std::optional<vl_test::BackgroundDesc>> backgroundDescs;
         for (const auto& [name, im] : backgrounds)
@@ -102,29 +79,7 @@ struct DrawnGame
         vl_test::GameFileBuilder b;
         b.Header({.gameName = "Drawn", .saveFolder = "vl_drawn", .roomOrder = {0}});
         b.Options(options);
-        b.TexturePages(items);
-        b.Chunk("TXTR",
-                [&](vl_test::ChunkWriter& w)
-                {
-                    std::vector<std::function<void(vl_test::ChunkWriter&)>> entries;
-                    for (size_t i = 0; i < images.size(); ++i)
-                        entries.push_back([i](vl_test::ChunkWriter& e)
-                                          { e.U32(0).Offset("img" + std::to_string(i)); });
-                    w.Table(entries);
-                    for (size_t i = 0; i < images.size(); ++i)
-                    {
-                        // A "RAW " block: its size, then bytes R, G, B, A a pixel.
-                        const Image& im = images[i];
-                        w.Label("img" + std::to_string(i));
-                        w.Bytes("RAW ", 4).U32(uint32_t(im.w)).U32(uint32_t(im.h)).U32(0);
-                        for (int32_t y = 0; y < im.h; ++y)
-                            for (int32_t x = 0; x < im.w; ++x)
-                            {
-                                uint32_t c = im.colour(x, y);
-                                w.U8(uint8_t(c)).U8(uint8_t(c >> 8)).U8(uint8_t(c >> 16)).U8(0xFF);
-                            }
-                    }
-                });
+        pages.WriteTo(b);
         if (!spriteDescs.empty()) b.Sprites(spriteDescs);
         if (!backgroundDescs.empty()) b.Backgrounds(backgroundDescs);
         b.Objects(objects);

@@ -546,4 +546,65 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
+std::string PicturePages::Add(int32_t width, int32_t height,
+                              const std::function<uint32_t(int32_t, int32_t)>& colour)
+{
+    auto w = static_cast<int16_t>(width), h = static_cast<int16_t>(height);
+    TexturePageDesc item = TexturePageItem("", 0, 0, w, h, 0, 0, w, h);
+    item.label = "item" + std::to_string(m_Items.size());
+    item.page = static_cast<uint16_t>(m_Items.size());
+    std::vector<uint8_t> block = {'R', 'A', 'W', ' '};
+    auto word = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    word(static_cast<uint32_t>(width));
+    word(static_cast<uint32_t>(height));
+    word(0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            uint32_t bgr = colour(x, y);
+            block.insert(block.end(), {static_cast<uint8_t>(bgr), static_cast<uint8_t>(bgr >> 8),
+                                       static_cast<uint8_t>(bgr >> 16), 0xFF});
+        }
+    m_Items.push_back(item);
+    m_Blocks.push_back(std::move(block));
+    return item.label;
+}
+
+SpriteDesc PicturePages::Sprite(const std::string& name, int32_t xOrigin, int32_t yOrigin,
+                                const std::vector<std::string>& frames) const
+{
+    SpriteDesc d;
+    d.name = name;
+    for (const TexturePageDesc& item : m_Items)
+        if (!frames.empty() && item.label == frames[0]) d.width = item.width, d.height = item.height;
+    d.right = d.width - 1;
+    d.bottom = d.height - 1;
+    d.precise = 0;
+    d.xOrigin = xOrigin;
+    d.yOrigin = yOrigin;
+    d.frames = frames;
+    d.masks.assign(frames.size(),
+                   std::vector<std::string>(size_t(d.height), std::string(size_t(d.width), '#')));
+    return d;
+}
+
+void PicturePages::WriteTo(GameFileBuilder& b) const
+{
+    b.TexturePages(m_Items);
+    std::vector<std::vector<uint8_t>> blocks = m_Blocks;
+    b.Chunk("TXTR",
+            [blocks](ChunkWriter& w)
+            {
+                std::vector<std::function<void(ChunkWriter&)>> entries;
+                for (size_t i = 0; i < blocks.size(); ++i)
+                    entries.push_back([i](ChunkWriter& e) { e.U32(0).Offset("img" + std::to_string(i)); });
+                w.Table(entries);
+                for (size_t i = 0; i < blocks.size(); ++i)
+                    w.Label("img" + std::to_string(i)).Bytes(blocks[i]);
+            });
+}
+
 } // namespace vl_test

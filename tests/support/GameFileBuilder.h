@@ -285,5 +285,25 @@ private:
     bool m_WriteStrings = true;
 };
 
+// Opaque pictures, each on a texture page of its own and stored as a "RAW "
+// block: width, height, 0, then R, G, B, A a pixel.
+class PicturePages
+{
+public:
+    // `colour(x, y)` is 0xBBGGRR. Answers the label of the picture's page item.
+    std::string Add(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& colour);
+    // A sprite whose frames are pictures added here, all of the first one's size,
+    // with a solid mask each.
+    SpriteDesc Sprite(const std::string& name, int32_t xOrigin, int32_t yOrigin,
+                      const std::vector<std::string>& frames) const;
+    bool Empty() const { return m_Items.empty(); }
+    // "TPAG" and "TXTR".
+    void WriteTo(GameFileBuilder& b) const;
+
+private:
+    std::vector<TexturePageDesc> m_Items;
+    std::vector<std::vector<uint8_t>> m_Blocks;
+};
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 } // namespace vl_test
