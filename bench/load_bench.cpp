@@ -110,10 +110,10 @@ bool PrecompiledGame(int32_t n, std::vector<uint8_t>* out)
 {
     vl_test::AsmProgram p;
     for (int32_t i = 0; i < n; ++i)
-        if (!p.Add("gml_Object_obj_" + std::to_string(i) + "_Create_0", CreateEventCode(i, n))) return false;
+        if (!p.Add("obj_" + std::to_string(i) + "_Create_0", CreateEventCode(i, n))) return false;
     for (int32_t i = 0; i < n; ++i)
     {
-        if (!p.Add("gml_Script_scr_" + std::to_string(i), ScriptCode(i))) return false;
+        if (!p.Add("script_scr_" + std::to_string(i), ScriptCode(i))) return false;
         p.Script("scr_" + std::to_string(i), n + i);
     }
     GameFileBuilder b;
