@@ -19,6 +19,7 @@
 #include "Host/Debugger/HostDebugger.h"
 #include "support/ConsoleCapture.h"
 #include "support/EventGame.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,6 @@ using vl_test::Placed;
 
 namespace
 {
-int64_t g_Now = 0;
-int64_t FakeNow()
-{
-    return g_Now += 50;
-}
-void FakeSleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
-
 uint8_t g_Debug = 1;
 
 void Post(int32_t kind, int32_t id = 0, int32_t panel = -1, int32_t row = -1, int32_t value = 0,
@@ -81,7 +72,7 @@ protected:
         Game_Reset();
         Variable_Init();
         Variable_Prepare();
-        Timer_SetSource(FakeNow, FakeSleep);
+        vl_test::UseFakeClock();
         Run_InitGlobals();
         vl_test::EventGame g;
         m_Bytes =

@@ -14,27 +14,18 @@
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 #include "support/EventGame.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-int64_t g_Now = 0;
-int64_t Now()
-{
-    return g_Now += 50;
-}
-void Sleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
-
 TEST(GraphicsInTheGame, EachFrameOfTheRoomIsClearedToItsColourAndPresented)
 {
     Game_Reset();
     Variable_Init();
     Variable_Prepare();
-    Timer_SetSource(Now, Sleep);
+    vl_test::UseFakeClock();
     Run_InitGlobals();
     HostWindow_ForceBackend(HOSTWINDOW_NULL);
     HostWindow_Init();

@@ -20,6 +20,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/ConsoleCapture.h"
 #include "support/EventGame.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,6 @@ using vl_test::RoomDesc;
 
 namespace
 {
-int64_t g_Now = 0;
-int64_t Now()
-{
-    return g_Now += 50;
-}
-void Sleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
-
 // One 4 × 4 sprite frame and one 4 × 4 background on an 8 × 8 page.
 void Resources(vl_test::GameFileBuilder& b)
 {
@@ -90,7 +81,7 @@ protected:
         Game_Reset();
         Variable_Init();
         Variable_Prepare();
-        Timer_SetSource(Now, Sleep);
+        vl_test::UseFakeClock();
         Run_InitGlobals();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
         HostWindow_Init();

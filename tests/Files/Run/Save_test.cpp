@@ -19,6 +19,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/ConsoleCapture.h"
 #include "support/EventGame.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,6 @@ using vl_test::Placed;
 
 namespace
 {
-int64_t g_Now = 0;
-int64_t FakeNow()
-{
-    return g_Now += 50;
-}
-void FakeSleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
-
 constexpr int32_t kGlobal = 100007; // a global variable's id
 
 // What a test compares before and after a load.
@@ -107,7 +98,7 @@ protected:
         Game_Reset();
         Variable_Init();
         Variable_Prepare();
-        Timer_SetSource(FakeNow, FakeSleep);
+        vl_test::UseFakeClock();
         Run_InitGlobals();
         Function_Game_Init();
         Function_Save_Init();

@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/ConsoleCapture.h"
 #include "support/EventGame.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,6 @@
 
 namespace
 {
-int64_t g_Now = 0;
-int64_t FakeNow()
-{
-    return g_Now += 50;
-}
-void FakeSleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
-
 // A persistent room whose instance leaves for an ordinary room and comes back,
 // and a persistent instance carried along: the game is stopped in the middle,
 // with a stored room and instances in flight.
@@ -60,7 +51,7 @@ TEST(GameReset, ARunningGameIsTakenApartAndRunsTheSameAgain)
     {
         Variable_Init();
         Variable_Prepare();
-        Timer_SetSource(FakeNow, FakeSleep);
+        vl_test::UseFakeClock();
         Run_InitGlobals();
         std::vector<uint8_t> bytes = TravellingGame();
         vl_test::ConsoleCapture c;

@@ -15,6 +15,7 @@
 #include "Host/Window/HostWindow.h"
 #include "support/EventGame.h"
 #include "HeadlessGl.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,6 @@ namespace
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu,
                    kMagenta = 0xFFFF00FFu, kYellow = 0xFFFFFF00u, kBlack = 0xFF000000u;
 constexpr int32_t kW = 64, kH = 48;
-
-int64_t g_Now = 0;
-int64_t Now()
-{
-    return g_Now += 50;
-}
-void Sleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
 
 // A 16 × 4 page (a power of two wide, so the texture is not resampled): the quartered frame (red, green /
 // blue, white), a magenta and a yellow frame. Sprite 0 has the three frames with its origin at the top left,
@@ -101,7 +92,7 @@ protected:
     {
         vl_test::UseHeadlessGl();
         FunctionTest::SetUp();
-        Timer_SetSource(Now, Sleep);
+        vl_test::UseFakeClock();
         Run_InitGlobals();
         HostWindow_ForceBackend(HOSTWINDOW_NULL);
         HostWindow_Init();

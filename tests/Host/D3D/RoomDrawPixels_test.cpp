@@ -15,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/EventGame.h"
 #include "HeadlessGl.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,6 @@
 namespace
 {
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kRoom = 0xFF102040u;
-
-int64_t g_Now = 0;
-int64_t Now()
-{
-    return g_Now += 50;
-}
-void Sleep(int32_t ms)
-{
-    g_Now += int64_t(ms) * 1000;
-}
 
 // An 8 × 8 page: the sprite's red frame at the top left, the green background at the bottom right.
 void Resources(vl_test::GameFileBuilder& b)
@@ -75,7 +66,7 @@ TEST(RoomDrawPixels, TheRoomColourABackgroundAndASpriteLandOnTheirPixels)
     Game_Reset();
     Variable_Init();
     Variable_Prepare();
-    Timer_SetSource(Now, Sleep);
+    vl_test::UseFakeClock();
     Run_InitGlobals();
     HostWindow_ForceBackend(HOSTWINDOW_NULL);
     HostWindow_Init();
