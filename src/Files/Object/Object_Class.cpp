@@ -204,20 +204,19 @@ CEvent* CObjectClass::ResolveEvent(int32_t type, int32_t subtype, int32_t* found
         return WalkOwnChain(this, type, subtype, found);
     if (resolved_generation != Object_EventGeneration)
     {
-        for (std::vector<int32_t>& r : resolved) r.clear();
+        for (std::vector<ResolvedEvent>& r : resolved) r.clear();
         resolved_generation = Object_EventGeneration;
     }
-    std::vector<int32_t>& table = resolved[type];
-    if (static_cast<size_t>(subtype) >= table.size()) table.resize(static_cast<size_t>(subtype) + 1, -2);
-    int32_t& r = table[static_cast<size_t>(subtype)];
-    if (r == -2)
+    std::vector<ResolvedEvent>& table = resolved[type];
+    if (static_cast<size_t>(subtype) >= table.size()) table.resize(static_cast<size_t>(subtype) + 1);
+    ResolvedEvent& r = table[static_cast<size_t>(subtype)];
+    if (!r.known)
     {
-        CEvent* e = WalkOwnChain(this, type, subtype, found);
-        r = e != nullptr ? *found : -1;
-        return e;
+        r.event = WalkOwnChain(this, type, subtype, &r.found);
+        r.known = true;
     }
-    *found = r >= 0 ? r : index;
-    return r >= 0 ? Object_Lookup(r)->GetEvent(type, subtype) : nullptr;
+    *found = r.found;
+    return r.event;
 }
 
 CEvent* CObjectClass::FindEvent(int32_t type, int32_t subtype) const

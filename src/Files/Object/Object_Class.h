@@ -46,10 +46,15 @@ public:
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
     bool instance_order_stale = true;       // instances changed since instance_order was made; true
     // What this object's chain resolves (type, subtype) to, for small
-    // subtypes, valid while resolved_generation is Object_EventGeneration:
-    // the object whose event runs, -1 none, -2 not walked yet.
-    mutable std::vector<int32_t> resolved[kObjectEventTypes]; // by subtype; empty
-    mutable uint64_t resolved_generation = 0;                 // generation the entries belong to; 0
+    // subtypes, valid while resolved_generation is Object_EventGeneration.
+    struct ResolvedEvent
+    {
+        CEvent* event = nullptr; // the event that runs; null none
+        int32_t found = 0;       // the object it belongs to; this one when none
+        bool known = false;      // the chain was walked for it
+    };
+    mutable std::vector<ResolvedEvent> resolved[kObjectEventTypes]; // by subtype; empty
+    mutable uint64_t resolved_generation = 0;                       // generation the entries belong to; 0
 
     explicit CObjectClass(int32_t index);
     ~CObjectClass();
