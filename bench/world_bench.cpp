@@ -4,6 +4,12 @@
 // instance against its neighbour's box. The time per iteration is the time
 // of one frame; items per second give the cost per instance.
 //
+// The three passes alone (dispatch, motion, box tests) show which one grows
+// with the count.
+//
+// Room frames: whole frames of a started room whose objects have no events,
+// the cost of every walk a frame makes over instances that ask for nothing.
+//
 // Destroying many: in a room of n instances every other one is marked
 // destroyed and the room removes them; the time is that of the removal.
 //
