@@ -58,6 +58,9 @@ bool GrowStack(VMContext* c, StackBlock* block)
     int32_t used = int32_t(c->end - c->sp);
     int32_t baseOffset = int32_t(c->end - c->base);
     std::memcpy(mem + grown - used, c->sp, sizeof(ScriptValue) * size_t(used));
+    // The frame bases this run's calls keep move with the block.
+    for (VMFrame* f = g_VM.frames.items + c->frameStart; f < g_VM.frames.top; ++f)
+        f->callerBase = mem + grown - (c->end - f->callerBase);
     VL_FREE(block->heap);
     block->heap = mem;
     c->begin = mem;

@@ -709,6 +709,12 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("diff", "push.v self.argument0\npush.v self.argument1\nsub.v.v\nret.v");
     AddScript("prod", "push.v self.argument0\npush.v self.argument1\nmul.v.v\nret.v");
     AddScript("short", "push.e 1\nconv.i.v\nadd.v.v\nret.v");
+    // 3n + f(n - 1), three slots kept under each call: the block grows under live frames.
+    AddScript("stack3",
+              "push.v self.argument0\npush.e 0\nsle.i.v\nbf more\npush.e 0\nconv.i.v\nret.v\nmore:\n"
+              "push.v self.argument0\npush.v self.argument0\npush.v self.argument0\n"
+              "push.v self.argument0\npush.e 1\nsub.i.v\ncall.i stack3 1\nadd.v.v\nadd.v.v\nadd.v.v\n"
+              "ret.v");
     // f(x op k) from a caller with two slots in use: the callee sees one, the caller gets both back.
     AddScript("inner1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo1 1\nret.v");
     AddScript("after1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo0 1\npopz.v\n"
@@ -1020,6 +1026,7 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.s \"x\"\nconv.s.v\npush.e 3\nconv.i.v\ncall.i diff 2\nret.v",
          "e:DoSub :: Execution Engine - Cannot operate on string type"},
         {"call.i short 0\nret.v", "e:Stack underflow in add"},
+        {"push.i 300\nconv.i.v\ncall.i stack3 1\nret.v", "r:135450"},
         {"push.e 2\nconv.i.v\npush.e 3\nconv.i.v\nsub.v.v\nret.v", "r:-1"}, // the run's own code
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
