@@ -260,6 +260,30 @@ TEST_F(VMTest, WithVisitsInstancesInItsOrder)
     EXPECT_EQ(RunError("push.e -5\npushenv e\ne:\npopenv e"), "Cannot use global in with statement");
 }
 
+// A script left from inside a with (return, exit, or running off its end)
+// gives its caller back the self and other it had, on both paths.
+TEST_F(VMTest, LeavingAScriptInsideAWithRestoresTheCallersSelfAndOther)
+{
+    World w;
+    CInstance* self = w.Add(100001, 5);
+    CInstance* other = w.Add(100009, 6);
+    for (int32_t id = 100002; id < 100006; ++id) w.Add(id, 1);
+    AddScript("in_ret", "push.e 1\npushenv end\nbody:\npush.e 7\nconv.i.v\nret.v\npopenv body\nend:");
+    AddScript("in_exit", "push.e 1\npushenv end\nbody:\nexit.i\npopenv body\nend:");
+    AddScript("in_end", "push.e 1\npushenv end\nbody:\nb out\npopenv body\nend:\nout:");
+    for (const char* name : {"in_ret", "in_exit", "in_end"})
+        for (bool general : {false, true})
+        {
+            if (general) VM_AddBreakpoint("nowhere", 1);
+            std::string code =
+                std::string("push.e 5\npop.v.i self.tag\npush.e 6\npop.v.i other.tag\ncall.i ") + name +
+                " 0\npopz.v\npush.v self.tag\npush.v other.tag\npush.e 10\nmul.i.v\n"
+                "add.v.v\nret.v";
+            EXPECT_EQ(Run(code, self, other).real, 65) << name << (general ? " (general)" : "");
+            VM_ClearBreakpoints();
+        }
+}
+
 TEST_F(VMTest, BreakingOutOfWithRestoresSelfAndOther)
 {
     World w;
