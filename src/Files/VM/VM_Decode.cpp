@@ -426,7 +426,9 @@ void Fuse(std::vector<VMInstr>& out)
         a.h = IncLoopHandler(t.cmp);
         size_t body = size_t(a.target) + t.span;
         if (body < k && body + out[body].span == k &&
-            (out[body].h == H_UPDATE || out[body].h == H_ELEM_SET || out[body].h == H_ELEM_UPDATE))
+            (out[body].h == H_UPDATE || out[body].h == H_ELEM_SET || out[body].h == H_ELEM_UPDATE ||
+             (out[body].h == H_INC && !out[body].sense &&
+              (out[body].hBase == H_PUSHV_LOCAL || out[body].hBase == H_PUSHV_SELF))))
             a.h = H_LOOP;
     }
     // f(x - 1), as a recursion calls itself: the argument's arithmetic and the call in one step.

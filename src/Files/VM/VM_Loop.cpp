@@ -93,6 +93,20 @@ template <uint8_t Cmp> bool LoopUpdate(const LoopRun& r)
     return true;
 }
 
+template <uint8_t Cmp> bool LoopInc(const LoopRun& r)
+{
+    double iv = r.counter->real, xv = r.x->real;
+    for (;;)
+    {
+        xv += r.k;
+        iv += r.step;
+        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen) break;
+    }
+    r.x->real = xv;
+    r.counter->real = iv;
+    return true;
+}
+
 template <uint8_t Cmp> bool LoopElemSet(const LoopRun& r)
 {
     double iv = r.counter->real;
@@ -256,6 +270,12 @@ bool VM_RunLoop(const VMInstr* inc, const VMInstr* test, const VMInstr* body, Sc
             r.k = body[1].kd;
             VM_LOOP_BY_COMPARISON(LoopUpdate, r)
         }
+        case H_INC:
+            // x += k keeps whatever text x holds besides its number.
+            if (&nx->value == counter) return false;
+            r.x = &nx->value;
+            r.k = body->kd;
+            VM_LOOP_BY_COMPARISON(LoopInc, r)
         case H_ELEM_SET:
         {
             reads[0] = nx;

@@ -1057,6 +1057,16 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {loop(s0 + "push.e 0\npop.v.i self.c\n", "self.c", "slt", "3", "1",
               update("local.s", "self.c", "2", "mul", "add"), retS),
          "r:6"},
+        // x += k, and x the counter.
+        {loop("push.e 0\npop.v.i self.hp\n" + i0, "local.i", "slt", "5", "1",
+              "push.v self.hp\npush.e 3\nadd.i.v\npop.v.v self.hp\n", "push.v self.hp\nret.v"),
+         "r:15"},
+        {loop(i0, "local.i", "slt", "10", "1", "push.v local.i\npush.e 2\nadd.i.v\npop.v.v local.i\n",
+              "push.v local.i\nret.v"),
+         "r:12"},
+        {loop("push.s \"t\"\npop.v.s local.s\n" + i0, "local.i", "slt", "3", "1",
+              "push.v local.s\npush.e 1\nadd.i.v\npop.v.v local.s\n", retS),
+         "e:DoAdd :: Execution Error"},
         // The written variable is the counter: the loop runs as written.
         {loop(i0, "local.i", "slt", "10", "1", update("local.i", "local.i", "2", "mul", "add"),
               "push.v local.i\nret.v"),
