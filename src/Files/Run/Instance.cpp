@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace
@@ -35,6 +36,8 @@ std::unordered_set<CInstance*>& Live()
     return *s;
 }
 
+constexpr std::align_val_t kAlign{alignof(CInstance)};
+
 // Blocks of instance-sized slots, handed out in address order and taken back
 // onto a list for reuse; the blocks stay for the run. Under the address
 // checker every instance is its own allocation, so a freed one stays poisoned.
@@ -51,7 +54,7 @@ public:
         }
         if (m_Left == 0)
         {
-            m_Cursor = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance)));
+            m_Cursor = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance), kAlign));
             m_Left = kPerBlock;
         }
         void* p = m_Cursor;
@@ -97,8 +100,8 @@ int32_t FrameCount(int32_t sprite)
 } // namespace
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool enterLists)
-    : creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), id(instanceId), object_index(objectIndex),
-      x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py), variables(new CVariableList())
+    : id(instanceId), creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), object_index(objectIndex),
+      x(px), y(py), xprevious(px), yprevious(py), xstart(px), ystart(py), variables(new CVariableList())
 {
     for (int32_t& a : alarm) a = -1;
     Live().insert(this);
@@ -107,7 +110,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 void* CInstance::operator new(std::size_t size)
 {
-    if (!kPooled || size != sizeof(CInstance)) return ::operator new(size);
+    if (!kPooled || size != sizeof(CInstance)) return ::operator new(size, kAlign);
     return Pool().Take();
 }
 
@@ -115,7 +118,7 @@ void CInstance::operator delete(void* p, std::size_t size)
 {
     if (p == nullptr) return;
     if (!kPooled || size != sizeof(CInstance))
-        ::operator delete(p);
+        ::operator delete(p, kAlign);
     else
         Pool().Give(p);
 }
@@ -127,12 +130,28 @@ bool Instance_IsLive(const CInstance* instance)
 
 namespace
 {
-uint64_t s_Deleted = 0; // instances deleted since the start
+uint64_t s_Deleted = 0;       // instances deleted since the start
+size_t s_MarkedDestroyed = 0; // live instances marked destroyed
 } // namespace
 
 uint64_t Instance_DeletedCount()
 {
     return s_Deleted;
+}
+
+void Instance_SetDestroyed(CInstance* instance, bool value)
+{
+    if (instance->destroyed == value) return;
+    instance->destroyed = value;
+    if (value)
+        ++s_MarkedDestroyed;
+    else if (s_MarkedDestroyed > 0)
+        --s_MarkedDestroyed;
+}
+
+size_t Instance_MarkedDestroyed()
+{
+    return s_MarkedDestroyed;
 }
 
 void Instance_DropObject(const CObjectClass* o)
@@ -148,6 +167,7 @@ void Instance_DropObject(const CObjectClass* o)
 CInstance::~CInstance()
 {
     ++s_Deleted;
+    Instance_SetDestroyed(this, false);
     Live().erase(this);
     LeaveObjectLists();
     World_Forget(this);
@@ -242,7 +262,7 @@ void CInstance::Assign(const CInstance* s, bool enterLists)
     }
     std::memcpy(alarm, s->alarm, sizeof alarm);
     variables->Assign(s->variables);
-    destroyed = s->destroyed;
+    Instance_SetDestroyed(this, s->destroyed);
     deactivated = s->deactivated;
     path_index = s->path_index;
     path_position = s->path_position;
@@ -803,7 +823,7 @@ void CInstance::LoadFromStream(CStream* s)
     persistent = s->ReadBoolean();
     object_index = s->ReadInteger();
     for (int32_t& a : alarm) a = s->ReadInteger();
-    destroyed = s->ReadBoolean();
+    Instance_SetDestroyed(this, s->ReadBoolean());
     deactivated = s->ReadBoolean();
     path_index = s->ReadInteger();
     for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation})

@@ -385,7 +385,8 @@ void Run_Frame()
     ParticleSystem_UpdateAll();
     if (CurrentRoom)
     {
-        CurrentRoom->RemoveDestroyedInstances();
+        // Most frames destroy nothing: the room is only searched when some are marked.
+        if (Instance_MarkedDestroyed() != 0) CurrentRoom->RemoveDestroyedInstances();
         if (Run_AutomaticDraw) Room_Draw();
         CurrentRoom->ScrollBackgrounds();
     }

@@ -175,6 +175,7 @@ void World_Reset()
     s_Run.active.clear();
     s_Run.activeInOrder = true;
     s_Run.roomCurrent = false;
+    if (s_Run.takenDepth == 0) s_Run.taken.clear();
     Object_Free();
 }
 

@@ -323,6 +323,14 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 2;
             continue;
         }
+        // return x op y, as a recursion adds the results of its calls.
+        if (a.h == H_ARITH && a.types == (VT_VARIANT << 4 | VT_VARIANT) && b.h == H_RET &&
+            b.types == VT_VARIANT)
+        {
+            a.h = H_ARITH_RET;
+            a.span = 2;
+            continue;
+        }
         if (a.h == H_ARITH && ((a.types & 0x0F) == VT_VARIANT || (a.types >> 4) == VT_VARIANT) &&
             (b.h == H_POPV_LOCAL || b.h == H_POPV_SELF) && b.types == (VT_VARIANT << 4 | VT_VARIANT))
         {

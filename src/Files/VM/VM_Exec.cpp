@@ -387,15 +387,11 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     // A script's return with its result v: the caller's stack bytes and place
     // come back (block and breakpoints are as they were).
 #define VM_RETURN(v)                                                                                         \
-    c->sp = sp;                                                                                              \
-    VM_LeaveScript(c, v);                                                                                    \
-    sp = c->sp;                                                                                              \
-    spec = c->spec;                                                                                          \
-    ins = c->info->ins;                                                                                      \
-    pc = ins + c->ip;                                                                                        \
-    base = c->base;                                                                                          \
-    locals = c->locals;                                                                                      \
-    selfNow = c->self;                                                                                       \
+    {                                                                                                        \
+        VM_Leave(c, v, sp, spec, base, locals, pc);                                                          \
+        ins = c->info->ins;                                                                                  \
+        selfNow = c->self;                                                                                   \
+    }                                                                                                        \
     VM_ROOM();                                                                                               \
     VM_NEXT()
 #define VM_HANDLER_LABEL(name, label) &&h_##label,
@@ -799,15 +795,15 @@ h_push_opk:
     VM_ROOM();
     VM_NEXT();
 }
-// A script call with n arguments on the stack, its underflow test made.
-#define VM_CALL_SCRIPT(n)                                                                                    \
+// A script call with the n arguments at args, top and specBase the stack
+// top and bytes without them, its underflow test made.
+#define VM_CALL_SCRIPT(args, n, top, specBase, fail)                                                         \
     /* The script's code as looked up last, while no script came or went since. */                           \
     if (in->scriptGeneration != Script_Generation) [[unlikely]]                                              \
     {                                                                                                        \
         /* (Argument counts past the slots set aside never get this handler.) */                             \
         CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);                                  \
-        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr)               \
-            goto h_generic;                                                                                  \
+        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) goto fail;    \
         auto* w = const_cast<VMInstr*>(in);                                                                  \
         w->scriptCode = script->code;                                                                        \
         w->scriptInfo = nullptr;                                                                             \
@@ -816,30 +812,35 @@ h_push_opk:
     /* ... and what its call shows, while the code keeps the instructions it was made for. */                \
     if (in->scriptInfo == nullptr || in->scriptInfo->code != in->scriptCode->bytecode) [[unlikely]]          \
     {                                                                                                        \
-        if (in->scriptCode->bytecode == nullptr) goto h_generic;                                             \
+        if (in->scriptCode->bytecode == nullptr) goto fail;                                                  \
         const_cast<VMInstr*>(in)->scriptInfo = VM_CodeInfoOf(in->scriptCode);                                \
     }                                                                                                        \
-    if (VM_Trace) goto h_generic;                                                                            \
-    VM_SYNC();                                                                                               \
-    VM_EnterScript(c, in->scriptCode, in->scriptInfo, n);                                                    \
-    /* Self, other, the block and the breakpoints are as they were. */                                       \
-    sp = c->sp;                                                                                              \
-    spec = c->spec;                                                                                          \
-    ins = c->info->ins;                                                                                      \
-    pc = ins;                                                                                                \
-    base = c->base;                                                                                          \
-    locals = c->locals;                                                                                      \
+    if (VM_Trace) goto fail;                                                                                 \
+    {                                                                                                        \
+        const VMCodeInfo* callee = in->scriptInfo;                                                           \
+        VM_Enter(c, callee, args, n, top, specBase, sp, spec, base, locals, pc);                             \
+        /* Self, other, the block and the breakpoints are as they were. */                                   \
+        ins = callee->ins;                                                                                   \
+        pc = ins;                                                                                            \
+    }                                                                                                        \
     VM_ROOM();                                                                                               \
     VM_NEXT()
 h_call_opk:
 {
-    // The sum as push_opk leaves it, then the call as written runs next, in the same step.
-    if (sp - begin < 3) goto* kHandlers[in->hBase];
-    VM_PUSH_OPK();
-    // The call's one argument is the slot just pushed: no underflow.
+    // The argument x op k goes straight into its slot; when the call cannot
+    // be made here, it is pushed as push_opk leaves it and the call runs as
+    // written.
+    VM_FUSED_VALUE(value);
+    double x = value->real, y = in->kd;
+    ScriptValue arg{VALUE_REAL, nullptr, in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y};
     in = pc + 2;
     pc += 3;
-    VM_CALL_SCRIPT(1);
+    VM_CALL_SCRIPT(&arg, 1, sp, spec, call_opk_general);
+call_opk_general:
+    // The argument pushed as push_opk leaves it (its test saw room for it), then the call as written.
+    VM_CopySlot(--sp, arg);
+    spec += 16;
+    goto h_generic;
 }
 h_inc:
 {
@@ -955,7 +956,7 @@ h_append:
 h_call_script:
 {
     VM_POPS();
-    VM_CALL_SCRIPT(in->argc);
+    VM_CALL_SCRIPT(sp, in->argc, sp + in->argc, spec - 16 * in->argc, h_generic);
 }
 h_ret:
 {
@@ -974,6 +975,16 @@ h_ret_arg:
         goto* kHandlers[in->hBase];
     ScriptValue v;
     CopyValue(&v, *in->argValue);
+    VM_RETURN(v);
+}
+h_arith_ret:
+{
+    // Two real variants from a script: the result goes straight to the
+    // caller; anything else runs as written.
+    if (c->depth == 0 || base - sp < 2 || sp[0].kind != VALUE_REAL || sp[1].kind != VALUE_REAL)
+        goto* kHandlers[in->hBase];
+    ScriptValue v{VALUE_REAL, nullptr, ArithOp(in->op, sp[1].real, sp[0].real)};
+    sp += 2;
     VM_RETURN(v);
 }
 h_push_elem:

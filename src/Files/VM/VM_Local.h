@@ -92,6 +92,7 @@ struct VMInstr
     X(CALL_OPK, call_opk)                   /* PUSH_OPK; call.i of a script with that one argument */ \
     X(RET, ret)                             /* ret */                                                \
     X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
+    X(ARITH_RET, arith_ret)                 /* (add|sub|mul).v.v; ret.v */                           \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
     X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
     X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \

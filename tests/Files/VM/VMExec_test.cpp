@@ -705,6 +705,14 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("triple", "push.v self.argument0\npush.e 3\nmul.i.v\ncall.i echo0 1\nret.v");
     AddScript("small", "push.v self.argument0\npush.e 2\nslt.i.v\nbf big\npush.e 1\nconv.i.v\nret.v\nbig:\n"
                        "push.e 0\nconv.i.v\nret.v");
+    // return x op y of two variants, and one with a single slot of its own below it.
+    AddScript("diff", "push.v self.argument0\npush.v self.argument1\nsub.v.v\nret.v");
+    AddScript("prod", "push.v self.argument0\npush.v self.argument1\nmul.v.v\nret.v");
+    AddScript("short", "push.e 1\nconv.i.v\nadd.v.v\nret.v");
+    // f(x op k) from a caller with two slots in use: the callee sees one, the caller gets both back.
+    AddScript("inner1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo1 1\nret.v");
+    AddScript("after1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo0 1\npopz.v\n"
+                        "push.v self.argument1\nret.v");
     std::string many;
     for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
@@ -1006,6 +1014,15 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.d 1\nconv.d.v\ncall.i small 1\nret.v", "r:1"},
         {"push.d 2\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
         {"push.d nan\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
+        {"push.e 3\nconv.i.v\npush.e 10\nconv.i.v\ncall.i diff 2\nret.v", "r:7"},
+        {"push.d 0.5\nconv.d.v\npush.e 3\nconv.i.v\ncall.i prod 2\nret.v", "r:1.5"},
+        {"push.s \"ab\"\nconv.s.v\npush.e 3\nconv.i.v\ncall.i prod 2\nret.v", "s:ababab"},
+        {"push.s \"x\"\nconv.s.v\npush.e 3\nconv.i.v\ncall.i diff 2\nret.v",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"call.i short 0\nret.v", "e:Stack underflow in add"},
+        {"push.e 2\nconv.i.v\npush.e 3\nconv.i.v\nsub.v.v\nret.v", "r:-1"}, // the run's own code
+        {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
+        {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
     };
     // Counted loops whose body is one fused form, run whole: the counter, the
     // variable written and the array in each relation the whole loop must tell
