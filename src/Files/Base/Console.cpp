@@ -31,6 +31,12 @@ void TConsole::Output(const char* fmt, ...)
 void TConsole::OutputV(const char* fmt, va_list args)
 {
     if (!fmt) return;
+    if (g_ConsoleMessageSink == nullptr && s_Tap == nullptr)
+    {
+        // Nobody else reads the text: it is formatted straight into the output's buffer.
+        std::vfprintf(stdout, fmt, args);
+        return;
+    }
     // Most lines fit the stack; a longer one is formatted again into the heap.
     char small[1024];
     std::string large;
