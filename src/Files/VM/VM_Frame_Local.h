@@ -36,11 +36,11 @@ struct VMFrame
     // The callee's locals, kept with the record for the next call at this
     // depth (null until the first): a call takes no list from a pool.
     CVariableList* locals;
-    ptrdiff_t callerBase;   // bytes from the block's end to the caller's frame base (the block may move)
-    int32_t argumentCount;  // the caller's argument_count
-    int32_t specBase;       // stack bytes before the call's arguments
-    int32_t envStart;       // the caller's first with-state
-    int32_t savedArguments; // argument slots set aside (those above held real 0)
+    ScriptValue* callerBase; // the caller's frame base (moved with the block when it grows)
+    int32_t argumentCount;   // the caller's argument_count
+    int32_t specBase;        // stack bytes before the call's arguments
+    int32_t envStart;        // the caller's first with-state
+    int32_t savedArguments;  // argument slots set aside (those above held real 0)
     ScriptValue arguments[kArgumentSlotsSaved];
 };
 
@@ -145,15 +145,6 @@ void VM_DropEnvsTo(VMContext* c, int32_t start);
 // call: a built-in function, an extension function or a script.
 void VM_Call(VMContext* c, const VMInstr& in);
 
-inline ptrdiff_t VM_BytesBelow(const ScriptValue* end, const ScriptValue* slot)
-{
-    return reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(slot);
-}
-inline ScriptValue* VM_SlotBelow(ScriptValue* end, ptrdiff_t bytes)
-{
-    return reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(end) - bytes);
-}
-
 // One slot copied field by field: a slot just written field by field reads
 // back without the stall a whole-block copy of it costs.
 inline void VM_CopySlot(ScriptValue* to, const ScriptValue& from)
@@ -237,14 +228,14 @@ inline __attribute__((always_inline)) void VM_Enter(VMContext* c, const VMCodeIn
     f.at.next = resume;
     f.at.line = c->line;
     f.argumentCount = VM_ArgumentCount;
-    f.callerBase = VM_BytesBelow(c->end, base);
+    f.callerBase = base;
     f.specBase = specBase;
     f.envStart = c->envStart;
     sp = top;
     base = top;
     c->base = top;
     spec = specBase + kFrameBytes;
-    c->envStart = int32_t(g_VM.envs.size());
+    c->envStart = g_VM.envs.empty() ? 0 : int32_t(g_VM.envs.size()); // most calls run outside any with
     c->info = info;
     c->line = 0;
     VM_ArgumentCount = n;
@@ -276,7 +267,7 @@ inline __attribute__((always_inline)) void VM_Leave(VMContext* c, const ScriptVa
     --c->depth;
     VM_RestoreArguments(f);
     sp = base;
-    base = VM_SlotBelow(c->end, f.callerBase);
+    base = f.callerBase;
     c->base = base;
     spec = f.specBase + 16;
     g_VM.frames.pop_back();
