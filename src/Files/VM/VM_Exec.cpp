@@ -874,23 +874,13 @@ h_inc:
 #undef VM_INC_LOOP
 h_loop:
 {
-    // The increment and test as INC_LOOP makes them; then, where the body's
-    // variables allow it, the rest of the loop in one step.
-    VM_FUSED_VALUE(value);
-    value->real += in->kd;
-    const VMInstr* t = ins + in->target;
-    if (VM_Compare(t->cmp, value->real - t->kd) == (t->sense != 0))
-    {
-        pc = ins + t->target;
-        VM_NEXT();
-    }
-    pc = t + 4;
-    // The body's fast paths leave room for what they would push.
-    if (spec <= kSpecLimit - 48 && VM_RunLoop(in, t, pc, value, locals, selfNow))
-    {
-        Variable_IndexError = 0;
-        pc = ins + t->target;
-    }
+    // The increment and test as INC_LOOP makes them, then, where the body's
+    // variables allow it, the rest of the loop: out of line, so that the
+    // other handlers keep their registers.
+    if (spec > kSpecLimit - 20) goto* kHandlers[in->hBase];
+    const VMInstr* next = VM_RunLoop(in, ins, locals, selfNow, spec <= kSpecLimit - 48);
+    if (next == nullptr) goto* kHandlers[in->hBase];
+    pc = next;
     VM_NEXT();
 }
 // The comparisons, one a handler; NaN leaves each of them false.

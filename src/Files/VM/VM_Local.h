@@ -360,14 +360,14 @@ void VM_PushVariable(VMContext* c, const VMInstr& in);
 void VM_PopVariable(VMContext* c, const VMInstr& in);
 // The message of a variable read that failed.
 void VM_ReportReadFailure(VMContext* c, int32_t id);
-// A counted loop whose body is one fused form (INC, UPDATE, ELEM_SET or
-// ELEM_UPDATE) between its test and inc, the increment that closes it, run
-// whole from the body's start: the counter has just been incremented and its
-// test passed. True when the test ended the loop; false when the body is to
-// run as written next (an iteration the fast form cannot run, or a loop it
-// cannot take at all). counter is the variable the increment reads.
-bool VM_RunLoop(const VMInstr* inc, const VMInstr* test, const VMInstr* body, ScriptValue* counter,
-                CVariableList* locals, CInstance* self);
+// The increment that closes a counted loop whose body is one fused form
+// (INC, UPDATE, ELEM_SET or ELEM_UPDATE) between its test and the increment:
+// the increment and test as INC_LOOP makes them, then, with room for what the
+// body's fast paths push, the whole loop while its iterations allow it. The
+// next instruction: the loop's exit, or its body to run as written; null when
+// the increment itself is to run as written.
+const VMInstr* VM_RunLoop(const VMInstr* inc, const VMInstr* ins, CVariableList* locals, CInstance* self,
+                          bool room);
 // The line of pc for the breakpoints, and a stop at each that names it.
 void VM_CheckBreakpoints(VMContext* c, int32_t pc);
 

@@ -239,10 +239,10 @@ bool IndexOperands(const VMInstr* e, CVariableList* locals, LoopRun* r, Variable
     r->array = FindCached(access, locals);
     return r->array != nullptr;
 }
-} // namespace
-
-bool VM_RunLoop(const VMInstr* inc, const VMInstr* test, const VMInstr* body, ScriptValue* counter,
-                CVariableList* locals, CInstance* self)
+// The whole loop from the body's start, the counter just incremented and
+// its test passed: true when the test ended it.
+bool RunWhole(const VMInstr* inc, const VMInstr* test, const VMInstr* body, ScriptValue* counter,
+              CVariableList* locals, CInstance* self)
 {
     if (locals == nullptr) return false;
     LoopRun r{};
@@ -307,4 +307,20 @@ bool VM_RunLoop(const VMInstr* inc, const VMInstr* test, const VMInstr* body, Sc
         default:
             return false;
     }
+}
+} // namespace
+
+const VMInstr* VM_RunLoop(const VMInstr* inc, const VMInstr* ins, CVariableList* locals, CInstance* self,
+                          bool room)
+{
+    VariableNode* n = FindCached(inc, ScalarList(inc, inc->hBase == H_PUSHV_LOCAL, locals, self));
+    if (n == nullptr || n->value.kind != VALUE_REAL) return nullptr;
+    Variable_IndexError = 0;
+    n->value.real += inc->kd;
+    const VMInstr* test = ins + inc->target;
+    if (VM_Compare(test->cmp, n->value.real - test->kd) == (test->sense != 0)) return ins + test->target;
+    const VMInstr* body = test + 4;
+    if (!room || !RunWhole(inc, test, body, &n->value, locals, self)) return body;
+    Variable_IndexError = 0;
+    return ins + test->target;
 }
