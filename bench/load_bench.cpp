@@ -6,7 +6,7 @@
 // time it takes to read the file whole, so that a cost growing faster than
 // the game shows. Times are processor seconds.
 //
-//   load_bench [source|precompiled] [count ...]     (default both forms, 1000 10000 30000)
+//   load_bench [source|precompiled] [rounds=R] [count ...]   (default both forms, 3 rounds, 1000 10000 30000)
 #include "Files/Code/Code_Constant.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Script/Script.h"
@@ -17,6 +17,7 @@
 #include "support/Assembler.h"
 #include "support/GameFileBuilder.h"
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -156,35 +157,46 @@ template <typename Work> bool Quietly(Work work)
     return ok;
 }
 
-// Writes the game, reads it back whole (timed), then loads it (timed); false when it does not load.
-bool Measure(const char* form, int32_t n, const std::vector<uint8_t>& bytes)
+// Writes the game, reads it back whole and loads it, each timed `rounds` times keeping the best (the
+// neighbours on a shared machine only ever add time); false when it does not load.
+bool Measure(const char* form, int32_t n, const std::vector<uint8_t>& bytes, int rounds)
 {
     const std::string path = "/tmp/vl_load_bench.win";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return false;
     std::fclose(f);
-    double t0 = Now();
-    f = std::fopen(path.c_str(), "rb");
-    std::vector<uint8_t> read(bytes.size());
-    if (f == nullptr || std::fread(read.data(), 1, read.size(), f) != read.size()) return false;
-    std::fclose(f);
-    double readSeconds = Now() - t0;
+    double readSeconds = 1e30, seconds = 1e30;
+    std::vector<uint8_t> read;
+    for (int k = 0; k < rounds; ++k)
+    {
+        // A fresh buffer each round, as a load has: its pages are touched as the file arrives.
+        std::vector<uint8_t>().swap(read);
+        double t0 = Now();
+        read.resize(bytes.size());
+        f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr || std::fread(read.data(), 1, read.size(), f) != read.size()) return false;
+        std::fclose(f);
+        readSeconds = std::min(readSeconds, Now() - t0);
+    }
     std::remove(path.c_str());
 
-    Game_Reset();
-    Variable_Init();
-    Variable_Prepare();
-    ByteReader r(read.data(), uint32_t(read.size()));
-    t0 = Now();
-    bool ok = Quietly(
-        [&]
-        {
-            return ReadHeaderChunks(r) && ProcessChunks(r) && Code_Constant_Prepare() && Script_Prepare() &&
-                   Object_Prepare();
-        });
-    double seconds = Now() - t0;
-    Game_Reset();
-    if (!ok) return false;
+    for (int k = 0; k < rounds; ++k)
+    {
+        Game_Reset();
+        Variable_Init();
+        Variable_Prepare();
+        ByteReader r(read.data(), uint32_t(read.size()));
+        double t0 = Now();
+        bool ok = Quietly(
+            [&]
+            {
+                return ReadHeaderChunks(r) && ProcessChunks(r) && Code_Constant_Prepare() &&
+                       Script_Prepare() && Object_Prepare();
+            });
+        seconds = std::min(seconds, Now() - t0);
+        Game_Reset();
+        if (!ok) return false;
+    }
     std::printf("%-12s %-18d %10.1f %12.3f %14.4f %12.4f %10.1f\n", form, 2 * n, double(bytes.size()) / 1e6,
                 seconds, seconds / (2.0 * n / 1000.0), readSeconds, seconds / readSeconds);
     return true;
@@ -195,8 +207,11 @@ int main(int argc, char** argv)
 {
     std::vector<int32_t> sizes;
     bool source = true, precompiled = true;
+    int rounds = 3;
     for (int k = 1; k < argc; ++k)
-        if (std::strcmp(argv[k], "source") == 0)
+        if (std::strncmp(argv[k], "rounds=", 7) == 0)
+            rounds = std::max(1, std::atoi(argv[k] + 7));
+        else if (std::strcmp(argv[k], "source") == 0)
             precompiled = false;
         else if (std::strcmp(argv[k], "precompiled") == 0)
             source = false;
@@ -207,13 +222,13 @@ int main(int argc, char** argv)
                 "s per 1,000", "read s", "load/read");
     for (int32_t n : sizes)
     {
-        if (source && !Measure("source", n, Game(n)))
+        if (source && !Measure("source", n, Game(n), rounds))
         {
             std::fprintf(stderr, "the source game of %d objects does not load\n", n);
             return 1;
         }
         std::vector<uint8_t> bytes;
-        if (precompiled && (!PrecompiledGame(n, &bytes) || !Measure("precompiled", n, bytes)))
+        if (precompiled && (!PrecompiledGame(n, &bytes) || !Measure("precompiled", n, bytes, rounds)))
         {
             std::fprintf(stderr, "the precompiled game of %d objects does not load\n", n);
             return 1;

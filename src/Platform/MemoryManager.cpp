@@ -69,10 +69,13 @@ public:
     }
 
 private:
+    // Blocks of one 4 KiB page land side by side in one run of 256 slots, the page choosing the run:
+    // blocks made one after another (a whole table loading) touch a few cache lines, not one each.
     size_t Home(const void* p) const
     {
         uint64_t v = reinterpret_cast<uintptr_t>(p);
-        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+        uint64_t page = ((v >> 12) * 0x9E3779B97F4A7C15ull) >> 24;
+        return static_cast<size_t>((page << 8) | ((v >> 4) & 0xFF)) & m_mask;
     }
     void Grow()
     {

@@ -222,6 +222,7 @@ int Random_Int(int n)
 
 void ShowMessage(const char* text)
 {
+    Console_Flush(); // the log is up to date while the message waits for the user
     if (g_ShowMessageHook)
         g_ShowMessageHook(text ? text : "");
     else

@@ -35,6 +35,11 @@ extern TConsole g_Console;
 extern tagIConsole* g_pConsole;      // diagnostics console
 extern tagIConsole* g_pDebugConsole; // show_debug_message output
 
-// Routes the lower layers' reports (the memory manager's) through the console.
+// Writes out what the console holds buffered; called wherever the game may
+// wait, hand the terminal to another program, or end.
+void Console_Flush();
+
+// Routes the lower layers' reports (the memory manager's) through the console,
+// and flushes what is buffered when a crash signal ends the program.
 void Console_Init();
 void Base_Shutdown();

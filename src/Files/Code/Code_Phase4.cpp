@@ -15,6 +15,21 @@ constexpr int32_t kLocalSlots = 16384; // a power of two well above kCodeMaxLoca
 constexpr int32_t kNoLocal = -1;       // declared ids are script-variable ids, never negative
 int32_t s_Locals[kLocalSlots];
 int32_t s_LocalCount = 0;
+// The slots filled so far: a compile empties just these, not the whole set, so
+// that each of many small codes costs what it declares.
+int32_t* s_Filled[kCodeMaxLocals];
+bool s_LocalsEmptied = false;
+
+void EmptyLocals()
+{
+    if (!s_LocalsEmptied)
+    {
+        for (int32_t& slot : s_Locals) slot = kNoLocal;
+        s_LocalsEmptied = true;
+    }
+    for (int32_t i = 0; i < s_LocalCount; ++i) *s_Filled[i] = kNoLocal;
+    s_LocalCount = 0;
+}
 
 int32_t* Slot(int32_t id)
 {
@@ -83,7 +98,7 @@ bool Visit(CCode* code, CodeNode* node)
                     return false;
                 }
                 *slot = entry.m_Op;
-                ++s_LocalCount;
+                s_Filled[s_LocalCount++] = slot;
             }
             break;
         case NODE_VARIABLE:
@@ -135,8 +150,7 @@ bool Visit(CCode* code, CodeNode* node)
 bool Code_Phase4_Process(CCode* code, CodeNode* root)
 {
     CodeTree_ClearError();
-    s_LocalCount = 0;
-    for (int32_t& slot : s_Locals) slot = kNoLocal;
+    EmptyLocals();
     if (Visit(code, root)) return true;
     // An uncompiled code object never releases a tree.
     Code_Node_Reset(root, 0);

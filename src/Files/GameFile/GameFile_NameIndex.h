@@ -5,65 +5,35 @@
 //
 // Whoever owns a CNameIndex must Add every named entry it enters and Remove it
 // (with the same name) before the name or the entry goes away.
+//
+// The index keeps its own copy of every name, side by side in one block, and
+// its slots in one open-addressed array: entering a name costs no allocation
+// of its own, so a table of many thousand entries loads in time with its bytes.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CNameIndex
 {
 public:
-    void Add(const char* name, int32_t index)
-    {
-        if (name == nullptr) return;
-        auto it = m_map.find(std::string_view(name));
-        if (it == m_map.end())
-            m_map.emplace(std::string(name), Slots{index, {}});
-        else
-            it->second.more.push_back(index);
-    }
-
-    void Remove(const char* name, int32_t index)
-    {
-        if (name == nullptr) return;
-        auto it = m_map.find(std::string_view(name));
-        if (it == m_map.end()) return;
-        Slots& s = it->second;
-        if (s.first == index)
-        {
-            if (s.more.empty())
-            {
-                m_map.erase(it);
-                return;
-            }
-            s.first = s.more.front();
-            s.more.erase(s.more.begin());
-            return;
-        }
-        for (auto m = s.more.begin(); m != s.more.end(); ++m)
-            if (*m == index)
-            {
-                s.more.erase(m);
-                return;
-            }
-    }
-
-    void Clear() { m_map.clear(); }
+    void Add(const char* name, int32_t index);
+    void Remove(const char* name, int32_t index);
+    void Clear();
 
     // The index with the name that comes first by before(a, b) among those for
     // which live(index) holds; -1 when none does.
     template <typename Live, typename Before> int32_t Best(const char* name, Live live, Before before) const
     {
         if (name == nullptr) return -1;
-        auto it = m_map.find(std::string_view(name));
-        if (it == m_map.end()) return -1;
-        const Slots& s = it->second;
-        int32_t best = live(s.first) ? s.first : -1;
-        for (int32_t i : s.more)
-            if (live(i) && (best < 0 || before(i, best))) best = i;
+        const Slot* s = Find(name);
+        if (s == nullptr) return -1;
+        int32_t best = live(s->first) ? s->first : -1;
+        if (s->more >= 0)
+            for (int32_t i : m_more[static_cast<size_t>(s->more)])
+                if (live(i) && (best < 0 || before(i, best))) best = i;
         return best;
     }
 
@@ -74,15 +44,26 @@ public:
     }
 
 private:
-    struct Hasher
+    struct Slot
     {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        uint64_t hash; // of the name; 0 marks a free slot (a name hashing to 0 is kept as 1)
+        size_t text;   // where the name starts in m_text (it ends with a zero byte)
+        size_t length; // bytes of the name
+        int32_t first; // the first index entered with the name
+        int32_t more;  // the others' list in m_more (in the order entered), -1 for a unique name
     };
-    struct Slots
-    {
-        int32_t first;             // the first index entered with the name
-        std::vector<int32_t> more; // the others, in the order entered; empty for a unique name
-    };
-    std::unordered_map<std::string, Slots, Hasher, std::equal_to<>> m_map;
+    static uint64_t HashOf(std::string_view name);
+    const Slot* Find(std::string_view name) const { return const_cast<CNameIndex*>(this)->FindSlot(name); }
+    Slot* FindSlot(std::string_view name);
+    std::string_view NameOf(const Slot& s) const { return {m_text.data() + s.text, s.length}; }
+    void Grow(size_t capacity);
+    void Erase(Slot* s);
+    void CompactText();
+
+    std::vector<Slot> m_slots;                // power-of-two count, at most half in use; empty
+    size_t m_used = 0;                        // slots holding a name; 0
+    std::vector<char> m_text;                 // the names, each with its zero byte; empty
+    size_t m_deadText = 0;                    // bytes of m_text whose names left; 0
+    std::vector<std::vector<int32_t>> m_more; // lists of repeated names' later indexes; empty
+    std::vector<int32_t> m_freeMore;          // lists of m_more no name uses; empty
 };

@@ -107,15 +107,62 @@ void Rejoin(const std::vector<CInstance*>& moved)
         }
 }
 
-// True when following parent_index from o comes back to o or never ends.
-bool ChainLoops(const CObjectClass* o)
+// Whether following parent_index from each record of the table never ends (it
+// meets a cycle), in one pass over all chains: each record's answer is kept, so
+// a chain shared by many records, or a long one, is followed once.
+class CChainCheck
 {
-    int32_t steps = 0;
-    for (const CObjectClass* p = Object_Lookup(o->parent_index); p != nullptr;
-         p = Object_Lookup(p->parent_index))
-        if (p == o || ++steps > Object_Count) return true;
-    return false;
-}
+public:
+    // True when the chain from o never ends.
+    bool Loops(const CObjectClass* o)
+    {
+        if (m_state.size() < s_Object.byIndex.size()) m_state.resize(s_Object.byIndex.size(), kUnknown);
+        // Walk up until a record whose answer is known, one met on this walk (a cycle), or the end.
+        m_path.clear();
+        State answer = kEnds;
+        int32_t steps = 0;
+        for (const CObjectClass* p = o; p != nullptr; p = Object_Lookup(p->parent_index))
+        {
+            State* s = StateOf(p);
+            if (s == nullptr)
+            {
+                // Past the flat table: no answer kept, only the step bound.
+                if (++steps > Object_Count) return Settle(kLoops);
+                continue;
+            }
+            if (*s == kOnPath) return Settle(kLoops);
+            if (*s != kUnknown)
+            {
+                answer = *s;
+                break;
+            }
+            *s = kOnPath;
+            m_path.push_back(s);
+        }
+        return Settle(answer);
+    }
+
+private:
+    enum State : uint8_t
+    {
+        kUnknown,
+        kOnPath,
+        kEnds,
+        kLoops
+    };
+    State* StateOf(const CObjectClass* p)
+    {
+        if (p->index < 0 || size_t(p->index) >= m_state.size()) return nullptr;
+        return &m_state[size_t(p->index)];
+    }
+    bool Settle(State answer)
+    {
+        for (State* s : m_path) *s = answer;
+        return answer == kLoops;
+    }
+    std::vector<State> m_state;
+    std::vector<State*> m_path;
+};
 } // namespace
 
 namespace
@@ -182,9 +229,10 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         o->SetName(name);
         Enter(o);
     }
+    CChainCheck chains;
     HashIterator<CObjectClass> it(&s_Object.objects);
     for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-        if (ChainLoops(o))
+        if (chains.Loops(o))
         {
             g_pConsole->Output("OBJT: the parents of object %d form a cycle\n", o->index);
             Object_InitTable();
@@ -208,18 +256,32 @@ bool Object_Prepare()
     return true;
 }
 
+namespace
+{
+void LinkParent(CObjectClass* o)
+{
+    if (o->parent_index >= 0 && o->parent_index < 100000)
+        if (CObjectClass* p = Object_Lookup(o->parent_index)) o->parent = p;
+}
+} // namespace
+
 void Object_LinkParents()
 {
     Object_EventsChanged();
+    // Each record is linked on its own, so the flat table's order does as well as the hash's.
+    if (s_Object.farRecords == 0)
+    {
+        for (CObjectClass* o : s_Object.byIndex)
+            if (o != nullptr) LinkParent(o);
+        return;
+    }
     HashIterator<CObjectClass> it(&s_Object.objects);
-    for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-        if (o->parent_index >= 0 && o->parent_index < 100000)
-            if (CObjectClass* p = Object_Lookup(o->parent_index)) o->parent = p;
+    for (CObjectClass* o = it.First(); o != nullptr; o = it.Next()) LinkParent(o);
 }
 
 bool Object_Exists(int32_t index)
 {
-    return s_Object.objects.Find(index) != nullptr;
+    return Object_Lookup(index) != nullptr;
 }
 
 CObjectClass* Object_Lookup(int32_t index)
@@ -228,7 +290,8 @@ CObjectClass* Object_Lookup(int32_t index)
         return static_cast<size_t>(index) < s_Object.byIndex.size()
                    ? s_Object.byIndex[static_cast<size_t>(index)]
                    : nullptr;
-    return s_Object.objects.Find(index);
+    // Only records past the flat table are in the hash alone (never a negative index, as for "no parent").
+    return s_Object.farRecords == 0 ? nullptr : s_Object.objects.Find(index);
 }
 
 const char* Object_Name(int32_t index)

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -38,46 +40,63 @@ std::unordered_set<CInstance*>& Live()
 
 constexpr std::align_val_t kAlign{alignof(CInstance)};
 
-// Blocks of instance-sized slots, handed out in address order and taken back
-// onto a list for reuse; the blocks stay for the run. Under the address
-// checker every instance is its own allocation, so a freed one stays poisoned.
+// Blocks of instance-sized slots; the blocks stay for the run. A slot is
+// always taken from the first block (in the order blocks were made) that has
+// one free, the lowest in it: instances made after many were deleted (a room
+// ended) stand side by side again, in the order they are made, instead of
+// wherever the last deletions left holes. Under the address checker every
+// instance is its own allocation, so a freed one stays poisoned.
 class InstancePool
 {
 public:
     void* Take()
     {
-        if (m_Free != nullptr)
-        {
-            FreeSlot* s = m_Free;
-            m_Free = s->next;
-            return s;
-        }
-        if (m_Left == 0)
-        {
-            m_Cursor = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance), kAlign));
-            m_Left = kPerBlock;
-        }
-        void* p = m_Cursor;
-        m_Cursor += sizeof(CInstance);
-        --m_Left;
-        return p;
+        while (m_First < m_Blocks.size() && m_Blocks[m_First].freeCount == 0) ++m_First;
+        if (m_First == m_Blocks.size()) AddBlock();
+        Block& b = m_Blocks[m_First];
+        size_t word = 0;
+        while (b.free[word] == 0) ++word;
+        const size_t slot = word * 64 + static_cast<size_t>(__builtin_ctzll(b.free[word]));
+        b.free[word] &= b.free[word] - 1;
+        --b.freeCount;
+        return b.base + slot * sizeof(CInstance);
     }
     void Give(void* p)
     {
-        auto* s = static_cast<FreeSlot*>(p);
-        s->next = m_Free;
-        m_Free = s;
+        char* at = static_cast<char*>(p);
+        // The block whose base is the last at or below the slot.
+        auto it =
+            std::upper_bound(m_ByAddress.begin(), m_ByAddress.end(), at,
+                             [](const char* a, const std::pair<char*, size_t>& e) { return a < e.first; });
+        const size_t index = std::prev(it)->second;
+        Block& b = m_Blocks[index];
+        const size_t slot = static_cast<size_t>(at - b.base) / sizeof(CInstance);
+        b.free[slot / 64] |= uint64_t(1) << (slot % 64);
+        ++b.freeCount;
+        if (index < m_First) m_First = index;
     }
 
 private:
-    struct FreeSlot
-    {
-        FreeSlot* next;
-    };
     static constexpr size_t kPerBlock = 256;
-    FreeSlot* m_Free = nullptr; // slots given back, the last first
-    char* m_Cursor = nullptr;   // the next slot never handed out
-    size_t m_Left = 0;          // slots left after the cursor in its block
+    static_assert(kPerBlock % 64 == 0, "whole words of free bits");
+    struct Block
+    {
+        char* base;                    // kPerBlock slots
+        uint64_t free[kPerBlock / 64]; // a bit per free slot
+        size_t freeCount;              // bits set
+    };
+    void AddBlock()
+    {
+        auto* base = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance), kAlign));
+        Block b{base, {}, kPerBlock};
+        for (uint64_t& w : b.free) w = ~uint64_t(0);
+        m_Blocks.push_back(b);
+        const std::pair<char*, size_t> entry{base, m_Blocks.size() - 1};
+        m_ByAddress.insert(std::upper_bound(m_ByAddress.begin(), m_ByAddress.end(), entry), entry);
+    }
+    std::vector<Block> m_Blocks;                       // in the order made
+    std::vector<std::pair<char*, size_t>> m_ByAddress; // block bases ascending, with their index
+    size_t m_First = 0;                                // no block before it has a free slot
 };
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -34,14 +34,35 @@ struct RunState
     // so that a frame's walks allocate nothing once they have run; empty
     std::deque<std::vector<CInstance*>> taken;
     size_t takenDepth = 0; // walks holding a copy now; 0
+    // The running room's active list as a copy side by side, and the list and
+    // stamp it was taken from: walks read it in order, asking early for the
+    // instances ahead, instead of following one link after another.
+    std::vector<CInstance*> roomOrder;   // empty
+    const void* roomOrderList = nullptr; // null: no copy
+    uint64_t roomOrderChanges = 0;       // the list's stamp when copied; 0
+    uint64_t roomOrderCopies = 0;        // copies taken so far; 0
 };
 extern RunState s_Run;
+
+// The running room's active list in order, copied again only when it changed
+// since the last copy; the running room must exist.
+const std::vector<CInstance*>& Room_ActiveInOrder();
 
 // Deletes the kept instances (their slots stay).
 void Run_DeleteKept();
 
 // Writes the points as the path's control points: straight, open, computed once.
 void Motion_SetPath(CPath* path, const std::vector<PathPoint>& points);
+
+// Asks for the lines of an instance that the frame's walks read (motion,
+// box and drawing, room links and previous position); the request reads nothing.
+inline void Instance_Prefetch(const CInstance* i)
+{
+    const char* at = reinterpret_cast<const char*>(i);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
 
 // A walk's own copy of a list of instances, in the buffer of its depth.
 class CTakenInstances

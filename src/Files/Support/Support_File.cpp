@@ -1,6 +1,7 @@
 #include "Files/Support/Support_File.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Base/Console.h"
 #include "Files/Support/Support_File_Local.h"
 #include "Platform/MemoryManager.h"
 
@@ -547,6 +548,7 @@ int64_t Timer_Get()
 void Timer_Sleep(int64_t t)
 {
     if (t <= 0) return;
+    Console_Flush(); // what the game wrote shows while it waits
     if (t > 3000000) t = 3000000;
     int64_t start = Timer_Get();
     int64_t due = start + t;
@@ -562,6 +564,7 @@ void Timer_Sleep(int64_t t)
 
 void Timer_Delay(int64_t t)
 {
+    Console_Flush(); // once a frame, even one that runs late and does not wait
     Timer_Sleep(t);
 }
 

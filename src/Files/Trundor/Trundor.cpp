@@ -591,6 +591,7 @@ void InitKSLFunctions()
 bool LoadGameData()
 {
     g_pConsole->Output("LoadGameData()\n");
+    Console_Flush();
     return ProcessChunks(GameFile_Reader());
 }
 
@@ -622,6 +623,7 @@ bool PrepareGame()
     for (const Step& s : kSteps)
     {
         g_pConsole->Output("%s", s.console);
+        Console_Flush(); // a step that stalls or crashes is named in the log
         g_LoadForm->Draw(s.percent, s.text);
         if (!s.work())
         {
@@ -643,6 +645,7 @@ bool PrepareGame()
     g_LoadForm->Draw(100, "Ready");
     g_LoadForm->Finish();
     g_pConsole->Output("Finished PrepareGame() \n");
+    Console_Flush();
     return true;
 }
 

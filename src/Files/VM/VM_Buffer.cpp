@@ -5,24 +5,6 @@
 
 #include <cstring>
 
-int32_t VM_OperandSize(uint8_t typeByte)
-{
-    switch (typeByte & 0x0F)
-    {
-        case VT_DOUBLE:
-        case VT_LONG:
-            return 8;
-        case VT_FLOAT:
-        case VT_INT:
-        case VT_BOOL:
-        case VT_VARIANT:
-        case VT_STRING:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 const char* VM_OpcodeName(uint8_t opcode)
 {
     const VMOpcodeInfo* info = VM_OpcodeInfo(opcode);

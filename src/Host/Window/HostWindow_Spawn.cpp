@@ -3,6 +3,7 @@
 #include "Host/Window/HostWindow_Local.h"
 
 #include "Files/Base/Base.h"
+#include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@ extern char** environ;
 
 bool HostWindow_RunCaptured(const char* const argv[], std::string& out)
 {
+    Console_Flush(); // the game's log is complete while the program (a dialog, a chooser) runs
     int fds[2];
     if (pipe(fds) != 0) return false;
     posix_spawn_file_actions_t fa;

@@ -258,6 +258,9 @@ TEST_F(ObjectTest, ParentCyclesAreRefusedAndWalksEnd)
         {"own parent", {-1, 1}, 1},
         {"two in a ring", {1, 0}, 0},
         {"three in a ring below a root", {-1, 3, 1, 2}, 1},
+        {"a tail leading into a ring", {2, 0, 3, 2}, 0},
+        {"a ring after chains that end", {-1, 0, 1, 2, 5, 4}, 4},
+        {"chains sharing an ancestor, then a ring", {-1, 0, 0, 1, 3, 6, 7, 5}, 5},
     };
     for (const Case& c : cases)
     {

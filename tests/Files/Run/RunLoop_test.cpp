@@ -504,6 +504,20 @@ TEST_F(RunLoop, AnInstanceMadeByAnEventOfAListWalkPastTheNextOneIsReachedToo)
     }
 }
 
+TEST_F(RunLoop, AnInstanceThatMovesBackInTheRoomDuringAWalkIsReachedAgain)
+{
+    // The animation walk (no sprite: the end comes in every frame) has read
+    // the link to b before a's event moves a behind c, so it goes on to b, c
+    // and then a once more; in the next frame a is last and is met once.
+    Game g;
+    auto bytes = g.Build({Object("obj_a", {g.Event(7, 7, "> a|set depth 10")}),
+                          Object("obj_b", {g.Event(7, 7, "> b")}), Object("obj_c", {g.Event(7, 7, "> c")})},
+                         {Room("rm", {Placed(0, 100001), Placed(1, 100002), Placed(2, 100003)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    EXPECT_EQ(Run(2, c), (std::vector<std::string>{"a", "b", "c", "a", "b", "c", "a"}));
+}
+
 // remove_others(): every other instance of the room deleted at once.
 void RemoveOthers(ScriptValue* r, CInstance* self, CInstance*, int32_t, ScriptValue*)
 {

@@ -16,6 +16,9 @@ TEST(Bytecode, NamesSizesAndBuffers)
     EXPECT_EQ(VM_InstructionSize(0x470F0000), 4);
     EXPECT_EQ(VM_InstructionSize(0xC00F0000), 4); // push.e has no operand
     EXPECT_EQ(VM_InstructionSize(0xC0000000), 12);
+    // Only the low nibble of the type byte names the operand's type.
+    const int32_t operandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t n = 0; n < 16; ++n) EXPECT_EQ(VM_OperandSize(uint8_t(0xF0 | n)), operandBytes[n]) << n;
     VMWriteBuffer w(16);
     for (uint32_t i = 0; i < 20; ++i) w.EmitWord(i);
     w.Finish();

@@ -1055,6 +1055,115 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
     };
+    // Counted loops whose body is one fused form, run whole: the counter, the
+    // variable written and the array in each relation the whole loop must tell
+    // apart, and iterations it leaves to the body (a new block, a bad index, a text).
+    int labels = 0; // each loop its own labels, so that loops can follow one another
+    auto loop = [&labels](const std::string& init, const char* counter, const char* cmp, const char* limit,
+                          const char* step, const std::string& body, const std::string& after)
+    {
+        std::string n = std::to_string(labels++), top = "lt" + n, done = "ld" + n;
+        return init + top + ":\npush.v " + counter + "\npush.e " + limit + "\n" + cmp + ".i.v\nbf " + done +
+               "\n" + body + "push.v " + counter + "\npush.e " + step + "\nadd.i.v\npop.v.v " + counter +
+               "\nb " + top + "\n" + done + ":\n" + after;
+    };
+    // x = x op (y op k)
+    auto update = [](const char* x, const char* y, const char* k, const char* op2, const char* op)
+    {
+        return std::string("push.v ") + x + "\npush.v " + y + "\npush.e " + k + "\n" + op2 + ".i.v\n" + op +
+               ".v.v\npop.v.v " + x + "\n";
+    };
+    const std::string sumA =
+        "push.v local.s\npush.e -7\npush.v local.i\nconv.v.i\npush.v stack.a[]\nadd.v.v\n"
+        "pop.v.v local.s\n";
+    const std::string setA = "push.v local.i\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n";
+    const std::string i0 = "push.e 0\npop.v.i local.i\n", s0 = "push.e 0\npop.v.i local.s\n";
+    const std::string retS = "push.v local.s\nret.v";
+    std::vector<Case> loops = {
+        {loop("push.d 1.5\npop.v.d local.s\n" + i0, "local.i", "slt", "5", "1",
+              update("local.s", "local.i", "2", "mul", "add"), retS),
+         "r:21.5"},
+        {loop(s0 + "push.e 5\npop.v.i local.i\n", "local.i", "sgt", "0", "-1",
+              update("local.s", "local.i", "3", "mul", "sub"),
+              "push.v local.s\npush.v local.i\nadd.v.v\nret.v"),
+         "r:-45"},
+        {loop("push.e 1\npop.v.i local.s\n" + i0, "local.i", "slt", "3", "1",
+              update("local.s", "local.s", "2", "mul", "add"), retS),
+         "r:27"},
+        {loop(s0 + "push.d 2.5\npop.v.d local.n\n" + i0, "local.i", "sle", "3", "1",
+              update("local.s", "local.n", "2", "mul", "add"), retS),
+         "r:20"},
+        {loop(s0 + i0, "local.i", "sne", "4", "1", update("local.s", "local.i", "1", "mul", "add"), retS),
+         "r:6"},
+        {loop(s0 + "push.d 0.5\npop.v.d local.i\n", "local.i", "sle", "3", "1",
+              update("local.s", "local.i", "2", "mul", "add"),
+              "push.v local.s\npush.v local.i\nadd.v.v\nret.v"),
+         "r:12.5"},
+        {loop("push.e 0\npop.v.i self.u\n" + i0, "local.i", "slt", "4", "1",
+              update("self.u", "local.i", "2", "mul", "add"), "push.v self.u\nret.v"),
+         "r:12"},
+        {loop(s0 + "push.e 0\npop.v.i self.c\n", "self.c", "slt", "3", "1",
+              update("local.s", "self.c", "2", "mul", "add"), retS),
+         "r:6"},
+        // x += k, and x the counter.
+        {loop("push.e 0\npop.v.i self.hp\n" + i0, "local.i", "slt", "5", "1",
+              "push.v self.hp\npush.e 3\nadd.i.v\npop.v.v self.hp\n", "push.v self.hp\nret.v"),
+         "r:15"},
+        {loop(i0, "local.i", "slt", "10", "1", "push.v local.i\npush.e 2\nadd.i.v\npop.v.v local.i\n",
+              "push.v local.i\nret.v"),
+         "r:12"},
+        {loop("push.s \"t\"\npop.v.s local.s\n" + i0, "local.i", "slt", "3", "1",
+              "push.v local.s\npush.e 1\nadd.i.v\npop.v.v local.s\n", retS),
+         "e:DoAdd :: Execution Error"},
+        // The written variable is the counter: the loop runs as written.
+        {loop(i0, "local.i", "slt", "10", "1", update("local.i", "local.i", "2", "mul", "add"),
+              "push.v local.i\nret.v"),
+         "r:13"},
+        {loop("push.s \"t\"\npop.v.s local.s\n" + i0, "local.i", "slt", "3", "1",
+              update("local.s", "local.i", "2", "mul", "add"), retS),
+         "e:DoAdd :: Execution Error"},
+        // Fill, then sum; the sum reading past the end, or a text.
+        {loop(i0, "local.i", "slt", "40", "1", setA, loop(s0 + i0, "local.i", "slt", "40", "1", sumA, retS)),
+         "r:780"},
+        {loop(i0, "local.i", "slt", "40", "1", setA, loop(s0 + i0, "local.i", "slt", "41", "1", sumA, retS)),
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {loop(i0, "local.i", "slt", "40", "1", setA,
+              "push.s \"x\"\nconv.s.v\npush.e -7\npush.e 2\npop.v.v stack.a[]\n" +
+                  loop(s0 + i0, "local.i", "slt", "5", "1", sumA, retS)),
+         "e:DoAdd :: Execution Error"},
+        // x as the index of its own sum: s += a[s].
+        {loop(i0, "local.i", "slt", "40", "1", setA,
+              loop("push.e 1\npop.v.i local.s\n" + i0, "local.i", "slt", "4", "1",
+                   "push.v local.s\npush.e -7\npush.v local.s\nconv.v.i\npush.v stack.a[]\nadd.v.v\n"
+                   "pop.v.v local.s\n",
+                   retS)),
+         "r:16"},
+        // A counter that goes below 0 as it indexes.
+        {loop("push.e 3\npop.v.i local.i\n", "local.i", "sgt", "-3", "-1", setA, ""),
+         "e:Pop :: Execution Error - Variable index out of range a"},
+        // The array is the value's variable too, or x: a[0] is its scalar.
+        {loop("push.e 10\npop.v.i local.a\npush.e 0\npop.v.i local.k\n" + i0, "local.i", "slt", "4", "1",
+              "push.v local.a\npush.v local.i\nadd.v.v\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v "
+              "stack.a[]\n",
+              "push.v local.a\nret.v"),
+         "r:16"},
+        {loop("push.e 1\npop.v.i local.s\npush.e 0\npop.v.i local.k\n" + i0, "local.i", "slt", "4", "1",
+              "push.v local.s\npush.e -7\npush.v local.k\nconv.v.i\npush.v stack.s[]\nadd.v.v\npop.v.v "
+              "local.s\n",
+              retS),
+         "r:16"},
+        // A text value, and texts overwritten by numbers.
+        {loop("push.s \"q\"\npop.v.s local.v\n" + i0, "local.i", "slt", "4", "1",
+              "push.v local.v\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n",
+              "push.e -7\npush.e 2\npush.v stack.a[]\nret.v"),
+         "s:q"},
+        {loop("push.s \"x\"\nconv.s.v\npush.e -7\npush.e 1\npop.v.v stack.a[]\npush.s \"y\"\nconv.s.v\n"
+              "push.e -7\npush.e 2\npop.v.v stack.a[]\n" +
+                  i0,
+              "local.i", "slt", "3", "1", setA, "push.e -7\npush.e 2\npush.v stack.a[]\nret.v"),
+         "r:2"},
+    };
+    cases.insert(cases.end(), loops.begin(), loops.end());
     // Compare and branch, each comparison on both sides of 2, within the
     // tolerance of equality and on NaN (for which every comparison is false).
     const char* values[] = {"1", "2", "2.000001", "3", "nan"};
@@ -1107,6 +1216,10 @@ TEST_F(VMTest, TextsInLocalArraysAreFreedWithThem)
         "push.s \"u\"\nconv.s.v\npush.e -7\npush.e 2\npop.v.v stack.a[]",         // the instance on the stack
         "push.s \"v\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]",    // the index on the stack
         "push.s \"w\"\nconv.s.v\npush.e 7\nconv.i.v\npop.v.v local.a[]",          // a new element
+        // a text overwritten by a whole loop's numbers
+        "push.v local.t\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v stack.a[]\npush.e 0\npop.v.i local.i\n"
+        "lt:\npush.v local.i\npush.e 5\nslt.i.v\nbf ld\npush.v local.i\npush.e -7\npush.v local.i\nconv.v.i\n"
+        "pop.v.v stack.a[]\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb lt\nld:",
     };
     for (const char* store : stores)
     {

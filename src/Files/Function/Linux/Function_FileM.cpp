@@ -68,6 +68,7 @@ bool ProgramPath(const char* name, std::string* out)
 bool Function_StartProgram(const std::vector<std::string>& words, bool wait)
 {
     ReapEnded();
+    Console_Flush(); // the program shares the game's standard output: the game's lines come first
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
