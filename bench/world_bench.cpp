@@ -95,7 +95,7 @@ void BM_DestroyMany(benchmark::State& state)
         state.PauseTiming();
         all.clear();
         BuildWorld(static_cast<int32_t>(state.range(0)), &all);
-        for (size_t k = 0; k < all.size(); k += 2) all[k]->destroyed = true;
+        for (size_t k = 0; k < all.size(); k += 2) Instance_SetDestroyed(all[k], true);
         state.ResumeTiming();
         World_RemoveDestroyed();
         state.PauseTiming();
@@ -163,8 +163,79 @@ void BM_RoomStart(benchmark::State& state)
     Object_Free();
     Trundor_Reset();
 }
+void BM_PassDispatch(benchmark::State& state)
+{
+    std::vector<CInstance*> all;
+    BuildWorld(static_cast<int32_t>(state.range(0)), &all);
+    for (auto _ : state) Run_DispatchEvent(EVENT_STEP, 0);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    World_Clear();
+    World_Reset();
+    Object_FreeEventLists();
+}
+void BM_PassMotion(benchmark::State& state)
+{
+    std::vector<CInstance*> all;
+    BuildWorld(static_cast<int32_t>(state.range(0)), &all);
+    for (auto _ : state)
+        for (CInstance* i : all)
+        {
+            i->ApplyFrictionGravity();
+            i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+        }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    World_Clear();
+    World_Reset();
+    Object_FreeEventLists();
+}
+void BM_PassCollide(benchmark::State& state)
+{
+    std::vector<CInstance*> all;
+    BuildWorld(static_cast<int32_t>(state.range(0)), &all);
+    for (auto _ : state)
+    {
+        for (CInstance* i : all) i->SetPosition(i->x + 0.5f, i->y);
+        int32_t hits = 0;
+        for (size_t k = 1; k < all.size(); ++k) hits += all[k]->CollisionInstance(all[k - 1], false) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    World_Clear();
+    World_Reset();
+    Object_FreeEventLists();
+}
+BENCHMARK(BM_PassDispatch)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassMotion)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassCollide)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Whole frames of a started room whose objects have no events: what every
+// frame costs an instance that asks for nothing (previous positions, time
+// lines, alarms, motion, removal of the destroyed, animation).
+void BM_RoomFrame(benchmark::State& state)
+{
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> bytes = RoomGame(count);
+    ByteReader file(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Variable_Init();
+    if (!ReadHeaderChunks(file) || !ProcessChunks(file) || !Object_Prepare())
+    {
+        state.SkipWithError("the game did not load");
+        return;
+    }
+    Run_AutomaticDraw = 0;
+    Room_Start(0, false);
+    for (auto _ : state) Run_Frame();
+    if (CurrentRoom == nullptr || CurrentRoom->active.count != count) state.SkipWithError("room not kept");
+    state.SetItemsProcessed(state.iterations() * count);
+    Room_End(false);
+    Run_FreeKeptInstances();
+    Room_Free();
+    Object_Free();
+    Trundor_Reset();
+}
+
 BENCHMARK(BM_RoomStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_RoomFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroyMany)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace

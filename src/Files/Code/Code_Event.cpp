@@ -48,19 +48,13 @@ bool RunWithRecord(CEvent* e, CInstance* self, CInstance* other, int32_t object,
     return ok;
 }
 
-// The first of o and its ancestors that has the event; found names it.
+// The first of o and its ancestors that has the event; found names it. The
+// object keeps what its chain resolved to until events or parents change.
 CEvent* FindInChain(int32_t o, int32_t type, int32_t subtype, int32_t* found)
 {
-    int32_t limit = Object_ChainLimit();
     *found = o;
-    for (CObjectClass* c = Object_Lookup(o); c != nullptr && limit-- >= 0;)
-    {
-        if (CEvent* e = c->GetEvent(type, subtype)) return e;
-        if (c->parent_index < 0 || !Object_Exists(c->parent_index)) break;
-        *found = c->parent_index;
-        c = Object_Lookup(c->parent_index);
-    }
-    return nullptr;
+    const CObjectClass* c = Object_Lookup(o);
+    return c != nullptr ? c->ResolveEvent(type, subtype, found) : nullptr;
 }
 } // namespace
 

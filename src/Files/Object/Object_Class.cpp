@@ -41,6 +41,7 @@ void CObjectClass::Clear()
     instances_with_descendants.Clear();
     instance_order.clear();
     instance_order_stale = true;
+    Object_EventsChanged();
 }
 
 void CObjectClass::SetName(const char* text)
@@ -52,6 +53,7 @@ void CObjectClass::SetName(const char* text)
 CEvent** CObjectClass::EventSlot(int32_t type, int32_t subtype)
 {
     if (type < 0 || type >= kObjectEventTypes || subtype < 0) return nullptr;
+    Object_EventsChanged();
     if (subtype >= event_count[type])
     {
         int32_t n = subtype + 1;
@@ -163,6 +165,10 @@ CEvent* CObjectClass::GetEvent(int32_t type, int32_t subtype) const
 
 namespace
 {
+// Subtypes below this have their resolution kept; the others (collisions
+// with far objects) walk the chain each time.
+constexpr int32_t kResolvedSubtypes = 256;
+
 // This object and its ancestors through parent_index, at most the chain limit of steps.
 template <typename Visit> void WalkChain(const CObjectClass* start, Visit visit)
 {
@@ -171,13 +177,48 @@ template <typename Visit> void WalkChain(const CObjectClass* start, Visit visit)
         if (visit(o)) return;
 }
 
+CEvent* WalkOwnChain(const CObjectClass* start, int32_t type, int32_t subtype, int32_t* found)
+{
+    CEvent* e = nullptr;
+    *found = start->index;
+    WalkChain(start,
+              [&](const CObjectClass* o)
+              {
+                  if ((e = o->GetEvent(type, subtype)) == nullptr) return false;
+                  *found = o->index;
+                  return true;
+              });
+    return e;
+}
+
 CEvent* FindOwnChain(const CObjectClass* start, int32_t type, int32_t subtype)
 {
-    CEvent* found = nullptr;
-    WalkChain(start, [&](const CObjectClass* o) { return (found = o->GetEvent(type, subtype)) != nullptr; });
-    return found;
+    int32_t found = 0;
+    return WalkOwnChain(start, type, subtype, &found);
 }
 } // namespace
+
+CEvent* CObjectClass::ResolveEvent(int32_t type, int32_t subtype, int32_t* found) const
+{
+    if (type < 0 || type >= kObjectEventTypes || subtype < 0 || subtype >= kResolvedSubtypes)
+        return WalkOwnChain(this, type, subtype, found);
+    if (resolved_generation != Object_EventGeneration)
+    {
+        for (std::vector<int32_t>& r : resolved) r.clear();
+        resolved_generation = Object_EventGeneration;
+    }
+    std::vector<int32_t>& table = resolved[type];
+    if (static_cast<size_t>(subtype) >= table.size()) table.resize(static_cast<size_t>(subtype) + 1, -2);
+    int32_t& r = table[static_cast<size_t>(subtype)];
+    if (r == -2)
+    {
+        CEvent* e = WalkOwnChain(this, type, subtype, found);
+        r = e != nullptr ? *found : -1;
+        return e;
+    }
+    *found = r >= 0 ? r : index;
+    return r >= 0 ? Object_Lookup(r)->GetEvent(type, subtype) : nullptr;
+}
 
 CEvent* CObjectClass::FindEvent(int32_t type, int32_t subtype) const
 {
@@ -192,7 +233,8 @@ CEvent* CObjectClass::FindEvent(int32_t type, int32_t subtype) const
 
 bool CObjectClass::HasEvent(int32_t type, int32_t subtype) const
 {
-    return FindOwnChain(this, type, subtype) != nullptr;
+    int32_t found = 0;
+    return ResolveEvent(type, subtype, &found) != nullptr;
 }
 
 bool CObjectClass::IsDescendantOf(int32_t ancestor) const

@@ -45,6 +45,11 @@ public:
     SLinkedList<CInstance> instances_with_descendants; // its own and its descendants'
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
     bool instance_order_stale = true;       // instances changed since instance_order was made; true
+    // What this object's chain resolves (type, subtype) to, for small
+    // subtypes, valid while resolved_generation is Object_EventGeneration:
+    // the object whose event runs, -1 none, -2 not walked yet.
+    mutable std::vector<int32_t> resolved[kObjectEventTypes]; // by subtype; empty
+    mutable uint64_t resolved_generation = 0;                 // generation the entries belong to; 0
 
     explicit CObjectClass(int32_t index);
     ~CObjectClass();
@@ -60,6 +65,11 @@ public:
                        int64_t* slotsLeft);
     bool Compile();
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
+    // The event of this object or its nearest ancestor that has it (this
+    // chain only, no collision rules); found names that object, or this one
+    // when there is none. Kept from one call to the next until events,
+    // parents or objects change.
+    CEvent* ResolveEvent(int32_t type, int32_t subtype, int32_t* found) const;
     CEvent* FindEvent(int32_t type, int32_t subtype) const;
     bool HasEvent(int32_t type, int32_t subtype) const;
     bool IsDescendantOf(int32_t index) const;
@@ -69,6 +79,7 @@ public:
     // The object's own instances in list order, side by side: a walk of a
     // large room reads them in order instead of chasing list nodes.
     const std::vector<CInstance*>& InstancesInOrder();
-    // The slot of (type, subtype), the table grown to hold it; null for a type outside 0..11.
+    // The slot of (type, subtype), the table grown to hold it; null for a type
+    // outside 0..11. The caller may write the slot: resolved events are redone.
     CEvent** EventSlot(int32_t type, int32_t subtype);
 };

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 int32_t Object_Count = 0;
+uint64_t Object_EventGeneration = 1;
 
 namespace
 {
@@ -47,6 +48,7 @@ const std::vector<int32_t> s_NoObjects;
 
 void Enter(CObjectClass* o)
 {
+    Object_EventsChanged();
     s_Object.objects.Insert(o->index, o);
     if (o->index >= 0 && o->index < kDirectIndexes)
     {
@@ -66,6 +68,7 @@ void Enter(CObjectClass* o)
 
 void Leave(CObjectClass* o)
 {
+    Object_EventsChanged();
     if (o->index >= 0 && o->index < kDirectIndexes)
     {
         s_Object.names.Remove(o->name, o->index);
@@ -175,6 +178,11 @@ bool ChainHasCollision(const CObjectClass* start)
 }
 } // namespace
 
+void Object_EventsChanged()
+{
+    ++Object_EventGeneration;
+}
+
 int32_t Object_ChainLimit()
 {
     return Object_Count + 1;
@@ -190,6 +198,7 @@ void Object_InitTable()
     s_Object.names.Clear();
     s_Object.farRecords = 0;
     Object_Count = 0;
+    Object_EventsChanged();
 }
 
 bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
@@ -258,6 +267,7 @@ void LinkParent(CObjectClass* o)
 
 void Object_LinkParents()
 {
+    Object_EventsChanged();
     // Each record is linked on its own, so the flat table's order does as well as the hash's.
     if (s_Object.farRecords == 0)
     {
@@ -353,6 +363,7 @@ bool Object_SetParent(int32_t index, int32_t parent)
     for (CObjectClass* p = Object_Lookup(parent); p != nullptr; p = Object_Lookup(p->parent_index))
         if (p == o || ++steps > Object_Count) return false;
     std::vector<CInstance*> moved = LeaveSubtree(o);
+    Object_EventsChanged();
     o->parent_index = parent;
     o->parent = parent >= 0 && parent < 100000 ? Object_Lookup(parent) : nullptr;
     Rejoin(moved);
@@ -361,6 +372,9 @@ bool Object_SetParent(int32_t index, int32_t parent)
 
 void Object_BuildEventLists()
 {
+    // Every change of events or parents is followed by a rebuild: records
+    // written directly are resolved again from here on as well.
+    Object_EventsChanged();
     for (int32_t t = 0; t < kObjectEventTypes; ++t)
         for (int32_t s = 0; s < kListSubtypes; ++s) s_Object.eventLists[t][s].clear();
     for (int32_t t = 0; t < kObjectEventTypes; ++t)

@@ -18,6 +18,11 @@
 #include <vector>
 
 extern int32_t Object_Count; // object slots, one above the highest index given out; 0
+// Changes whenever an object's events, a parent or the set of objects may have
+// changed: what objects resolved their events to is redone after it; 1
+extern uint64_t Object_EventGeneration;
+// Bumps Object_EventGeneration (every change through this module does so itself).
+void Object_EventsChanged();
 
 void Object_InitTable();
 bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length); // "OBJT"

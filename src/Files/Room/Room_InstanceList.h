@@ -19,6 +19,10 @@ template <typename T> struct TInstanceList
     T* first = nullptr; // null when empty
     T* last = nullptr;  // null when empty
     int32_t count = 0;  // instances linked
+    // Stamp of the last change of the links, unique across every list of the
+    // run: a copy of the order taken at a stamp is that of the list while the
+    // stamp stays; 0 for a list never changed.
+    uint64_t changes = 0;
 
     TInstanceList() = default;
     TInstanceList(const TInstanceList&) = delete;
@@ -64,6 +68,7 @@ template <typename T> struct TInstanceList
         item->next = item->previous = nullptr;
         item->room_list = nullptr;
         --count;
+        Changed();
     }
 
     bool Contains(const T* item) const { return item->room_list == this; }
@@ -76,6 +81,7 @@ template <typename T> struct TInstanceList
         count = 0;
         runs.clear();
         ordered = true;
+        Changed();
     }
 
     // Called when an instance of this list has its depth changed where it stands.
@@ -94,8 +100,11 @@ private:
         int32_t count; // instances of this depth
     };
 
-    std::map<float, TRun> runs; // one per depth present, while ordered
-    bool ordered = true;        // every instance follows the one before in depth
+    std::map<float, TRun> runs;          // one per depth present, while ordered
+    bool ordered = true;                 // every instance follows the one before in depth
+    static inline uint64_t s_Stamps = 0; // stamps given out so far
+
+    void Changed() { changes = ++s_Stamps; }
 
     void LinkLast(T* item)
     {
@@ -108,6 +117,7 @@ private:
         last = item;
         item->room_list = this;
         ++count;
+        Changed();
     }
 
     void LinkBefore(T* item, T* at)
@@ -121,6 +131,7 @@ private:
         at->previous = item;
         item->room_list = this;
         ++count;
+        Changed();
     }
 
     // The item has just been linked at the end of its depth's run.

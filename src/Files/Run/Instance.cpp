@@ -17,7 +17,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -35,46 +38,65 @@ std::unordered_set<CInstance*>& Live()
     return *s;
 }
 
-// Blocks of instance-sized slots, handed out in address order and taken back
-// onto a list for reuse; the blocks stay for the run. Under the address
-// checker every instance is its own allocation, so a freed one stays poisoned.
+constexpr std::align_val_t kAlign{alignof(CInstance)};
+
+// Blocks of instance-sized slots; the blocks stay for the run. A slot is
+// always taken from the first block (in the order blocks were made) that has
+// one free, the lowest in it: instances made after many were deleted (a room
+// ended) stand side by side again, in the order they are made, instead of
+// wherever the last deletions left holes. Under the address checker every
+// instance is its own allocation, so a freed one stays poisoned.
 class InstancePool
 {
 public:
     void* Take()
     {
-        if (m_Free != nullptr)
-        {
-            FreeSlot* s = m_Free;
-            m_Free = s->next;
-            return s;
-        }
-        if (m_Left == 0)
-        {
-            m_Cursor = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance)));
-            m_Left = kPerBlock;
-        }
-        void* p = m_Cursor;
-        m_Cursor += sizeof(CInstance);
-        --m_Left;
-        return p;
+        while (m_First < m_Blocks.size() && m_Blocks[m_First].freeCount == 0) ++m_First;
+        if (m_First == m_Blocks.size()) AddBlock();
+        Block& b = m_Blocks[m_First];
+        size_t word = 0;
+        while (b.free[word] == 0) ++word;
+        const size_t slot = word * 64 + static_cast<size_t>(__builtin_ctzll(b.free[word]));
+        b.free[word] &= b.free[word] - 1;
+        --b.freeCount;
+        return b.base + slot * sizeof(CInstance);
     }
     void Give(void* p)
     {
-        auto* s = static_cast<FreeSlot*>(p);
-        s->next = m_Free;
-        m_Free = s;
+        char* at = static_cast<char*>(p);
+        // The block whose base is the last at or below the slot.
+        auto it =
+            std::upper_bound(m_ByAddress.begin(), m_ByAddress.end(), at,
+                             [](const char* a, const std::pair<char*, size_t>& e) { return a < e.first; });
+        const size_t index = std::prev(it)->second;
+        Block& b = m_Blocks[index];
+        const size_t slot = static_cast<size_t>(at - b.base) / sizeof(CInstance);
+        b.free[slot / 64] |= uint64_t(1) << (slot % 64);
+        ++b.freeCount;
+        if (index < m_First) m_First = index;
     }
 
 private:
-    struct FreeSlot
-    {
-        FreeSlot* next;
-    };
     static constexpr size_t kPerBlock = 256;
-    FreeSlot* m_Free = nullptr; // slots given back, the last first
-    char* m_Cursor = nullptr;   // the next slot never handed out
-    size_t m_Left = 0;          // slots left after the cursor in its block
+    static_assert(kPerBlock % 64 == 0, "whole words of free bits");
+    struct Block
+    {
+        char* base;                    // kPerBlock slots
+        uint64_t free[kPerBlock / 64]; // a bit per free slot
+        size_t freeCount;              // bits set
+    };
+    void AddBlock()
+    {
+        auto* base = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance), kAlign));
+        Block b{base, {}, kPerBlock};
+        for (uint64_t& w : b.free) w = ~uint64_t(0);
+        m_Blocks.push_back(b);
+        const std::pair<char*, size_t> entry{base, m_Blocks.size() - 1};
+        m_ByAddress.insert(std::upper_bound(m_ByAddress.begin(), m_ByAddress.end(), entry), entry);
+    }
+    std::vector<Block> m_Blocks;                       // in the order made
+    std::vector<std::pair<char*, size_t>> m_ByAddress; // block bases ascending, with their index
+    size_t m_First = 0;                                // no block before it has a free slot
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -97,8 +119,8 @@ int32_t FrameCount(int32_t sprite)
 } // namespace
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool enterLists)
-    : creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), id(instanceId), object_index(objectIndex),
-      x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py), variables(new CVariableList())
+    : id(instanceId), creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), object_index(objectIndex),
+      x(px), y(py), xprevious(px), yprevious(py), xstart(px), ystart(py), variables(new CVariableList())
 {
     for (int32_t& a : alarm) a = -1;
     Live().insert(this);
@@ -107,7 +129,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 void* CInstance::operator new(std::size_t size)
 {
-    if (!kPooled || size != sizeof(CInstance)) return ::operator new(size);
+    if (!kPooled || size != sizeof(CInstance)) return ::operator new(size, kAlign);
     return Pool().Take();
 }
 
@@ -115,7 +137,7 @@ void CInstance::operator delete(void* p, std::size_t size)
 {
     if (p == nullptr) return;
     if (!kPooled || size != sizeof(CInstance))
-        ::operator delete(p);
+        ::operator delete(p, kAlign);
     else
         Pool().Give(p);
 }
@@ -127,12 +149,28 @@ bool Instance_IsLive(const CInstance* instance)
 
 namespace
 {
-uint64_t s_Deleted = 0; // instances deleted since the start
+uint64_t s_Deleted = 0;       // instances deleted since the start
+size_t s_MarkedDestroyed = 0; // live instances marked destroyed
 } // namespace
 
 uint64_t Instance_DeletedCount()
 {
     return s_Deleted;
+}
+
+void Instance_SetDestroyed(CInstance* instance, bool value)
+{
+    if (instance->destroyed == value) return;
+    instance->destroyed = value;
+    if (value)
+        ++s_MarkedDestroyed;
+    else if (s_MarkedDestroyed > 0)
+        --s_MarkedDestroyed;
+}
+
+size_t Instance_MarkedDestroyed()
+{
+    return s_MarkedDestroyed;
 }
 
 void Instance_DropObject(const CObjectClass* o)
@@ -148,6 +186,7 @@ void Instance_DropObject(const CObjectClass* o)
 CInstance::~CInstance()
 {
     ++s_Deleted;
+    Instance_SetDestroyed(this, false);
     Live().erase(this);
     LeaveObjectLists();
     World_Forget(this);
@@ -242,7 +281,7 @@ void CInstance::Assign(const CInstance* s, bool enterLists)
     }
     std::memcpy(alarm, s->alarm, sizeof alarm);
     variables->Assign(s->variables);
-    destroyed = s->destroyed;
+    Instance_SetDestroyed(this, s->destroyed);
     deactivated = s->deactivated;
     path_index = s->path_index;
     path_position = s->path_position;
@@ -803,7 +842,7 @@ void CInstance::LoadFromStream(CStream* s)
     persistent = s->ReadBoolean();
     object_index = s->ReadInteger();
     for (int32_t& a : alarm) a = s->ReadInteger();
-    destroyed = s->ReadBoolean();
+    Instance_SetDestroyed(this, s->ReadBoolean());
     deactivated = s->ReadBoolean();
     path_index = s->ReadInteger();
     for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation})

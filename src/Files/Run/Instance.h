@@ -23,26 +23,24 @@ struct CInstanceListLink
     SLinkedListNode<CInstance>* node; // the instance's node in it
 };
 
-class CInstance
+// Aligned to a cache line, so that each instance's first lines hold what the
+// frame's walks read: line one the dispatch and the motion, line two the box
+// and the drawing fields, line three the room links, the previous position
+// and the path.
+class alignas(64) CInstance
 {
 public:
-    bool bbox_dirty = true;    // the box must be recomputed before it is read; true
-    bool visible = true;       // drawn by the room; object's flag
-    bool solid = false;        // solid for collision handling; object's flag
-    bool persistent = false;   // carried into the next room; object's flag
-    bool destroyed = false;    // marked for removal; every walk, query and test skips it; false
-    bool deactivated = false;  // held in the room's deactivated list; false
-    bool carried_over = false; // came in from the previous room; false
-    bool created = false;      // its create event has run; false
-    // What every frame reads of each instance (motion, box, drawing, dispatch)
-    // comes first, so that a walk of many instances touches few cache lines.
-    int64_t creation_stamp;                  // dispatch counter at construction; current counter
-    int32_t id;                              // instance id (100,000 and above for instances of the game)
-    int32_t object_index;                    // index of the instance's object
-    float x, y;                              // room pixels
-    float direction = 0;                     // degrees 0 to 360; 0
-    float speed = 0;                         // pixels per step; 0
-    float friction = 0;                      // speed lost per step; 0
+    bool bbox_dirty = true; // the box must be recomputed before it is read; true
+    bool destroyed = false; // marked for removal, through Instance_SetDestroyed; every walk skips it; false
+    bool visible = true;    // drawn by the room; object's flag
+    bool solid = false;     // solid for collision handling; object's flag
+    int32_t id;             // instance id (100,000 and above for instances of the game)
+    int64_t creation_stamp; // dispatch counter at construction; current counter
+    int32_t object_index;   // index of the instance's object
+    float x, y;             // room pixels
+    float direction = 0;    // degrees 0 to 360; 0
+    float speed = 0;        // pixels per step; 0
+    float friction = 0;     // speed lost per step; 0
     float gravity_direction = 270;           // degrees; 270
     float gravity = 0;                       // added to the motion each step; 0
     float hspeed = 0, vspeed = 0;            // motion components, y down; 0
@@ -62,15 +60,19 @@ public:
     CInstance* next = nullptr;               // links of the room list that holds it; null
     CInstance* previous = nullptr;
     float depth = 0;                               // larger is further back; object's depth
-    CPhysicsObject* physics_body = nullptr;        // body in the room's physics world; null
-    float xstart, ystart;                          // position at construction
+    bool persistent = false;                       // carried into the next room; object's flag
+    bool deactivated = false;                      // held in the room's deactivated list; false
+    bool carried_over = false;                     // came in from the previous room; false
+    bool created = false;                          // its create event has run; false
     float xprevious, yprevious;                    // position at the start of the step
-    int32_t alarm[12];                             // step counters, -1 not set; all -1
-    CVariableList* variables;                      // the instance's own variables, owned; empty
     int32_t path_index = -1;                       // path followed, -1 none
     float path_position = 0;                       // 0 to 1 along the path; 0
     float path_positionprevious = 0;               // position at the start of the step; 0
     float path_speed = 0;                          // pixels per step, negative backwards; 0
+    CPhysicsObject* physics_body = nullptr;        // body in the room's physics world; null
+    float xstart, ystart;                          // position at construction
+    int32_t alarm[12];                             // step counters, -1 not set; all -1
+    CVariableList* variables;                      // the instance's own variables, owned; empty
     float path_scale = 1;                          // 1
     float path_orientation = 0;                    // degrees; 0
     int32_t path_endaction = 0;                    // 0 stop, 1 restart, 2 continue, 3 reverse; 0
@@ -148,6 +150,10 @@ bool Instance_IsLive(const CInstance* instance);
 // Instances deleted since the start: a walk that saw it unchanged across a
 // visit knows every instance it held is still there without asking each one.
 uint64_t Instance_DeletedCount();
+// Marks or unmarks an instance for removal. Live instances marked are
+// counted: a frame with none marked does not look for any to remove.
+void Instance_SetDestroyed(CInstance* instance, bool value);
+size_t Instance_MarkedDestroyed();
 
 // Every instance that points at the object record forgets it (the record is
 // about to be deleted; null: every record); their object index stays.

@@ -108,8 +108,12 @@ void MouseGlobal(int32_t subtype)
 void KeepPreviousPositions()
 {
     if (!CurrentRoom) return;
-    for (CInstance* i = CurrentRoom->active.first; i; i = i->next)
+    const std::vector<CInstance*>& order = Room_ActiveInOrder();
+    for (size_t k = 0; k < order.size(); ++k)
     {
+        constexpr size_t kAhead = 8;
+        if (k + kAhead < order.size()) Instance_Prefetch(order[k + kAhead]);
+        CInstance* i = order[k];
         i->xprevious = i->x;
         i->yprevious = i->y;
         i->path_positionprevious = i->path_position;
@@ -385,7 +389,8 @@ void Run_Frame()
     ParticleSystem_UpdateAll();
     if (CurrentRoom)
     {
-        CurrentRoom->RemoveDestroyedInstances();
+        // Most frames destroy nothing: the room is only searched when some are marked.
+        if (Instance_MarkedDestroyed() != 0) CurrentRoom->RemoveDestroyedInstances();
         if (Run_AutomaticDraw) Room_Draw();
         CurrentRoom->ScrollBackgrounds();
     }

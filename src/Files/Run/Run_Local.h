@@ -12,6 +12,7 @@
 #include "Platform/Hash.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class CPath;
@@ -29,14 +30,57 @@ struct RunState
     bool activeInOrder = true;              // no depth changed in place has put active out of order; true
     bool roomCurrent = false;               // the minimal room stands for the running room; false
     uint64_t dispatchCounter = 0;           // number of the next event dispatch, stamped on new instances; 0
+    // Copies of instance lists taken by walks, one kept per depth of nesting
+    // so that a frame's walks allocate nothing once they have run; empty
+    std::deque<std::vector<CInstance*>> taken;
+    size_t takenDepth = 0; // walks holding a copy now; 0
+    // The running room's active list as a copy side by side, and the list and
+    // stamp it was taken from: walks read it in order, asking early for the
+    // instances ahead, instead of following one link after another.
+    std::vector<CInstance*> roomOrder;   // empty
+    const void* roomOrderList = nullptr; // null: no copy
+    uint64_t roomOrderChanges = 0;       // the list's stamp when copied; 0
+    uint64_t roomOrderCopies = 0;        // copies taken so far; 0
 };
 extern RunState s_Run;
+
+// The running room's active list in order, copied again only when it changed
+// since the last copy; the running room must exist.
+const std::vector<CInstance*>& Room_ActiveInOrder();
 
 // Deletes the kept instances (their slots stay).
 void Run_DeleteKept();
 
 // Writes the points as the path's control points: straight, open, computed once.
 void Motion_SetPath(CPath* path, const std::vector<PathPoint>& points);
+
+// Asks for the lines of an instance that the frame's walks read (motion,
+// box and drawing, room links and previous position); the request reads nothing.
+inline void Instance_Prefetch(const CInstance* i)
+{
+    const char* at = reinterpret_cast<const char*>(i);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
+
+// A walk's own copy of a list of instances, in the buffer of its depth.
+class CTakenInstances
+{
+public:
+    explicit CTakenInstances(const std::vector<CInstance*>& from)
+        : list(s_Run.takenDepth < s_Run.taken.size() ? s_Run.taken[s_Run.takenDepth]
+                                                     : s_Run.taken.emplace_back())
+    {
+        ++s_Run.takenDepth;
+        list.assign(from.begin(), from.end());
+    }
+    ~CTakenInstances() { --s_Run.takenDepth; }
+    CTakenInstances(const CTakenInstances&) = delete;
+    CTakenInstances& operator=(const CTakenInstances&) = delete;
+
+    std::vector<CInstance*>& list; // the copy, taken at construction
+};
 
 // Visits, for one dispatch, every admitted instance of the object's own, in
 // list order. They are taken before any event runs: an event may create,
@@ -45,7 +89,8 @@ template <typename Visit> void Run_ForObjectInstances(int32_t objectIndex, uint6
 {
     CObjectClass* o = Object_Lookup(objectIndex);
     if (o == nullptr) return;
-    const std::vector<CInstance*> taken = o->InstancesInOrder();
+    const CTakenInstances copy(o->InstancesInOrder());
+    const std::vector<CInstance*>& taken = copy.list;
     const uint64_t deleted = Instance_DeletedCount();
     for (size_t k = 0; k < taken.size(); ++k)
     {

@@ -406,7 +406,7 @@ void Run_InstanceDestroy(CInstance* self)
     s_Destroying.push_back(self);
     Event_PerformSelf(self, self, EVENT_DESTROY, 0);
     s_Destroying.erase(std::find(s_Destroying.begin(), s_Destroying.end(), self));
-    if (Instance_IsLive(self)) self->destroyed = true;
+    if (Instance_IsLive(self)) Instance_SetDestroyed(self, true);
 }
 
 void Run_InstanceChange(CInstance* self, int32_t object, bool perform)

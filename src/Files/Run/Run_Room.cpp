@@ -320,7 +320,7 @@ void Room_End(bool gameEnd)
             Keep(copy);
             room->active.Unlink(i);
             i->in_room = false;
-            i->destroyed = true;
+            Instance_SetDestroyed(i, true);
             i->LeaveObjectLists();
             LeaveIdTable(i);
             delete i;

@@ -153,13 +153,41 @@ CInstance* InstanceWalk_Next(CInstanceWalk* walk)
     return n->item;
 }
 
+const std::vector<CInstance*>& Room_ActiveInOrder()
+{
+    const TInstanceList<CInstance>& list = CurrentRoom->active;
+    if (s_Run.roomOrderList != &list || s_Run.roomOrderChanges != list.changes)
+    {
+        s_Run.roomOrder.clear();
+        s_Run.roomOrder.reserve(static_cast<size_t>(list.count));
+        for (CInstance* i = list.first; i != nullptr; i = i->next) s_Run.roomOrder.push_back(i);
+        s_Run.roomOrderList = &list;
+        s_Run.roomOrderChanges = list.changes;
+        ++s_Run.roomOrderCopies;
+    }
+    return s_Run.roomOrder;
+}
+
 void Room_ForEachActive(const std::function<void(CInstance*)>& visit)
 {
-    if (CurrentRoom == nullptr) return;
-    for (CInstance* i = CurrentRoom->active.first; i != nullptr;)
+    CRoom* room = CurrentRoom;
+    if (room == nullptr) return;
+    const std::vector<CInstance*>& order = Room_ActiveInOrder();
+    const uint64_t changes = room->active.changes, copies = s_Run.roomOrderCopies;
+    size_t k = 0; // while the copy holds, the place of i in it
+    for (CInstance* i = room->active.first; i != nullptr; ++k)
     {
-        CInstance* next = i->next;
-        if (next != nullptr) __builtin_prefetch(next);
+        // Until the list changes, the copy says what the link says, and the
+        // instances a few places on are asked for while this one runs.
+        CInstance* next;
+        if (CurrentRoom == room && room->active.changes == changes && s_Run.roomOrderCopies == copies)
+        {
+            constexpr size_t kAhead = 8;
+            if (k + kAhead < order.size()) Instance_Prefetch(order[k + kAhead]);
+            next = k + 1 < order.size() ? order[k + 1] : nullptr;
+        }
+        else
+            next = i->next;
         const uint64_t deleted = Instance_DeletedCount();
         visit(i);
         if (next != nullptr && Instance_DeletedCount() != deleted && !Instance_IsLive(next)) break;
@@ -175,6 +203,9 @@ void World_Reset()
     s_Run.active.clear();
     s_Run.activeInOrder = true;
     s_Run.roomCurrent = false;
+    if (s_Run.takenDepth == 0) s_Run.taken.clear();
+    s_Run.roomOrder.clear();
+    s_Run.roomOrderList = nullptr;
     Object_Free();
 }
 

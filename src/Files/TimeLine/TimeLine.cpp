@@ -64,6 +64,13 @@ bool StillRunning(const CTimeLine* tl, int32_t index, CInstance* self, int32_t i
 {
     return Instance_Find(id) == self && self->timeline_index == index && TimeLine_Data(index) == tl;
 }
+
+bool AnyMoments()
+{
+    for (int32_t k = 0; k < s_TimeLine.table.Count(); ++k)
+        if (const CTimeLine* t = s_TimeLine.table.Data(k); t != nullptr && t->GetCount() > 0) return true;
+    return false;
+}
 } // namespace
 
 // ---- CTimeLine ----
@@ -294,6 +301,9 @@ void TimeLine_RunInstance(CInstance* self)
 void Run_TimeLines()
 {
     const uint64_t dispatch = Run_BeginDispatch();
+    // Without a moment in any time line no instance has one to run, and the
+    // walk would visit every instance for nothing.
+    if (!AnyMoments()) return;
     CInstanceWalk walk;
     if (!Room_WalkActive(&walk)) return;
     // Taken by id first: a moment may create or delete instances.

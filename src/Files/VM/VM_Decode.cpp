@@ -323,6 +323,14 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 2;
             continue;
         }
+        // return x op y, as a recursion adds the results of its calls.
+        if (a.h == H_ARITH && a.types == (VT_VARIANT << 4 | VT_VARIANT) && b.h == H_RET &&
+            b.types == VT_VARIANT)
+        {
+            a.h = H_ARITH_RET;
+            a.span = 2;
+            continue;
+        }
         if (a.h == H_ARITH && ((a.types & 0x0F) == VT_VARIANT || (a.types >> 4) == VT_VARIANT) &&
             (b.h == H_POPV_LOCAL || b.h == H_POPV_SELF) && b.types == (VT_VARIANT << 4 | VT_VARIANT))
         {
@@ -413,13 +421,23 @@ void Fuse(std::vector<VMInstr>& out)
     }
     // A counter's increment whose b goes back to the loop's test of that
     // counter: the test runs in the same step.
-    for (VMInstr& a : out)
+    // When the loop's body between the test and the increment is one fused
+    // form, the whole loop can run in one step.
+    for (size_t k = 0; k < out.size(); ++k)
     {
+        VMInstr& a = out[k];
         if (a.h != H_INC || !a.sense || (a.hBase != H_PUSHV_LOCAL && a.hBase != H_PUSHV_SELF)) continue;
         if (a.target < 0 || size_t(a.target) >= out.size()) continue;
         const VMInstr& t = out[size_t(a.target)];
         bool test = t.h == H_CMPBR || (t.h >= H_CMPBR_LE && t.h <= H_CMPBR_GT);
-        if (test && t.hBase == a.hBase && t.id == a.id && t.imm == a.imm) a.h = IncLoopHandler(t.cmp);
+        if (!test || t.hBase != a.hBase || t.id != a.id || t.imm != a.imm) continue;
+        a.h = IncLoopHandler(t.cmp);
+        size_t body = size_t(a.target) + t.span;
+        if (body < k && body + out[body].span == k &&
+            (out[body].h == H_UPDATE || out[body].h == H_ELEM_SET || out[body].h == H_ELEM_UPDATE ||
+             (out[body].h == H_INC && !out[body].sense &&
+              (out[body].hBase == H_PUSHV_LOCAL || out[body].hBase == H_PUSHV_SELF))))
+            a.h = H_LOOP;
     }
     // f(x - 1), as a recursion calls itself: the argument's arithmetic and the call in one step.
     for (size_t k = 0; k + 3 < out.size(); ++k)

@@ -95,10 +95,11 @@ void VMError(VMContext* c, const char* format, ...)
         out.Output("stack frame is\n%s (line %d)\n", c->info->name, c->line);
         for (int32_t k = c->frameStart + c->depth - 1; k >= c->frameStart; --k)
         {
-            const VMResume& at = g_VM.frames[size_t(k)].at;
+            const VMCaller& at = g_VM.frames[size_t(k)].at;
             if (at.info == nullptr || at.info->code == nullptr) continue;
             const VMCodeInfo& ai = *at.info;
-            int32_t fpc = at.ip < ai.count ? ai.ins[at.ip].pc : ai.codeSize;
+            ptrdiff_t ip = at.next - ai.ins;
+            int32_t fpc = ip < ai.count ? ai.ins[ip].pc : ai.codeSize;
             const LineTableEntry* fe = DebugInfo_FindEntry(ai.lineTable, fpc);
             out.Output("called from - %s (line %d) - %s\n", ai.name, DebugInfo_LineNumber(fe, ai.source),
                        DebugInfo_SourceLine(fe, ai.source));

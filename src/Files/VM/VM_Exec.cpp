@@ -9,6 +9,7 @@
 #include "Files/Run/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
+#include "Files/VM/VM_Access_Local.h"
 #include "Files/VM/VM_Frame_Local.h"
 #include "Files/VM/VM_Local.h"
 #include "Files/Variable/Variable.h"
@@ -58,6 +59,9 @@ bool GrowStack(VMContext* c, StackBlock* block)
     int32_t used = int32_t(c->end - c->sp);
     int32_t baseOffset = int32_t(c->end - c->base);
     std::memcpy(mem + grown - used, c->sp, sizeof(ScriptValue) * size_t(used));
+    // The frame bases this run's calls keep move with the block.
+    for (VMFrame* f = g_VM.frames.items + c->frameStart; f < g_VM.frames.top; ++f)
+        f->callerBase = mem + grown - (c->end - f->callerBase);
     VL_FREE(block->heap);
     block->heap = mem;
     c->begin = mem;
@@ -67,83 +71,10 @@ bool GrowStack(VMContext* c, StackBlock* block)
     return true;
 }
 
-// The node of the instruction's variable in a list (null for none or no list),
-// remembered in the instruction while the list loses no node.
-inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
-{
-    if (list == nullptr) return nullptr;
-    auto* w = const_cast<VMInstr*>(in);
-    if (w->cacheList == list && w->cacheEpoch == list->m_Epoch) return w->cacheNode;
-    VariableNode* n = list->Find(in->id);
-    if (n != nullptr)
-    {
-        w->cacheList = list;
-        w->cacheEpoch = list->m_Epoch;
-        w->cacheNode = n;
-    }
-    return n;
-}
-
-// The list a scalar handler reads or writes: the locals, or self's variables;
-// none (so the general path decides) for a default access to a name that is
-// a globalvar now.
-inline CVariableList* ScalarList(const VMInstr* in, bool local, CVariableList* locals, CInstance* self)
-{
-    if (local) return locals;
-    if (in->imm == DESIGNATOR_DEFAULT && Variable_GlobalVar_IsDeclared(in->id)) return nullptr;
-    return self != nullptr ? self->variables : nullptr;
-}
-
 // An argument slot's variable still has the getter it had when the instruction was decoded.
 inline bool ArgumentGetterHolds(const VMInstr* in)
 {
     return in->id < g_BuiltinVariableCount && g_BuiltinVariables[in->id].getter == in->argGetter;
-}
-
-// A copy of a value into a slot, reading the source before writing the slot.
-inline void CopyValue(ScriptValue* to, const ScriptValue& from)
-{
-    int32_t kind = from.kind;
-    double real = from.real;
-    char* text = from.string;
-    to->kind = kind;
-    to->real = real;
-    to->string = (kind == VALUE_STRING && text != nullptr) ? VL_STRDUP(text) : nullptr;
-}
-
-// The element at a flattened index that exists (index 0: the scalar), or null.
-inline ScriptValue* Element(VariableNode* n, int32_t index)
-{
-    if (index == 0) return &n->value;
-    // A negative index wraps to a row past any there is.
-    uint32_t row = uint32_t(index) / kArrayRowSize, column = uint32_t(index) % kArrayRowSize;
-    if (row >= uint32_t(n->rowCount) || column >= uint32_t(n->rows[row].count)) return nullptr;
-    return &n->rows[row].elements[column];
-}
-
-// A string goes into the element at a flattened index that exists: its row
-// (if any: index 0 is the scalar) must free it when released.
-inline void MarkText(VariableNode* n, int32_t index)
-{
-    if (index != 0) n->rows[uint32_t(index) / kArrayRowSize].texts = 1;
-}
-
-// The element a store at a flattened index writes, where the array has room
-// for it already: an element that exists, or one past its row's count inside
-// the row's block (which the row then counts, the elements between real 0).
-// Null when the array must grow.
-inline ScriptValue* ElementToStore(VariableNode* n, int32_t index)
-{
-    if (index == 0) return &n->value;
-    uint32_t row = uint32_t(index) / kArrayRowSize, column = uint32_t(index) % kArrayRowSize;
-    if (row >= uint32_t(n->rowCount)) return nullptr;
-    VariableRow* r = &n->rows[row];
-    if (column >= uint32_t(r->count))
-    {
-        if (column >= uint32_t(r->capacity)) return nullptr;
-        Variable_CountElements(r, int32_t(column));
-    }
-    return &r->elements[column];
 }
 
 // The flattened index of a fused local element form at e (push.e -7 and its
@@ -459,15 +390,11 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     // A script's return with its result v: the caller's stack bytes and place
     // come back (block and breakpoints are as they were).
 #define VM_RETURN(v)                                                                                         \
-    c->sp = sp;                                                                                              \
-    VM_LeaveScript(c, v);                                                                                    \
-    sp = c->sp;                                                                                              \
-    spec = c->spec;                                                                                          \
-    ins = c->info->ins;                                                                                      \
-    pc = ins + c->ip;                                                                                        \
-    base = c->base;                                                                                          \
-    locals = c->locals;                                                                                      \
-    selfNow = c->self;                                                                                       \
+    {                                                                                                        \
+        VM_Leave(c, v, sp, spec, base, locals, pc);                                                          \
+        ins = c->info->ins;                                                                                  \
+        selfNow = c->self;                                                                                   \
+    }                                                                                                        \
     VM_ROOM();                                                                                               \
     VM_NEXT()
 #define VM_HANDLER_LABEL(name, label) &&h_##label,
@@ -871,15 +798,15 @@ h_push_opk:
     VM_ROOM();
     VM_NEXT();
 }
-// A script call with n arguments on the stack, its underflow test made.
-#define VM_CALL_SCRIPT(n)                                                                                    \
+// A script call with the n arguments at args, top and specBase the stack
+// top and bytes without them, its underflow test made.
+#define VM_CALL_SCRIPT(args, n, top, specBase, fail)                                                         \
     /* The script's code as looked up last, while no script came or went since. */                           \
     if (in->scriptGeneration != Script_Generation) [[unlikely]]                                              \
     {                                                                                                        \
         /* (Argument counts past the slots set aside never get this handler.) */                             \
         CScript* script = Script_Data(in->operand.i - kScriptFunctionBase);                                  \
-        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr)               \
-            goto h_generic;                                                                                  \
+        if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) goto fail;    \
         auto* w = const_cast<VMInstr*>(in);                                                                  \
         w->scriptCode = script->code;                                                                        \
         w->scriptInfo = nullptr;                                                                             \
@@ -888,30 +815,35 @@ h_push_opk:
     /* ... and what its call shows, while the code keeps the instructions it was made for. */                \
     if (in->scriptInfo == nullptr || in->scriptInfo->code != in->scriptCode->bytecode) [[unlikely]]          \
     {                                                                                                        \
-        if (in->scriptCode->bytecode == nullptr) goto h_generic;                                             \
+        if (in->scriptCode->bytecode == nullptr) goto fail;                                                  \
         const_cast<VMInstr*>(in)->scriptInfo = VM_CodeInfoOf(in->scriptCode);                                \
     }                                                                                                        \
-    if (VM_Trace) goto h_generic;                                                                            \
-    VM_SYNC();                                                                                               \
-    VM_EnterScript(c, in->scriptCode, in->scriptInfo, n);                                                    \
-    /* Self, other, the block and the breakpoints are as they were. */                                       \
-    sp = c->sp;                                                                                              \
-    spec = c->spec;                                                                                          \
-    ins = c->info->ins;                                                                                      \
-    pc = ins;                                                                                                \
-    base = c->base;                                                                                          \
-    locals = c->locals;                                                                                      \
+    if (VM_Trace) goto fail;                                                                                 \
+    {                                                                                                        \
+        const VMCodeInfo* callee = in->scriptInfo;                                                           \
+        VM_Enter(c, callee, args, n, top, specBase, sp, spec, base, locals, pc);                             \
+        /* Self, other, the block and the breakpoints are as they were. */                                   \
+        ins = callee->ins;                                                                                   \
+        pc = ins;                                                                                            \
+    }                                                                                                        \
     VM_ROOM();                                                                                               \
     VM_NEXT()
 h_call_opk:
 {
-    // The sum as push_opk leaves it, then the call as written runs next, in the same step.
-    if (sp - begin < 3) goto* kHandlers[in->hBase];
-    VM_PUSH_OPK();
-    // The call's one argument is the slot just pushed: no underflow.
+    // The argument x op k goes straight into its slot; when the call cannot
+    // be made here, it is pushed as push_opk leaves it and the call runs as
+    // written.
+    VM_FUSED_VALUE(value);
+    double x = value->real, y = in->kd;
+    ScriptValue arg{VALUE_REAL, nullptr, in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y};
     in = pc + 2;
     pc += 3;
-    VM_CALL_SCRIPT(1);
+    VM_CALL_SCRIPT(&arg, 1, sp, spec, call_opk_general);
+call_opk_general:
+    // The argument pushed as push_opk leaves it (its test saw room for it), then the call as written.
+    VM_CopySlot(--sp, arg);
+    spec += 16;
+    goto h_generic;
 }
 h_inc:
 {
@@ -940,6 +872,27 @@ h_inc:
     VM_INC_LOOP(h_inc_loop_ge, OP_SGE)
     VM_INC_LOOP(h_inc_loop_gt, OP_SGT)
 #undef VM_INC_LOOP
+h_loop:
+{
+    // The increment and test as INC_LOOP makes them; then, where the body's
+    // variables allow it, the rest of the loop in one step.
+    VM_FUSED_VALUE(value);
+    value->real += in->kd;
+    const VMInstr* t = ins + in->target;
+    if (VM_Compare(t->cmp, value->real - t->kd) == (t->sense != 0))
+    {
+        pc = ins + t->target;
+        VM_NEXT();
+    }
+    pc = t + 4;
+    // The body's fast paths leave room for what they would push.
+    if (spec <= kSpecLimit - 48 && VM_RunLoop(in, t, pc, value, locals, selfNow))
+    {
+        Variable_IndexError = 0;
+        pc = ins + t->target;
+    }
+    VM_NEXT();
+}
 // The comparisons, one a handler; NaN leaves each of them false.
 #define VM_CMPBR(label, op)                                                                                  \
     label:                                                                                                   \
@@ -1006,7 +959,7 @@ h_append:
 h_call_script:
 {
     VM_POPS();
-    VM_CALL_SCRIPT(in->argc);
+    VM_CALL_SCRIPT(sp, in->argc, sp + in->argc, spec - 16 * in->argc, h_generic);
 }
 h_ret:
 {
@@ -1025,6 +978,16 @@ h_ret_arg:
         goto* kHandlers[in->hBase];
     ScriptValue v;
     CopyValue(&v, *in->argValue);
+    VM_RETURN(v);
+}
+h_arith_ret:
+{
+    // Two real variants from a script: the result goes straight to the
+    // caller; anything else runs as written.
+    if (c->depth == 0 || base - sp < 2 || sp[0].kind != VALUE_REAL || sp[1].kind != VALUE_REAL)
+        goto* kHandlers[in->hBase];
+    ScriptValue v{VALUE_REAL, nullptr, ArithOp(in->op, sp[1].real, sp[0].real)};
+    sp += 2;
     VM_RETURN(v);
 }
 h_push_elem:

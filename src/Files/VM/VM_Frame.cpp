@@ -245,6 +245,15 @@ CVariableList* VM_AcquireLocals()
     return entry.get();
 }
 
+CVariableList* VM_FrameLocals(VMFrame* f)
+{
+    if (f->locals == nullptr)
+        f->locals = new CVariableList();
+    else
+        f->locals->Clear();
+    return f->locals;
+}
+
 int32_t VM_LocalsInUse()
 {
     return g_VM.localsUsed;

@@ -19,16 +19,28 @@
 // A frame record takes this many stack bytes in the format's sizes.
 constexpr int32_t kFrameBytes = 304;
 
+// The caller's place that a call sets aside: its self and other need no
+// copy, since only a with changes them and leaving the callee's withs puts
+// them back.
+struct VMCaller
+{
+    CVariableList* locals;
+    const VMCodeInfo* info;
+    const VMInstr* next; // the instruction to go on with
+    int32_t line;
+};
+
 struct VMFrame
 {
-    VMResume at; // the caller as it was
-    int32_t argumentCount;
-    // Bytes, not slots, from the block's end (the block may move; bytes need no division):
-    ptrdiff_t baseOffset;   // to the callee's frame base
-    ptrdiff_t callerBase;   // to the caller's frame base
-    int32_t specBase;       // stack bytes before the call's arguments
-    int32_t envStart;       // the caller's first with-state
-    int32_t savedArguments; // argument slots set aside (those above held real 0)
+    VMCaller at; // the caller as it was
+    // The callee's locals, kept with the record for the next call at this
+    // depth (null until the first): a call takes no list from a pool.
+    CVariableList* locals;
+    ScriptValue* callerBase; // the caller's frame base (moved with the block when it grows)
+    int32_t argumentCount;   // the caller's argument_count
+    int32_t specBase;        // stack bytes before the call's arguments
+    int32_t envStart;        // the caller's first with-state
+    int32_t savedArguments;  // argument slots set aside (those above held real 0)
     ScriptValue arguments[kArgumentSlotsSaved];
 };
 
@@ -48,25 +60,36 @@ struct VMEnv
 struct VMFrameStack
 {
     VMFrame* items = nullptr;
-    size_t count = 0, capacity = 0;
-    size_t size() const { return count; }
+    VMFrame* top = nullptr;   // one past the newest record
+    VMFrame* limit = nullptr; // one past the last record of the memory
+    size_t size() const { return size_t(top - items); }
     VMFrame& operator[](size_t i) { return items[i]; }
-    VMFrame& back() { return items[count - 1]; }
+    VMFrame& back() { return top[-1]; }
     VMFrame& push()
     {
-        if (count == capacity)
-        {
-            capacity = capacity ? capacity * 2 : 64;
-            auto* grown = static_cast<VMFrame*>(std::realloc(items, sizeof(VMFrame) * capacity));
-            if (grown == nullptr) std::abort();
-            items = grown;
-        }
-        return items[count++];
+        if (top == limit) [[unlikely]]
+            Grow();
+        return *top++;
     }
-    void pop_back() { --count; }
-    void resize(size_t n) { count = n < count ? n : count; }
-    void clear() { count = 0; }
-    ~VMFrameStack() { std::free(items); }
+    void pop_back() { --top; }
+    void resize(size_t n) { top = n < size() ? items + n : top; }
+    void clear() { top = items; }
+    void Grow()
+    {
+        size_t count = size(), capacity = size_t(limit - items);
+        size_t grown = capacity ? capacity * 2 : 64;
+        auto* moved = static_cast<VMFrame*>(std::realloc(items, sizeof(VMFrame) * grown));
+        if (moved == nullptr) std::abort();
+        for (size_t k = capacity; k < grown; ++k) moved[k].locals = nullptr;
+        items = moved;
+        top = moved + count;
+        limit = moved + grown;
+    }
+    ~VMFrameStack()
+    {
+        for (VMFrame* f = items; f < limit; ++f) delete f->locals;
+        std::free(items);
+    }
 };
 
 struct VMBreakpoint
@@ -110,20 +133,8 @@ inline void VM_ReleaseLocals()
     if (g_VM.localsUsed > 0) --g_VM.localsUsed;
 }
 
-// A call's locals: the next list of the pool, inline while that one is empty.
-inline CVariableList* VM_NextLocals()
-{
-    if (g_VM.localsUsed < int32_t(g_VM.localsPool.size()))
-    {
-        CVariableList* list = g_VM.localsPool[size_t(g_VM.localsUsed)].get();
-        if (list != nullptr && list->m_Count == 0)
-        {
-            ++g_VM.localsUsed;
-            return list;
-        }
-    }
-    return VM_AcquireLocals();
-}
+// A call's locals when its record holds none or holds the last call's values.
+CVariableList* VM_FrameLocals(VMFrame* f);
 
 // pushenv: false when the body is skipped.
 bool VM_PushEnv(VMContext* c);
@@ -133,15 +144,6 @@ bool VM_PopEnv(VMContext* c, bool breakOut);
 void VM_DropEnvsTo(VMContext* c, int32_t start);
 // call: a built-in function, an extension function or a script.
 void VM_Call(VMContext* c, const VMInstr& in);
-
-inline ptrdiff_t VM_BytesBelow(const ScriptValue* end, const ScriptValue* slot)
-{
-    return reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(slot);
-}
-inline ScriptValue* VM_SlotBelow(ScriptValue* end, ptrdiff_t bytes)
-{
-    return reinterpret_cast<ScriptValue*>(reinterpret_cast<char*>(end) - bytes);
-}
 
 // One slot copied field by field: a slot just written field by field reads
 // back without the stall a whole-block copy of it costs.
@@ -153,17 +155,6 @@ inline void VM_CopySlot(ScriptValue* to, const ScriptValue& from)
     to->kind = kind;
     to->string = text;
     to->real = real;
-}
-
-// The same for the caller's place, whose ip was stored just before a call.
-inline void VM_CopyResume(VMResume* to, const VMResume& from)
-{
-    to->self = from.self;
-    to->other = from.other;
-    to->locals = from.locals;
-    to->info = from.info;
-    to->ip = from.ip;
-    to->line = from.line;
 }
 
 // The slots of a call, most often one: copied in place, where a library call
@@ -204,13 +195,18 @@ inline const VMCodeInfo* VM_CodeInfoOf(CCode* code)
     return VM_MakeCodeInfo(code);
 }
 
-// Enters a script called with n arguments on the stack (info: what the code's
-// call shows, VM_CodeInfoOf(code)): its frame record
-// takes the place of the arguments.
-inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* code, const VMCodeInfo* info,
-                                                          int32_t n)
+// Enters a script called with the n arguments at args (info: what the
+// code's call shows, VM_CodeInfoOf(code)); top and specBase are the stack top
+// and stack bytes with the arguments taken off, where its frame record goes.
+// The run loop keeps the stack top, the stack bytes, the frame base and the
+// locals in registers and passes them here; resume is the caller's next
+// instruction.
+inline __attribute__((always_inline)) void VM_Enter(VMContext* c, const VMCodeInfo* info,
+                                                    const ScriptValue* args, int32_t n, ScriptValue* top,
+                                                    int32_t specBase, ScriptValue*& sp, int32_t& spec,
+                                                    ScriptValue*& base, CVariableList*& locals,
+                                                    const VMInstr* resume)
 {
-    if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
     VMFrame& f = g_VM.frames.push();
     // Only the slots up to the last one in use are set aside: the rest are real 0.
     int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
@@ -218,49 +214,78 @@ inline __attribute__((always_inline)) void VM_EnterScript(VMContext* c, CCode* c
     if (used == 1 && n == 1)
     {
         VM_CopySlot(&f.arguments[0], Code_Arguments[0]);
-        VM_CopySlot(&Code_Arguments[0], c->sp[0]);
+        VM_CopySlot(&Code_Arguments[0], args[0]);
     }
     else
     {
         VM_CopySlots(f.arguments, Code_Arguments, used);
-        VM_CopySlots(Code_Arguments, c->sp, n);
+        VM_CopySlots(Code_Arguments, args, n);
         for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+        Code_ArgumentsInUse = n;
     }
-    Code_ArgumentsInUse = n;
-    c->sp += n;
-    VM_CopyResume(&f.at, *c);
+    f.at.locals = locals;
+    f.at.info = c->info;
+    f.at.next = resume;
+    f.at.line = c->line;
     f.argumentCount = VM_ArgumentCount;
-    f.callerBase = VM_BytesBelow(c->end, c->base);
-    f.baseOffset = VM_BytesBelow(c->end, c->sp);
-    f.specBase = c->spec - 16 * n;
+    f.callerBase = base;
+    f.specBase = specBase;
     f.envStart = c->envStart;
-    c->spec = f.specBase + kFrameBytes;
-    c->base = c->sp;
+    sp = top;
+    base = top;
+    c->base = top;
+    spec = specBase + kFrameBytes;
     c->envStart = g_VM.envs.empty() ? 0 : int32_t(g_VM.envs.size()); // most calls run outside any with
     c->info = info;
-    c->ip = 0;
     c->line = 0;
     VM_ArgumentCount = n;
-    c->locals = VM_NextLocals();
+    CVariableList* own = f.locals;
+    if (own == nullptr || own->m_Count != 0) [[unlikely]]
+        own = VM_FrameLocals(&f);
+    locals = own;
+    c->locals = own;
     ++c->depth;
 }
 
-// Leaves the newest frame with a result (ret, exit, or running off the end).
-inline __attribute__((always_inline)) void VM_LeaveScript(VMContext* c, const ScriptValue& result)
+// Leaves the newest frame with a result (ret, exit, or running off the end),
+// the hot state passed as to VM_Enter; resume becomes the caller's next
+// instruction.
+inline __attribute__((always_inline)) void VM_Leave(VMContext* c, const ScriptValue& result, ScriptValue*& sp,
+                                                    int32_t& spec, ScriptValue*& base, CVariableList*& locals,
+                                                    const VMInstr*& resume)
 {
-    VM_ReleaseSlots(c->sp, c->base); // what the script left on the stack
+    VM_ReleaseSlots(sp, base); // what the script left on the stack
     if (!g_VM.envs.empty()) VM_DropEnvsTo(c, c->envStart);
     VMFrame& f = g_VM.frames.back();
-    VM_CopyResume(c, f.at);
+    locals = f.at.locals;
+    c->locals = f.at.locals;
+    c->info = f.at.info;
+    resume = f.at.next;
+    c->line = f.at.line;
     VM_ArgumentCount = f.argumentCount;
     c->envStart = f.envStart;
-    VM_ReleaseLocals();
     --c->depth;
     VM_RestoreArguments(f);
-    c->sp = VM_SlotBelow(c->end, f.baseOffset);
-    c->base = VM_SlotBelow(c->end, f.callerBase);
-    c->spec = f.specBase;
+    sp = base;
+    base = f.callerBase;
+    c->base = base;
+    spec = f.specBase + 16;
     g_VM.frames.pop_back();
-    VM_CopySlot(--c->sp, result);
-    c->spec += 16;
+    VM_CopySlot(--sp, result);
+}
+
+// The same two with the state in c.
+inline void VM_EnterScript(VMContext* c, CCode* code, const VMCodeInfo* info, int32_t n)
+{
+    if (VM_Trace) g_pConsole->Output("script call = %s\n", code->name != nullptr ? code->name : "");
+    VM_Enter(c, info, c->sp, n, c->sp + n, c->spec - 16 * n, c->sp, c->spec, c->base, c->locals,
+             c->info->ins + c->ip);
+    c->ip = 0;
+}
+
+inline void VM_LeaveScript(VMContext* c, const ScriptValue& result)
+{
+    const VMInstr* next;
+    VM_Leave(c, result, c->sp, c->spec, c->base, c->locals, next);
+    c->ip = int32_t(next - c->info->ins);
 }

@@ -92,6 +92,7 @@ struct VMInstr
     X(CALL_OPK, call_opk)                   /* PUSH_OPK; call.i of a script with that one argument */ \
     X(RET, ret)                             /* ret */                                                \
     X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
+    X(ARITH_RET, arith_ret)                 /* (add|sub|mul).v.v; ret.v */                           \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
     X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
     X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \
@@ -117,6 +118,7 @@ struct VMInstr
     X(INC_LOOP_NE, inc_loop_ne)             /* as INC_LOOP, the test CMPBR_NE */                     \
     X(INC_LOOP_GE, inc_loop_ge)             /* as INC_LOOP, the test CMPBR_GE */                     \
     X(INC_LOOP_GT, inc_loop_gt)             /* as INC_LOOP, the test CMPBR_GT */                     \
+    X(LOOP, loop)                           /* INC_LOOP whose loop body is one INC, UPDATE, ELEM_SET or ELEM_UPDATE */ \
     X(CALL_BUILTIN, call_builtin)           /* call.i of a built-in function */                      \
     X(BUILTIN_OPK, builtin_opk)             /* push.v b; push.(i|e) k; (add|sub|mul).i.v; pop.v.v c, b and c built in */ \
     X(SET_BUILTIN, set_builtin)             /* push.v x; pop.v.v b, b built in */                    \
@@ -358,6 +360,14 @@ void VM_PushVariable(VMContext* c, const VMInstr& in);
 void VM_PopVariable(VMContext* c, const VMInstr& in);
 // The message of a variable read that failed.
 void VM_ReportReadFailure(VMContext* c, int32_t id);
+// A counted loop whose body is one fused form (INC, UPDATE, ELEM_SET or
+// ELEM_UPDATE) between its test and inc, the increment that closes it, run
+// whole from the body's start: the counter has just been incremented and its
+// test passed. True when the test ended the loop; false when the body is to
+// run as written next (an iteration the fast form cannot run, or a loop it
+// cannot take at all). counter is the variable the increment reads.
+bool VM_RunLoop(const VMInstr* inc, const VMInstr* test, const VMInstr* body, ScriptValue* counter,
+                CVariableList* locals, CInstance* self);
 // The line of pc for the breakpoints, and a stop at each that names it.
 void VM_CheckBreakpoints(VMContext* c, int32_t pc);
 

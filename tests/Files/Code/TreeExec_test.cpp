@@ -334,7 +334,7 @@ TEST_F(TreeExec, WithChangesSelfAndOtherAndRestoresThem)
     EXPECT_EQ(Tree("var r; with (inst_b) { r = tree_who(); with (other) r = r * 10 + tag } return r"),
               "1000021000011");
     // Instances made destroyed are skipped, also when an earlier body destroyed them.
-    m_C->destroyed = true;
+    Instance_SetDestroyed(m_C, true);
     EXPECT_EQ(Tree("var n; n = 0; with (obj_a) n += tag; return n"), "2");
     m_C->destroyed = false;
     EXPECT_EQ(Tree("with (local) x4 = 1"), "error: Cannot use local in with statement.");

@@ -418,7 +418,7 @@ TEST_F(Debugger, TheInstancesWindowOpensLocalsWindows)
 {
     Start();
     DebugForm_Command(DEBUG_CMD_SHOW_INSTANCES);
-    CurrentRoom->CreateInstance(0, 0, 1)->destroyed = true; // destroyed ones are not listed
+    Instance_SetDestroyed(CurrentRoom->CreateInstance(0, 0, 1), true); // destroyed ones are not listed
     DebugForm_Update();
     DebugPanel* p = DebugForm_Panel(DEBUG_PANEL_INSTANCES);
     std::vector<std::string> ids = Rows(p->lists[0]);
@@ -445,7 +445,7 @@ TEST_F(Debugger, TheInstancesWindowOpensLocalsWindows)
     DebugForm_Update();
     EXPECT_EQ(Values(), (std::vector<std::string>{"0"}));
     // The instance gone, the window empties and keeps its caption.
-    Instance_Find(100002)->destroyed = true;
+    Instance_SetDestroyed(Instance_Find(100002), true);
     DebugForm_Update();
     EXPECT_TRUE(locals->lists[0].rows.empty());
     EXPECT_EQ(locals->caption, "Instance Var: obj_b (100002)");

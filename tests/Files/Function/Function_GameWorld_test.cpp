@@ -79,7 +79,7 @@ TEST_F(GameWorld, DistanceToObjectMeasuresBetweenBoundingBoxes)
 
 TEST_F(GameWorld, InstanceFindCountsLivingInstancesInListOrder)
 {
-    I(100003)->destroyed = true;
+    Instance_SetDestroyed(I(100003), true);
     struct Case
     {
         double obj, n;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ void Wipe(ScriptValue* r, CInstance*, CInstance*, int32_t, ScriptValue*)
     CInstanceWalk walk;
     Room_WalkActive(&walk);
     for (CInstance* i = InstanceWalk_Next(&walk); i != nullptr; i = InstanceWalk_Next(&walk))
-        i->destroyed = true;
+        Instance_SetDestroyed(i, true);
     World_RemoveDestroyed();
     r->real = 0;
 }
@@ -277,7 +278,7 @@ TEST_F(EventTest, WalksKeepTheirOrderAcrossChanges)
                 byName[name]->SetObjectIndex(object, true);
             else
             {
-                byName[name]->destroyed = true;
+                Instance_SetDestroyed(byName[name], true);
                 if (std::string(verb) == "delete") World_RemoveDestroyed();
             }
         }
@@ -302,6 +303,60 @@ TEST_F(EventTest, WalksKeepTheirOrderAcrossChanges)
         while (CInstance* i = InstanceWalk_Next(&walk)) inRoom += (inRoom.empty() ? "" : " ") + NameOf(i);
         EXPECT_EQ(inRoom, c.room);
     }
+}
+
+// What an object's chain resolves to is kept between performs: every change
+// of parents, events or objects in the middle of a game shows at the next one.
+TEST_F(EventTest, ChangedParentsEventsAndObjectsTakeEffectAtOnce)
+{
+    LoadGame();
+    CInstance* g = Make("g", 2);
+    // An event whose code is that of the parent's user event: it notes "P.user0".
+    auto addStep = [](int32_t object, int32_t type, int32_t subtype)
+    {
+        CEvent** slot = Object_Define(object)->EventSlot(type, subtype);
+        delete *slot;
+        *slot = new CEvent();
+        (*slot)->code = CCode::CCodeIndexed(4, false);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::string log; // of performing g's step
+    } cases[] = {
+        {"the grandparent's step", [] {}, "g:P.step@0/3/0 g:C.step@1/3/0 "},
+        {"another parent", [] { ASSERT_TRUE(Object_SetParent(2, 3)); }, "g:S.step@3/3/0 "},
+        {"no parent", [] { ASSERT_TRUE(Object_SetParent(2, -1)); }, ""},
+        {"a parent not made yet", [] { ASSERT_TRUE(Object_SetParent(2, 9)); }, ""},
+        {"the parent made", [] { Object_Define(9); }, ""},
+        {"an event added to it", [&] { addStep(9, 3, 0); }, "g:P.user0@9/3/0 "},
+        {"an event of its own", [&] { addStep(2, 3, 0); }, "g:P.user0@2/3/0 "},
+        {"the object deleted", [] { ASSERT_TRUE(Object_Delete(2)); }, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        g_Log.clear();
+        // Twice: the second perform finds what the first one resolved.
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            Event_Perform(g, g, 2, 3, 0);
+            EXPECT_EQ(g_Log, c.log);
+            g_Log.clear();
+        }
+        EXPECT_EQ(Object_Exists(2) && Object_Lookup(2)->HasEvent(3, 0), !c.log.empty());
+    }
+
+    // A draw event asked about before it exists, then added.
+    Object_Define(2);
+    EXPECT_FALSE(Object_Lookup(2)->HasEvent(8, 0));
+    addStep(2, 8, 0);
+    EXPECT_TRUE(Object_Lookup(2)->HasEvent(8, 0));
+    // A new object made at the index has nothing of the old one.
+    ASSERT_TRUE(Object_Delete(2));
+    EXPECT_FALSE(Object_Define(2)->HasEvent(8, 0));
 }
 
 TEST_F(EventTest, EventsCompiledFromSourceText)

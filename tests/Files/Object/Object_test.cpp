@@ -316,7 +316,7 @@ TEST_F(ObjectTest, DeletingAnObjectLeavesItsInstancesSafe)
     // Changing and deleting the instances afterwards touches no freed record.
     ofMid->SetObjectIndex(0, true);
     EXPECT_EQ(Object_Lookup(0)->instances.count, 1);
-    ofLeaf->destroyed = true;
+    Instance_SetDestroyed(ofLeaf, true);
     World_RemoveDestroyed();
     World_Clear();
     EXPECT_EQ(Object_Lookup(0)->instances.count, 0);

@@ -62,7 +62,7 @@ TEST_F(RoomInstances, ActiveInstancesStayInDepthOrderThroughActivationAndDepthCh
     room.ChangeDepth(c, -20);
     EXPECT_EQ(Active(room), (std::vector<CInstance*>{c, b, a}));
 
-    c->destroyed = true;
+    Instance_SetDestroyed(c, true);
     room.RemoveDestroyedInstances();
     EXPECT_EQ(Active(room), (std::vector<CInstance*>{b, a}));
     EXPECT_EQ(Instance_Find(100003), nullptr);

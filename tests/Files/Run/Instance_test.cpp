@@ -258,7 +258,7 @@ TEST_F(InstanceTest, CollisionsUseTheMasks)
     s.SetPosition(30, 30);
     EXPECT_FALSE(l.CollisionInstance(&s, false));
     s.SetPosition(11, 21);
-    s.destroyed = true;
+    Instance_SetDestroyed(&s, true);
     EXPECT_FALSE(l.CollisionInstance(&s, true));
     EXPECT_FALSE(s.CollisionPoint(11, 21, false));
 }

@@ -258,6 +258,46 @@ TEST_F(RunLoop, AlarmsCountDownOnlyForObjectsWithTheAlarm)
     EXPECT_EQ(Said(c).size(), 1u);
 }
 
+// The time-line phase and the removal of destroyed instances are passed over
+// while nothing needs them; a time line or a destruction begun during the
+// frame before either is still served in that frame.
+TEST_F(RunLoop, ATimeLineOrADestructionBegunInAFrameIsServedInThatFrame)
+{
+    for (bool withMoments : {true, false})
+    {
+        SCOPED_TRACE(withMoments ? "a time line with moments" : "only an empty time line");
+        NextGame();
+        Game g;
+        vl_test::TimeLineDesc t;
+        t.name = "tl";
+        if (withMoments) t.moments = {{0, "", g.Block("> moment 0")}};
+        g.resources = [t](GameFileBuilder& b) { b.TimeLines({t}); };
+        auto bytes =
+            g.Build({Object("obj_a", {g.Event(3, 1, "> begin|set timeline_index 0,set timeline_running 1"),
+                                      g.Event(3, 0, "> step"), g.Event(3, 2, "|instance_destroy")}),
+                     Object("obj_b", {g.Event(3, 0, "")})},
+                    {Room("rm", {Placed(1, 100001), Placed(0, 100002), Placed(1, 100003)})}, {0});
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(bytes)) << c.Text();
+        Run_Start();
+        ASSERT_EQ(CurrentRoom->active.count, 3);
+        Run_Tick();
+        const std::vector<std::string> ran = withMoments
+                                                 ? std::vector<std::string>{"begin", "moment 0", "step"}
+                                                 : std::vector<std::string>{"begin", "step"};
+        EXPECT_EQ(Said(c), ran);
+        // Destroyed in the end step, gone at the frame's end; the others stay in their order.
+        EXPECT_EQ(Instance_Find(100002), nullptr);
+        EXPECT_EQ(Instance_MarkedDestroyed(), 0u);
+        ASSERT_EQ(CurrentRoom->active.count, 2);
+        EXPECT_EQ(CurrentRoom->active.first->id, 100001);
+        EXPECT_EQ(CurrentRoom->active.first->next->id, 100003);
+        // Frames that destroy nothing keep the room as it is.
+        Run_Tick();
+        EXPECT_EQ(CurrentRoom->active.count, 2);
+    }
+}
+
 TEST_F(RunLoop, PersistentRoomsResumeWithoutCreationAndRestartsDropKeptInstances)
 {
     Game g;
@@ -462,6 +502,20 @@ TEST_F(RunLoop, AnInstanceMadeByAnEventOfAListWalkPastTheNextOneIsReachedToo)
         EXPECT_EQ(Run(event == 4 ? 0 : 1, c), (std::vector<std::string>{"first", "second"})) << event;
         NextGame();
     }
+}
+
+TEST_F(RunLoop, AnInstanceThatMovesBackInTheRoomDuringAWalkIsReachedAgain)
+{
+    // The animation walk (no sprite: the end comes in every frame) has read
+    // the link to b before a's event moves a behind c, so it goes on to b, c
+    // and then a once more; in the next frame a is last and is met once.
+    Game g;
+    auto bytes = g.Build({Object("obj_a", {g.Event(7, 7, "> a|set depth 10")}),
+                          Object("obj_b", {g.Event(7, 7, "> b")}), Object("obj_c", {g.Event(7, 7, "> c")})},
+                         {Room("rm", {Placed(0, 100001), Placed(1, 100002), Placed(2, 100003)})}, {0});
+    ConsoleCapture c;
+    ASSERT_TRUE(Load(bytes)) << c.Text();
+    EXPECT_EQ(Run(2, c), (std::vector<std::string>{"a", "b", "c", "a", "b", "c", "a"}));
 }
 
 // remove_others(): every other instance of the room deleted at once.

@@ -134,7 +134,7 @@ TEST_F(RunQuery, ShapeQueriesFindTheFirstInstanceTheObjectArgumentPicks)
     EXPECT_TRUE(Run_PositionMeeting(105, 5, 2));
     EXPECT_FALSE(Run_PositionMeeting(300, 300, RUN_ALL_INSTANCES));
 
-    I(100002)->destroyed = true;
+    Instance_SetDestroyed(I(100002), true);
     EXPECT_EQ(Run_CollisionPoint(ball, 55, 45, 100002, false, false), nullptr)
         << "destroyed, not yet removed";
     EXPECT_EQ(Run_CollisionPoint(ball, 55, 45, RUN_ALL_INSTANCES, false, false), nullptr);
@@ -147,7 +147,7 @@ TEST_F(RunQuery, CountsNearestAndFurthest)
         int32_t object, n;
     } counts[] = {{RUN_ALL_INSTANCES, 4}, {0, 2}, {1, 2}, {2, 1}, {100002, 1}, {100999, 0}, {99, 0}, {-1, 0}};
     for (const Count& c : counts) EXPECT_EQ(Run_InstanceNumber(c.object), c.n) << c.object;
-    I(100002)->destroyed = true;
+    Instance_SetDestroyed(I(100002), true);
     EXPECT_EQ(Run_InstanceNumber(100002), 0);
     EXPECT_EQ(Run_InstanceNumber(0), 1);
     I(100002)->destroyed = false;

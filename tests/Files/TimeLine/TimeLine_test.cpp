@@ -298,7 +298,7 @@ TEST_F(TimeLines, MomentsThatChangeTheWalkUnderIt)
          5,
          [](Runner& r, int32_t, int32_t)
          {
-             r.i->destroyed = true;
+             Instance_SetDestroyed(r.i, true);
              World_RemoveDestroyed();
          },
          {{0, 1}},
@@ -345,7 +345,7 @@ TEST_F(TimeLines, ThePhaseRunsEveryLiveInstanceOfTheRoomInListOrder)
 {
     ASSERT_TRUE(Load({Line("a", {0}), Line("b", {0})}));
     Runner first(1), second(0), gone(0), idle(0, 0, 1, false);
-    gone.i->destroyed = true;
+    Instance_SetDestroyed(gone.i, true);
     std::vector<int32_t> order;
     g_During = [&](int32_t timeline, int32_t)
     {

@@ -260,6 +260,30 @@ TEST_F(VMTest, WithVisitsInstancesInItsOrder)
     EXPECT_EQ(RunError("push.e -5\npushenv e\ne:\npopenv e"), "Cannot use global in with statement");
 }
 
+// A script left from inside a with (return, exit, or running off its end)
+// gives its caller back the self and other it had, on both paths.
+TEST_F(VMTest, LeavingAScriptInsideAWithRestoresTheCallersSelfAndOther)
+{
+    World w;
+    CInstance* self = w.Add(100001, 5);
+    CInstance* other = w.Add(100009, 6);
+    for (int32_t id = 100002; id < 100006; ++id) w.Add(id, 1);
+    AddScript("in_ret", "push.e 1\npushenv end\nbody:\npush.e 7\nconv.i.v\nret.v\npopenv body\nend:");
+    AddScript("in_exit", "push.e 1\npushenv end\nbody:\nexit.i\npopenv body\nend:");
+    AddScript("in_end", "push.e 1\npushenv end\nbody:\nb out\npopenv body\nend:\nout:");
+    for (const char* name : {"in_ret", "in_exit", "in_end"})
+        for (bool general : {false, true})
+        {
+            if (general) VM_AddBreakpoint("nowhere", 1);
+            std::string code =
+                std::string("push.e 5\npop.v.i self.tag\npush.e 6\npop.v.i other.tag\ncall.i ") + name +
+                " 0\npopz.v\npush.v self.tag\npush.v other.tag\npush.e 10\nmul.i.v\n"
+                "add.v.v\nret.v";
+            EXPECT_EQ(Run(code, self, other).real, 65) << name << (general ? " (general)" : "");
+            VM_ClearBreakpoints();
+        }
+}
+
 TEST_F(VMTest, BreakingOutOfWithRestoresSelfAndOther)
 {
     World w;
@@ -705,6 +729,20 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("triple", "push.v self.argument0\npush.e 3\nmul.i.v\ncall.i echo0 1\nret.v");
     AddScript("small", "push.v self.argument0\npush.e 2\nslt.i.v\nbf big\npush.e 1\nconv.i.v\nret.v\nbig:\n"
                        "push.e 0\nconv.i.v\nret.v");
+    // return x op y of two variants, and one with a single slot of its own below it.
+    AddScript("diff", "push.v self.argument0\npush.v self.argument1\nsub.v.v\nret.v");
+    AddScript("prod", "push.v self.argument0\npush.v self.argument1\nmul.v.v\nret.v");
+    AddScript("short", "push.e 1\nconv.i.v\nadd.v.v\nret.v");
+    // 3n + f(n - 1), three slots kept under each call: the block grows under live frames.
+    AddScript("stack3",
+              "push.v self.argument0\npush.e 0\nsle.i.v\nbf more\npush.e 0\nconv.i.v\nret.v\nmore:\n"
+              "push.v self.argument0\npush.v self.argument0\npush.v self.argument0\n"
+              "push.v self.argument0\npush.e 1\nsub.i.v\ncall.i stack3 1\nadd.v.v\nadd.v.v\nadd.v.v\n"
+              "ret.v");
+    // f(x op k) from a caller with two slots in use: the callee sees one, the caller gets both back.
+    AddScript("inner1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo1 1\nret.v");
+    AddScript("after1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo0 1\npopz.v\n"
+                        "push.v self.argument1\nret.v");
     std::string many;
     for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
@@ -1006,7 +1044,126 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.d 1\nconv.d.v\ncall.i small 1\nret.v", "r:1"},
         {"push.d 2\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
         {"push.d nan\nconv.d.v\ncall.i small 1\nret.v", "r:0"},
+        {"push.e 3\nconv.i.v\npush.e 10\nconv.i.v\ncall.i diff 2\nret.v", "r:7"},
+        {"push.d 0.5\nconv.d.v\npush.e 3\nconv.i.v\ncall.i prod 2\nret.v", "r:1.5"},
+        {"push.s \"ab\"\nconv.s.v\npush.e 3\nconv.i.v\ncall.i prod 2\nret.v", "s:ababab"},
+        {"push.s \"x\"\nconv.s.v\npush.e 3\nconv.i.v\ncall.i diff 2\nret.v",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"call.i short 0\nret.v", "e:Stack underflow in add"},
+        {"push.i 300\nconv.i.v\ncall.i stack3 1\nret.v", "r:135450"},
+        {"push.e 2\nconv.i.v\npush.e 3\nconv.i.v\nsub.v.v\nret.v", "r:-1"}, // the run's own code
+        {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
+        {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
     };
+    // Counted loops whose body is one fused form, run whole: the counter, the
+    // variable written and the array in each relation the whole loop must tell
+    // apart, and iterations it leaves to the body (a new block, a bad index, a text).
+    int labels = 0; // each loop its own labels, so that loops can follow one another
+    auto loop = [&labels](const std::string& init, const char* counter, const char* cmp, const char* limit,
+                          const char* step, const std::string& body, const std::string& after)
+    {
+        std::string n = std::to_string(labels++), top = "lt" + n, done = "ld" + n;
+        return init + top + ":\npush.v " + counter + "\npush.e " + limit + "\n" + cmp + ".i.v\nbf " + done +
+               "\n" + body + "push.v " + counter + "\npush.e " + step + "\nadd.i.v\npop.v.v " + counter +
+               "\nb " + top + "\n" + done + ":\n" + after;
+    };
+    // x = x op (y op k)
+    auto update = [](const char* x, const char* y, const char* k, const char* op2, const char* op)
+    {
+        return std::string("push.v ") + x + "\npush.v " + y + "\npush.e " + k + "\n" + op2 + ".i.v\n" + op +
+               ".v.v\npop.v.v " + x + "\n";
+    };
+    const std::string sumA =
+        "push.v local.s\npush.e -7\npush.v local.i\nconv.v.i\npush.v stack.a[]\nadd.v.v\n"
+        "pop.v.v local.s\n";
+    const std::string setA = "push.v local.i\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n";
+    const std::string i0 = "push.e 0\npop.v.i local.i\n", s0 = "push.e 0\npop.v.i local.s\n";
+    const std::string retS = "push.v local.s\nret.v";
+    std::vector<Case> loops = {
+        {loop("push.d 1.5\npop.v.d local.s\n" + i0, "local.i", "slt", "5", "1",
+              update("local.s", "local.i", "2", "mul", "add"), retS),
+         "r:21.5"},
+        {loop(s0 + "push.e 5\npop.v.i local.i\n", "local.i", "sgt", "0", "-1",
+              update("local.s", "local.i", "3", "mul", "sub"),
+              "push.v local.s\npush.v local.i\nadd.v.v\nret.v"),
+         "r:-45"},
+        {loop("push.e 1\npop.v.i local.s\n" + i0, "local.i", "slt", "3", "1",
+              update("local.s", "local.s", "2", "mul", "add"), retS),
+         "r:27"},
+        {loop(s0 + "push.d 2.5\npop.v.d local.n\n" + i0, "local.i", "sle", "3", "1",
+              update("local.s", "local.n", "2", "mul", "add"), retS),
+         "r:20"},
+        {loop(s0 + i0, "local.i", "sne", "4", "1", update("local.s", "local.i", "1", "mul", "add"), retS),
+         "r:6"},
+        {loop(s0 + "push.d 0.5\npop.v.d local.i\n", "local.i", "sle", "3", "1",
+              update("local.s", "local.i", "2", "mul", "add"),
+              "push.v local.s\npush.v local.i\nadd.v.v\nret.v"),
+         "r:12.5"},
+        {loop("push.e 0\npop.v.i self.u\n" + i0, "local.i", "slt", "4", "1",
+              update("self.u", "local.i", "2", "mul", "add"), "push.v self.u\nret.v"),
+         "r:12"},
+        {loop(s0 + "push.e 0\npop.v.i self.c\n", "self.c", "slt", "3", "1",
+              update("local.s", "self.c", "2", "mul", "add"), retS),
+         "r:6"},
+        // x += k, and x the counter.
+        {loop("push.e 0\npop.v.i self.hp\n" + i0, "local.i", "slt", "5", "1",
+              "push.v self.hp\npush.e 3\nadd.i.v\npop.v.v self.hp\n", "push.v self.hp\nret.v"),
+         "r:15"},
+        {loop(i0, "local.i", "slt", "10", "1", "push.v local.i\npush.e 2\nadd.i.v\npop.v.v local.i\n",
+              "push.v local.i\nret.v"),
+         "r:12"},
+        {loop("push.s \"t\"\npop.v.s local.s\n" + i0, "local.i", "slt", "3", "1",
+              "push.v local.s\npush.e 1\nadd.i.v\npop.v.v local.s\n", retS),
+         "e:DoAdd :: Execution Error"},
+        // The written variable is the counter: the loop runs as written.
+        {loop(i0, "local.i", "slt", "10", "1", update("local.i", "local.i", "2", "mul", "add"),
+              "push.v local.i\nret.v"),
+         "r:13"},
+        {loop("push.s \"t\"\npop.v.s local.s\n" + i0, "local.i", "slt", "3", "1",
+              update("local.s", "local.i", "2", "mul", "add"), retS),
+         "e:DoAdd :: Execution Error"},
+        // Fill, then sum; the sum reading past the end, or a text.
+        {loop(i0, "local.i", "slt", "40", "1", setA, loop(s0 + i0, "local.i", "slt", "40", "1", sumA, retS)),
+         "r:780"},
+        {loop(i0, "local.i", "slt", "40", "1", setA, loop(s0 + i0, "local.i", "slt", "41", "1", sumA, retS)),
+         "e:Push :: Execution Error - Variable Index out of range a"},
+        {loop(i0, "local.i", "slt", "40", "1", setA,
+              "push.s \"x\"\nconv.s.v\npush.e -7\npush.e 2\npop.v.v stack.a[]\n" +
+                  loop(s0 + i0, "local.i", "slt", "5", "1", sumA, retS)),
+         "e:DoAdd :: Execution Error"},
+        // x as the index of its own sum: s += a[s].
+        {loop(i0, "local.i", "slt", "40", "1", setA,
+              loop("push.e 1\npop.v.i local.s\n" + i0, "local.i", "slt", "4", "1",
+                   "push.v local.s\npush.e -7\npush.v local.s\nconv.v.i\npush.v stack.a[]\nadd.v.v\n"
+                   "pop.v.v local.s\n",
+                   retS)),
+         "r:16"},
+        // A counter that goes below 0 as it indexes.
+        {loop("push.e 3\npop.v.i local.i\n", "local.i", "sgt", "-3", "-1", setA, ""),
+         "e:Pop :: Execution Error - Variable index out of range a"},
+        // The array is the value's variable too, or x: a[0] is its scalar.
+        {loop("push.e 10\npop.v.i local.a\npush.e 0\npop.v.i local.k\n" + i0, "local.i", "slt", "4", "1",
+              "push.v local.a\npush.v local.i\nadd.v.v\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v "
+              "stack.a[]\n",
+              "push.v local.a\nret.v"),
+         "r:16"},
+        {loop("push.e 1\npop.v.i local.s\npush.e 0\npop.v.i local.k\n" + i0, "local.i", "slt", "4", "1",
+              "push.v local.s\npush.e -7\npush.v local.k\nconv.v.i\npush.v stack.s[]\nadd.v.v\npop.v.v "
+              "local.s\n",
+              retS),
+         "r:16"},
+        // A text value, and texts overwritten by numbers.
+        {loop("push.s \"q\"\npop.v.s local.v\n" + i0, "local.i", "slt", "4", "1",
+              "push.v local.v\npush.e -7\npush.v local.i\nconv.v.i\npop.v.v stack.a[]\n",
+              "push.e -7\npush.e 2\npush.v stack.a[]\nret.v"),
+         "s:q"},
+        {loop("push.s \"x\"\nconv.s.v\npush.e -7\npush.e 1\npop.v.v stack.a[]\npush.s \"y\"\nconv.s.v\n"
+              "push.e -7\npush.e 2\npop.v.v stack.a[]\n" +
+                  i0,
+              "local.i", "slt", "3", "1", setA, "push.e -7\npush.e 2\npush.v stack.a[]\nret.v"),
+         "r:2"},
+    };
+    cases.insert(cases.end(), loops.begin(), loops.end());
     // Compare and branch, each comparison on both sides of 2, within the
     // tolerance of equality and on NaN (for which every comparison is false).
     const char* values[] = {"1", "2", "2.000001", "3", "nan"};
@@ -1059,6 +1216,10 @@ TEST_F(VMTest, TextsInLocalArraysAreFreedWithThem)
         "push.s \"u\"\nconv.s.v\npush.e -7\npush.e 2\npop.v.v stack.a[]",         // the instance on the stack
         "push.s \"v\"\nconv.s.v\npush.v local.k\nconv.v.i\npop.v.v local.a[]",    // the index on the stack
         "push.s \"w\"\nconv.s.v\npush.e 7\nconv.i.v\npop.v.v local.a[]",          // a new element
+        // a text overwritten by a whole loop's numbers
+        "push.v local.t\npush.e -7\npush.v local.k\nconv.v.i\npop.v.v stack.a[]\npush.e 0\npop.v.i local.i\n"
+        "lt:\npush.v local.i\npush.e 5\nslt.i.v\nbf ld\npush.v local.i\npush.e -7\npush.v local.i\nconv.v.i\n"
+        "pop.v.v stack.a[]\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb lt\nld:",
     };
     for (const char* store : stores)
     {

@@ -223,7 +223,7 @@ TEST_F(GameVars, InstanceListIdsAndCount)
     EXPECT_EQ(Get("instance_id", 0), -4);
     CInstance* a = m_Room.CreateInstance(0, 0, 0);
     CInstance* b = m_Room.CreateInstance(0, 0, 0);
-    b->destroyed = true; // still in the list until removed
+    Instance_SetDestroyed(b, true); // still in the list until removed
     EXPECT_EQ(Get("instance_count"), 2);
     EXPECT_EQ(Get("instance_id", 0), a->id);
     EXPECT_EQ(Get("instance_id", 1), b->id);

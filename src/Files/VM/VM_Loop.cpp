@@ -1,0 +1,310 @@
+// Counted loops whose body is one fused form, run whole: the counter and the
+// variable the body writes stay in registers, the other operands are read
+// once, and each iteration is the body's arithmetic, its element access, the
+// increment and the test. The same doubles in the same order as the fused
+// forms make them; an iteration the fast form cannot run is left to the body
+// as written.
+#include "Files/VM/VM_Access_Local.h"
+#include "Files/VM/VM_Local.h"
+
+namespace
+{
+// Where an operand of the body comes from while the loop runs.
+enum : uint8_t
+{
+    FROM_FIXED,   // a variable nothing in the loop writes: read once
+    FROM_COUNTER, // the loop's counter
+    FROM_X,       // the variable the body writes
+};
+
+struct Operand
+{
+    uint8_t from;
+    double fixed;
+};
+
+inline double ValueOf(const Operand& o, double iv, double xv)
+{
+    return o.from == FROM_COUNTER ? iv : o.from == FROM_X ? xv : o.fixed;
+}
+
+struct LoopRun
+{
+    ScriptValue* counter;
+    double step;     // the increment's constant
+    double limit;    // the test's constant
+    uint8_t cmp;     // the test's comparison
+    bool exitWhen;   // the test's result that leaves the loop
+    ScriptValue* x;  // the variable UPDATE and ELEM_UPDATE write (null for ELEM_SET)
+    Operand a, b;    // UPDATE: y (a); ELEM_SET: the value's operands (b with two)
+    bool two;        // ELEM_SET: the value is a op b
+    uint8_t op, op2; // UPDATE: x op (y op2 k); ELEM_SET: a op b; ELEM_UPDATE: x op a[...]
+    double k;        // UPDATE: the constant
+    Operand i, j;    // the element's index: i, or i * mul + j
+    bool twoIndex;
+    uint32_t mul;
+    VariableNode* array;
+};
+
+inline int32_t IndexOf(const LoopRun& r, double iv, double xv)
+{
+    int32_t i = VM_DoubleToInt(ValueOf(r.i, iv, xv));
+    if (!r.twoIndex) return i;
+    return int32_t(uint32_t(i) * r.mul + uint32_t(VM_DoubleToInt(ValueOf(r.j, iv, xv))));
+}
+
+inline double Arith(uint8_t op, double x, double y)
+{
+    return op == OP_ADD ? x + y : op == OP_SUB ? x - y : x * y;
+}
+
+// The row of the last index an array loop used, so that the next index in
+// the same row needs no division. Nothing in the loop moves the rows.
+struct RowCursor
+{
+    VariableRow* row = nullptr;
+    uint32_t first = 0; // the flattened index of the row's first element
+};
+
+// The row that holds a positive flattened index, or null when the array has none there yet.
+inline VariableRow* RowOf(VariableNode* n, uint32_t index, RowCursor* c)
+{
+    if (c->row != nullptr && index - c->first < uint32_t(kArrayRowSize)) return c->row;
+    uint32_t row = index / uint32_t(kArrayRowSize);
+    if (row >= uint32_t(n->rowCount)) return nullptr;
+    c->row = &n->rows[row];
+    c->first = row * uint32_t(kArrayRowSize);
+    return c->row;
+}
+
+// The loops, one for each body and comparison. True when the test ended the
+// loop; false when the next iteration is the body's to run as written.
+template <uint8_t Cmp> bool LoopUpdate(const LoopRun& r)
+{
+    double iv = r.counter->real, xv = r.x->real;
+    for (;;)
+    {
+        xv = Arith(r.op, xv, Arith(r.op2, ValueOf(r.a, iv, xv), r.k));
+        iv += r.step;
+        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen) break;
+    }
+    r.x->real = xv;
+    r.counter->real = iv;
+    return true;
+}
+
+template <uint8_t Cmp> bool LoopInc(const LoopRun& r)
+{
+    double iv = r.counter->real, xv = r.x->real;
+    for (;;)
+    {
+        xv += r.k;
+        iv += r.step;
+        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen) break;
+    }
+    r.x->real = xv;
+    r.counter->real = iv;
+    return true;
+}
+
+template <uint8_t Cmp> bool LoopElemSet(const LoopRun& r)
+{
+    double iv = r.counter->real;
+    RowCursor rows;
+    bool done = false;
+    for (;;)
+    {
+        double v = ValueOf(r.a, iv, 0);
+        if (r.two) v = Arith(r.op, v, ValueOf(r.b, iv, 0));
+        int32_t index = IndexOf(r, iv, 0);
+        if (index <= 0) // the scalar, or a bad index
+        {
+            if (index < 0) break;
+            ScriptValue* e = &r.array->value;
+            if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+            *e = ScriptValue{VALUE_REAL, nullptr, v};
+        }
+        else
+        {
+            VariableRow* row = RowOf(r.array, uint32_t(index), &rows);
+            if (row == nullptr) break; // a new row
+            uint32_t column = uint32_t(index) - rows.first;
+            if (column < uint32_t(row->count))
+            {
+                ScriptValue* e = &row->elements[column];
+                if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+                *e = ScriptValue{VALUE_REAL, nullptr, v};
+            }
+            else
+            {
+                // Past the count inside the block: the row counts it, the elements between real 0.
+                if (column >= uint32_t(row->capacity)) break; // the block must grow
+                for (int32_t k = row->count; k < int32_t(column); ++k)
+                    row->elements[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+                row->elements[column] = ScriptValue{VALUE_REAL, nullptr, v};
+                row->count = int32_t(column) + 1;
+            }
+        }
+        iv += r.step;
+        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen)
+        {
+            done = true;
+            break;
+        }
+    }
+    r.counter->real = iv;
+    return done;
+}
+
+template <uint8_t Cmp> bool LoopElemUpdate(const LoopRun& r)
+{
+    double iv = r.counter->real, xv = r.x->real;
+    RowCursor rows;
+    bool done = false;
+    for (;;)
+    {
+        int32_t index = IndexOf(r, iv, xv);
+        const ScriptValue* e;
+        if (index <= 0)
+            e = index == 0 ? &r.array->value : nullptr;
+        else
+        {
+            VariableRow* row = RowOf(r.array, uint32_t(index), &rows);
+            uint32_t column = uint32_t(index) - rows.first;
+            e = row != nullptr && column < uint32_t(row->count) ? &row->elements[column] : nullptr;
+        }
+        if (e == nullptr || e->kind != VALUE_REAL) break;
+        xv = Arith(r.op, xv, e->real);
+        iv += r.step;
+        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen)
+        {
+            done = true;
+            break;
+        }
+    }
+    r.x->real = xv;
+    r.counter->real = iv;
+    return done;
+}
+
+#define VM_LOOP_BY_COMPARISON(loop, r)                                                                       \
+    switch ((r).cmp)                                                                                         \
+    {                                                                                                        \
+        case OP_SLT:                                                                                         \
+            return loop<OP_SLT>(r);                                                                          \
+        case OP_SLE:                                                                                         \
+            return loop<OP_SLE>(r);                                                                          \
+        case OP_SEQ:                                                                                         \
+            return loop<OP_SEQ>(r);                                                                          \
+        case OP_SNE:                                                                                         \
+            return loop<OP_SNE>(r);                                                                          \
+        case OP_SGE:                                                                                         \
+            return loop<OP_SGE>(r);                                                                          \
+        default:                                                                                             \
+            return loop<OP_SGT>(r);                                                                          \
+    }
+
+// A real scalar the body reads or writes, as its handler finds it; null when
+// the handler would not take its fast path.
+VariableNode* RealScalar(const VMInstr* in, CVariableList* locals, CInstance* self)
+{
+    VariableNode* n = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, self));
+    return n != nullptr && n->value.kind == VALUE_REAL ? n : nullptr;
+}
+
+Operand OperandOf(const VariableNode* n, const ScriptValue* counter, const ScriptValue* x)
+{
+    if (&n->value == counter) return {FROM_COUNTER, 0};
+    if (&n->value == x) return {FROM_X, 0};
+    return {FROM_FIXED, n->value.real};
+}
+
+// The index of a fused local element form at e (push.e -7 and its index from
+// one or two real locals), and the array it reads or stores (null when unset).
+bool IndexOperands(const VMInstr* e, CVariableList* locals, LoopRun* r, VariableNode** nodes)
+{
+    VariableNode* ni = FindCached(e + 1, locals);
+    if (ni == nullptr || ni->value.kind != VALUE_REAL) return false;
+    nodes[0] = ni;
+    r->twoIndex = !(e->h == H_PUSH_ELEM_S || e->h == H_POP_ELEM_S);
+    const VMInstr* access = e + 3;
+    if (r->twoIndex)
+    {
+        VariableNode* nj = FindCached(e + 5, locals);
+        if (nj == nullptr || nj->value.kind != VALUE_REAL) return false;
+        nodes[1] = nj;
+        r->mul = uint32_t(e[3].operand.i);
+        access = e + 8;
+    }
+    r->array = FindCached(access, locals);
+    return r->array != nullptr;
+}
+} // namespace
+
+bool VM_RunLoop(const VMInstr* inc, const VMInstr* test, const VMInstr* body, ScriptValue* counter,
+                CVariableList* locals, CInstance* self)
+{
+    if (locals == nullptr) return false;
+    LoopRun r{};
+    r.counter = counter;
+    r.step = inc->kd;
+    r.limit = test->kd;
+    r.cmp = test->cmp;
+    r.exitWhen = test->sense != 0;
+    // Nodes the body reads besides x: at most y (or the value's two) and two indices.
+    VariableNode* reads[4] = {};
+    VariableNode* nx = RealScalar(body, locals, self);
+    if (nx == nullptr) return false;
+    // A variable the body writes: not the counter, and holding no text to free.
+    bool writable = nx->value.string == nullptr && &nx->value != counter;
+    switch (body->h)
+    {
+        case H_UPDATE:
+        {
+            VariableNode* ny = RealScalar(body + 1, locals, self);
+            if (ny == nullptr || !writable) return false;
+            r.x = &nx->value;
+            r.a = OperandOf(ny, counter, r.x);
+            r.op = body->cmp;
+            r.op2 = body[1].cmp;
+            r.k = body[1].kd;
+            VM_LOOP_BY_COMPARISON(LoopUpdate, r)
+        }
+        case H_INC:
+            // x += k keeps whatever text x holds besides its number.
+            if (&nx->value == counter) return false;
+            r.x = &nx->value;
+            r.k = body->kd;
+            VM_LOOP_BY_COMPARISON(LoopInc, r)
+        case H_ELEM_SET:
+        {
+            reads[0] = nx;
+            r.two = body->k == 3;
+            if (r.two && (reads[1] = RealScalar(body + 1, locals, self)) == nullptr) return false;
+            if (!IndexOperands(body + body->k, locals, &r, reads + 2)) return false;
+            // The element stored is never one of the scalars read.
+            for (VariableNode* n : reads)
+                if (n == r.array) return false;
+            if (&r.array->value == counter) return false;
+            r.a = OperandOf(nx, counter, nullptr);
+            if (r.two) r.b = OperandOf(reads[1], counter, nullptr);
+            r.op = body->cmp;
+            r.i = OperandOf(reads[2], counter, nullptr);
+            if (r.twoIndex) r.j = OperandOf(reads[3], counter, nullptr);
+            VM_LOOP_BY_COMPARISON(LoopElemSet, r)
+        }
+        case H_ELEM_UPDATE:
+        {
+            if (!writable || !IndexOperands(body + 1, locals, &r, reads)) return false;
+            // The element read is never x or the counter.
+            if (r.array == nx || &r.array->value == counter) return false;
+            r.x = &nx->value;
+            r.op = body->cmp;
+            r.i = OperandOf(reads[0], counter, r.x);
+            if (r.twoIndex) r.j = OperandOf(reads[1], counter, r.x);
+            VM_LOOP_BY_COMPARISON(LoopElemUpdate, r)
+        }
+        default:
+            return false;
+    }
+}
