@@ -888,8 +888,13 @@ h_loop:
     label:                                                                                                   \
     {                                                                                                        \
         VM_FUSED_VALUE(value);                                                                               \
-        bool v = VM_CompareOp<op>(value->real - in->kd);                                                     \
-        pc = v == (in->sense != 0) ? ins + in->target : pc + 3;                                              \
+        /* Each way dispatches on its own, so each jump learns the handlers of its way. */                   \
+        if (VM_CompareOp<op>(value->real - in->kd) == (in->sense != 0))                                      \
+        {                                                                                                    \
+            pc = ins + in->target;                                                                           \
+            VM_NEXT();                                                                                       \
+        }                                                                                                    \
+        pc += 3;                                                                                             \
         VM_NEXT();                                                                                           \
     }
     VM_CMPBR(h_cmpbr, OP_SLT)
