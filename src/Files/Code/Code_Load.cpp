@@ -224,7 +224,10 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
         if (k + 1 < u.uses)
         {
             if (next < 0 || next > int64_t(UINT32_MAX))
-                return Bad("a use chain of %s leaves the file at use %u", 0, k);
+            {
+                g_pConsole->Output("Bad game file: a use chain of %s leaves the file at use %u\n", chunk, k);
+                return false;
+            }
             use = uint32_t(next);
         }
     }

@@ -4,85 +4,93 @@
 
 uint64_t CNameIndex::HashOf(std::string_view name)
 {
-    uint64_t h = std::hash<std::string_view>{}(name);
-    return h == 0 ? 1 : h;
+    return std::hash<std::string_view>{}(name);
 }
 
-CNameIndex::Slot* CNameIndex::FindSlot(std::string_view name)
+size_t CNameIndex::SlotOf(std::string_view name, uint64_t hash) const
 {
-    if (m_used == 0) return nullptr;
-    const uint64_t h = HashOf(name);
+    if (m_entries.empty()) return kNone;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask)
+    const uint32_t tag = uint32_t(hash >> 32);
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask)
     {
-        Slot& s = m_slots[i];
-        if (s.hash == 0) return nullptr;
-        if (s.hash == h && NameOf(s) == name) return &s;
+        const Slot& s = m_slots[i];
+        if (s.entry == 0) return kNone;
+        if (s.tag != tag) continue;
+        const Entry& e = m_entries[s.entry - 1];
+        if (e.hash == hash && NameOf(e) == name) return i;
     }
+}
+
+const CNameIndex::Entry* CNameIndex::Find(std::string_view name) const
+{
+    size_t i = SlotOf(name, HashOf(name));
+    return i == kNone ? nullptr : &m_entries[m_slots[i].entry - 1];
+}
+
+void CNameIndex::Place(uint64_t hash, uint32_t entry)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = static_cast<size_t>(hash) & mask;
+    while (m_slots[i].entry != 0) i = (i + 1) & mask;
+    m_slots[i] = Slot{uint32_t(hash >> 32), entry};
 }
 
 void CNameIndex::Grow(size_t capacity)
 {
-    std::vector<Slot> old(capacity, Slot{0, 0, 0, 0, -1});
-    old.swap(m_slots);
-    const size_t mask = capacity - 1;
-    for (const Slot& s : old)
-    {
-        if (s.hash == 0) continue;
-        size_t i = static_cast<size_t>(s.hash) & mask;
-        while (m_slots[i].hash != 0) i = (i + 1) & mask;
-        m_slots[i] = s;
-    }
+    m_slots.assign(capacity, Slot{0, 0});
+    for (size_t k = 0; k < m_entries.size(); ++k) Place(m_entries[k].hash, uint32_t(k + 1));
 }
 
 void CNameIndex::Add(const char* name, int32_t index)
 {
     if (name == nullptr) return;
     const std::string_view text(name);
-    if (Slot* s = FindSlot(text))
+    const uint64_t h = HashOf(text);
+    size_t found = SlotOf(text, h);
+    if (found != kNone)
     {
-        if (s->more < 0)
+        Entry& e = m_entries[m_slots[found].entry - 1];
+        if (e.more < 0)
         {
             if (m_freeMore.empty())
             {
-                s->more = static_cast<int32_t>(m_more.size());
+                e.more = static_cast<int32_t>(m_more.size());
                 m_more.emplace_back();
             }
             else
             {
-                s->more = m_freeMore.back();
+                e.more = m_freeMore.back();
                 m_freeMore.pop_back();
             }
         }
-        m_more[static_cast<size_t>(s->more)].push_back(index);
+        m_more[static_cast<size_t>(e.more)].push_back(index);
         return;
     }
-    if ((m_used + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 16 : m_slots.size() * 2);
-    const uint64_t h = HashOf(text);
-    const size_t mask = m_slots.size() - 1;
-    size_t i = static_cast<size_t>(h) & mask;
-    while (m_slots[i].hash != 0) i = (i + 1) & mask;
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 16 : m_slots.size() * 2);
     const size_t at = m_text.size();
     m_text.insert(m_text.end(), text.begin(), text.end());
     m_text.push_back('\0');
-    m_slots[i] = Slot{h, at, text.size(), index, -1};
-    ++m_used;
+    m_entries.push_back(Entry{h, at, text.size(), index, -1});
+    Place(h, uint32_t(m_entries.size()));
 }
 
 void CNameIndex::Remove(const char* name, int32_t index)
 {
     if (name == nullptr) return;
-    Slot* s = FindSlot(name);
-    if (s == nullptr) return;
-    std::vector<int32_t>* more = s->more >= 0 ? &m_more[static_cast<size_t>(s->more)] : nullptr;
-    if (s->first == index)
+    const std::string_view text(name);
+    size_t slot = SlotOf(text, HashOf(text));
+    if (slot == kNone) return;
+    Entry& e = m_entries[m_slots[slot].entry - 1];
+    std::vector<int32_t>* more = e.more >= 0 ? &m_more[static_cast<size_t>(e.more)] : nullptr;
+    if (e.first == index)
     {
         if (more == nullptr)
         {
-            Erase(s);
+            Erase(slot);
             return;
         }
-        s->first = more->front();
+        e.first = more->front();
         more->erase(more->begin());
     }
     else
@@ -100,29 +108,39 @@ void CNameIndex::Remove(const char* name, int32_t index)
     }
     if (more->empty())
     {
-        m_freeMore.push_back(s->more);
-        s->more = -1;
+        m_freeMore.push_back(e.more);
+        e.more = -1;
     }
 }
 
-void CNameIndex::Erase(Slot* s)
+void CNameIndex::Erase(size_t slot)
 {
-    m_deadText += s->length + 1;
+    const uint32_t gone = m_slots[slot].entry;
+    m_deadText += m_entries[gone - 1].length + 1;
     const size_t mask = m_slots.size() - 1;
-    size_t i = static_cast<size_t>(s - m_slots.data());
+    size_t i = slot;
     // Pull later slots of the run back over the hole while their home allows it, so that no search
     // stops early at it.
-    for (size_t j = (i + 1) & mask; m_slots[j].hash != 0; j = (j + 1) & mask)
+    for (size_t j = (i + 1) & mask; m_slots[j].entry != 0; j = (j + 1) & mask)
     {
-        size_t home = static_cast<size_t>(m_slots[j].hash) & mask;
+        size_t home = static_cast<size_t>(m_entries[m_slots[j].entry - 1].hash) & mask;
         if (((j - home) & mask) >= ((j - i) & mask))
         {
             m_slots[i] = m_slots[j];
             i = j;
         }
     }
-    m_slots[i] = Slot{0, 0, 0, 0, -1};
-    --m_used;
+    m_slots[i] = Slot{0, 0};
+    // The last entry moves into the gap, and its slot follows it.
+    const uint32_t last = uint32_t(m_entries.size());
+    if (gone != last)
+    {
+        size_t k = static_cast<size_t>(m_entries[last - 1].hash) & mask;
+        while (m_slots[k].entry != last) k = (k + 1) & mask;
+        m_slots[k].entry = gone;
+        m_entries[gone - 1] = m_entries[last - 1];
+    }
+    m_entries.pop_back();
     // Names that come and go (renamed sounds, objects added and deleted) leave their bytes behind
     // until they outweigh the living ones.
     if (m_deadText > 4096 && m_deadText * 2 > m_text.size()) CompactText();
@@ -132,13 +150,12 @@ void CNameIndex::CompactText()
 {
     std::vector<char> text;
     text.reserve(m_text.size() - m_deadText);
-    for (Slot& s : m_slots)
+    for (Entry& e : m_entries)
     {
-        if (s.hash == 0) continue;
         const size_t at = text.size();
-        text.insert(text.end(), m_text.begin() + static_cast<std::ptrdiff_t>(s.text),
-                    m_text.begin() + static_cast<std::ptrdiff_t>(s.text + s.length + 1));
-        s.text = at;
+        text.insert(text.end(), m_text.begin() + static_cast<std::ptrdiff_t>(e.text),
+                    m_text.begin() + static_cast<std::ptrdiff_t>(e.text + e.length + 1));
+        e.text = at;
     }
     m_text.swap(text);
     m_deadText = 0;
@@ -147,7 +164,7 @@ void CNameIndex::CompactText()
 void CNameIndex::Clear()
 {
     m_slots.clear();
-    m_used = 0;
+    m_entries.clear();
     m_text.clear();
     m_deadText = 0;
     m_more.clear();

@@ -6,9 +6,10 @@
 // Whoever owns a CNameIndex must Add every named entry it enters and Remove it
 // (with the same name) before the name or the entry goes away.
 //
-// The index keeps its own copy of every name, side by side in one block, and
-// its slots in one open-addressed array: entering a name costs no allocation
-// of its own, so a table of many thousand entries loads in time with its bytes.
+// The index keeps its own copy of every name, side by side in one block, its
+// entries in one array and its slots in another, open-addressed: entering a
+// name costs no allocation of its own, so a table of many thousand entries
+// loads in time with its bytes.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,11 @@ public:
     template <typename Live, typename Before> int32_t Best(const char* name, Live live, Before before) const
     {
         if (name == nullptr) return -1;
-        const Slot* s = Find(name);
-        if (s == nullptr) return -1;
-        int32_t best = live(s->first) ? s->first : -1;
-        if (s->more >= 0)
-            for (int32_t i : m_more[static_cast<size_t>(s->more)])
+        const Entry* e = Find(name);
+        if (e == nullptr) return -1;
+        int32_t best = live(e->first) ? e->first : -1;
+        if (e->more >= 0)
+            for (int32_t i : m_more[static_cast<size_t>(e->more)])
                 if (live(i) && (best < 0 || before(i, best))) best = i;
         return best;
     }
@@ -44,24 +45,34 @@ public:
     }
 
 private:
-    struct Slot
+    // One name entered, in m_entries side by side with the others.
+    struct Entry
     {
-        uint64_t hash; // of the name; 0 marks a free slot (a name hashing to 0 is kept as 1)
+        uint64_t hash; // of the name
         size_t text;   // where the name starts in m_text (it ends with a zero byte)
         size_t length; // bytes of the name
         int32_t first; // the first index entered with the name
         int32_t more;  // the others' list in m_more (in the order entered), -1 for a unique name
     };
+    // A slot is 8 bytes, so that the slots of a table of many thousand names stay in the cache.
+    struct Slot
+    {
+        uint32_t tag;   // the high half of the name's hash
+        uint32_t entry; // 1 + the entry's place in m_entries, 0 for a free slot
+    };
+    static constexpr size_t kNone = ~size_t(0);
     static uint64_t HashOf(std::string_view name);
-    const Slot* Find(std::string_view name) const { return const_cast<CNameIndex*>(this)->FindSlot(name); }
-    Slot* FindSlot(std::string_view name);
-    std::string_view NameOf(const Slot& s) const { return {m_text.data() + s.text, s.length}; }
+    // The slot of the name's entry, or kNone.
+    size_t SlotOf(std::string_view name, uint64_t hash) const;
+    const Entry* Find(std::string_view name) const;
+    std::string_view NameOf(const Entry& e) const { return {m_text.data() + e.text, e.length}; }
+    void Place(uint64_t hash, uint32_t entry);
     void Grow(size_t capacity);
-    void Erase(Slot* s);
+    void Erase(size_t slot);
     void CompactText();
 
     std::vector<Slot> m_slots;                // power-of-two count, at most half in use; empty
-    size_t m_used = 0;                        // slots holding a name; 0
+    std::vector<Entry> m_entries;             // the names entered, one each; empty
     std::vector<char> m_text;                 // the names, each with its zero byte; empty
     size_t m_deadText = 0;                    // bytes of m_text whose names left; 0
     std::vector<std::vector<int32_t>> m_more; // lists of repeated names' later indexes; empty

@@ -855,11 +855,11 @@ h_push_opk:
         if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) goto fail;    \
         auto* w = const_cast<VMInstr*>(in);                                                                  \
         w->scriptCode = script->code;                                                                        \
-        w->scriptInfo = nullptr;                                                                             \
+        w->scriptInfo = VM_CodeInfoOf(script->code);                                                         \
         w->scriptGeneration = Script_Generation;                                                             \
     }                                                                                                        \
     /* ... and what its call shows, while the code keeps the instructions it was made for. */                \
-    if (in->scriptInfo == nullptr || in->scriptInfo->code != in->scriptCode->bytecode) [[unlikely]]          \
+    if (in->scriptInfo->code != in->scriptCode->bytecode) [[unlikely]]                                       \
     {                                                                                                        \
         if (in->scriptCode->bytecode == nullptr) goto fail;                                                  \
         const_cast<VMInstr*>(in)->scriptInfo = VM_CodeInfoOf(in->scriptCode);                                \

@@ -170,14 +170,13 @@ inline void VM_CopySlots(ScriptValue* to, const ScriptValue* from, int32_t n)
 // The callee's slots go; the caller's come back.
 inline void VM_RestoreArguments(const VMFrame& f)
 {
-    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
-    if (used == 1 && f.savedArguments == 1) // one argument in and out: the common call
+    if (Code_ArgumentsInUse == 1 && f.savedArguments == 1) // one argument in and out: the common call
     {
         if (Code_Arguments[0].string != nullptr) ScriptValue_FreeString(&Code_Arguments[0]);
         VM_CopySlot(&Code_Arguments[0], f.arguments[0]);
-        Code_ArgumentsInUse = 1;
         return;
     }
+    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
     for (int32_t k = 0; k < used; ++k)
         if (Code_Arguments[k].string != nullptr) ScriptValue_FreeString(&Code_Arguments[k]);
     for (int32_t k = f.savedArguments; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};
@@ -209,15 +208,16 @@ inline __attribute__((always_inline)) void VM_Enter(VMContext* c, const VMCodeIn
 {
     VMFrame& f = g_VM.frames.push();
     // Only the slots up to the last one in use are set aside: the rest are real 0.
-    int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
-    f.savedArguments = used;
-    if (used == 1 && n == 1)
+    if (Code_ArgumentsInUse == 1 && n == 1)
     {
+        f.savedArguments = 1;
         VM_CopySlot(&f.arguments[0], Code_Arguments[0]);
         VM_CopySlot(&Code_Arguments[0], args[0]);
     }
     else
     {
+        int32_t used = Code_ArgumentsInUse > kArgumentSlotsSaved ? kArgumentSlotsSaved : Code_ArgumentsInUse;
+        f.savedArguments = used;
         VM_CopySlots(f.arguments, Code_Arguments, used);
         VM_CopySlots(Code_Arguments, args, n);
         for (int32_t k = n; k < used; ++k) Code_Arguments[k] = ScriptValue{VALUE_REAL, nullptr, 0};

@@ -182,6 +182,15 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
          kMain, "is not an instruction that uses it"},
         {"a function use on a push", [&](AsmLayout& l) { find(l.functions, "say").firstDelta = 8; }, kMain,
          "is not an instruction that uses it"},
+        {"a function chain that leaves the file",
+         [&](AsmLayout& l)
+         {
+             vl_test::AsmUseEntry& e = find(l.functions, "say");
+             e.uses = 2;
+             int32_t back = -100000000;
+             std::memcpy(&l.code[size_t(e.block)][e.first + 4], &back, 4);
+         },
+         kMain, "a use chain of function leaves the file at use 0"},
         {"a branch out of the code", {}, "word 0xB7000010", "leaves the code"},
         {"a branch into an operand", {}, "push.d 1\nword 0xB7FFFFFF", "leaves the code"},
         {"a cut instruction", {}, "push.e 1\nword 0xC0000000", "runs past the end"},
