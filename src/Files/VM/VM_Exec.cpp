@@ -110,6 +110,27 @@ inline void StoreBuiltin(VMContext* c, CInstance* inst, int32_t id, const Script
         VMError(c, "Pop :: Execution Error - Variable set problem %s", Code_Variable_GetName(id));
 }
 
+// The row of a plain float built-in variable of inst, which the machine reads
+// and stores in place; null where the getter and setter must run (another
+// row, no instance).
+inline const BuiltinVariableEntry* FieldRow(int32_t id, const CInstance* inst)
+{
+    if (id >= g_BuiltinVariableCount || inst == nullptr) return nullptr;
+    const BuiltinVariableEntry* e = &g_BuiltinVariables[id];
+    return e->field != nullptr ? e : nullptr;
+}
+
+// The store of a FieldRow with its setter's effects: single precision, and
+// for x and y the box marked as the position's store marks it.
+inline void StoreField(CInstance* inst, const BuiltinVariableEntry* e, double v)
+{
+    float f = static_cast<float>(v);
+    if (e->partner != nullptr && (f != inst->*e->field || inst->*e->partner != inst->*e->partner))
+        inst->bbox_dirty = true;
+    inst->*e->field = f;
+    Variable_IndexError = 0;
+}
+
 inline double ArithOp(uint8_t op, double x, double y)
 {
     return op == OP_ADD ? x + y : op == OP_SUB ? x - y : x * y;
@@ -514,11 +535,19 @@ h_pushv_builtin:
         VM_ROOM();
         VM_NEXT();
     }
+    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
+    if (const BuiltinVariableEntry* e = FieldRow(in->id, inst))
+    {
+        --sp;
+        *sp = ScriptValue{VALUE_REAL, nullptr, double(inst->*e->field)};
+        spec += 16;
+        VM_ROOM();
+        VM_NEXT();
+    }
     if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
-    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
     VM_SYNC();
     if (!g_BuiltinVariables[in->id].getter(inst, 0, sp)) VM_ReportReadFailure(c, in->id);
     VM_RELOAD();
@@ -585,6 +614,11 @@ h_popv_builtin:
     spec -= VM_SlotBytes(type);
     ++sp;
     CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
+    if (const BuiltinVariableEntry* e = FieldRow(in->id, inst))
+    {
+        StoreField(inst, e, value.real);
+        VM_NEXT();
+    }
     VM_SYNC();
     StoreBuiltin(c, inst, in->id, &value);
     VM_RELOAD();
@@ -594,14 +628,20 @@ h_builtin_opk:
 {
     // The read as push.v makes it; a real then goes through the arithmetic
     // and the store in one step, anything else on as written from the push.e.
-    if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr ||
-        spec > kSpecLimit - 20)
-        goto h_generic;
+    if (spec > kSpecLimit - 20) goto h_generic;
+    CInstance* inst = in->imm == DESIGNATOR_OTHER ? c->other : selfNow;
+    if (const BuiltinVariableEntry* e = FieldRow(in->id, inst))
+    {
+        builtinValue = ArithOp(in->cmp, double(inst->*e->field), in->kd);
+        builtinStore = in + 3;
+        goto builtin_store;
+    }
+    if (in->id >= g_BuiltinVariableCount || g_BuiltinVariables[in->id].getter == nullptr) goto h_generic;
     --sp;
     *sp = ScriptValue{VALUE_REAL, nullptr, 0};
     spec += 16;
     VM_SYNC();
-    bool got = g_BuiltinVariables[in->id].getter(in->imm == DESIGNATOR_OTHER ? c->other : selfNow, 0, sp);
+    bool got = g_BuiltinVariables[in->id].getter(inst, 0, sp);
     if (!got) VM_ReportReadFailure(c, in->id);
     VM_RELOAD();
     if (!got || sp->kind != VALUE_REAL || sp->string != nullptr)
@@ -627,10 +667,16 @@ h_set_builtin:
 builtin_store:
 {
     // The number of the fused built-in forms into the variable of their pop.
-    ScriptValue value{VALUE_REAL, nullptr, builtinValue};
     pc = builtinStore + 1;
+    CInstance* inst = builtinStore->imm == DESIGNATOR_OTHER ? c->other : selfNow;
+    if (const BuiltinVariableEntry* e = FieldRow(builtinStore->id, inst))
+    {
+        StoreField(inst, e, builtinValue);
+        VM_NEXT();
+    }
+    ScriptValue value{VALUE_REAL, nullptr, builtinValue};
     VM_SYNC();
-    StoreBuiltin(c, builtinStore->imm == DESIGNATOR_OTHER ? c->other : selfNow, builtinStore->id, &value);
+    StoreBuiltin(c, inst, builtinStore->id, &value);
     VM_RELOAD();
     VM_NEXT();
 }

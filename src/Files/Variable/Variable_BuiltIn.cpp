@@ -40,6 +40,19 @@ void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter 
     e.getter = getter;
     e.setter = setter;
     e.writable = writable ? 1 : 0;
+    e.field = nullptr;
+    e.partner = nullptr;
+}
+
+void Variable_BuiltIn_SetField(int32_t slot, BuiltinGetter getter, float CInstance::*field,
+                               float CInstance::*partner)
+{
+    if (slot < 0 || slot >= g_BuiltinVariableCount) return;
+    BuiltinVariableEntry& e = g_BuiltinVariables[slot];
+    if (e.getter != getter || e.setter == nullptr || !e.writable) return;
+    TableChanged();
+    e.field = field;
+    e.partner = partner;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name)

@@ -16,6 +16,13 @@ struct BuiltinVariableEntry
     BuiltinGetter getter; // null for an empty slot
     BuiltinSetter setter; // null when the variable cannot be written
     uint8_t writable;     // 0 for a read-only variable
+    // A row whose getter and setter only read and store one float of the
+    // instance (as single precision): that member, which the machine may read
+    // and write itself; null for every other row and whenever the row changes.
+    float CInstance::*field;
+    // x and y: the other coordinate; a changed field or a NaN here marks the
+    // instance's box, as the position's store does. Null otherwise.
+    float CInstance::*partner;
 };
 
 constexpr int32_t kBuiltinSlots = 500;
@@ -29,6 +36,9 @@ extern uint32_t Variable_BuiltIn_Generation;
 
 void Variable_BuiltIn_Add(const char* name, BuiltinGetter getter, BuiltinSetter setter, bool writable);
 int32_t Variable_BuiltIn_Find(const char* name);
+// Marks slot as a plain float row (see field) while its getter is still getter.
+void Variable_BuiltIn_SetField(int32_t slot, BuiltinGetter getter, float CInstance::*field,
+                               float CInstance::*partner);
 const char* Variable_BuiltIn_Name(int32_t slot);
 
 // The one entry of both executors for a variable of an instance.

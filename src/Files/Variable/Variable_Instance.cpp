@@ -107,30 +107,40 @@ double RoomSpeed()
 // A game-wide value in this run of slots: no instance needed.
 #define GAME_GET(...) [](CInstance*, int32_t, ScriptValue* out) -> bool { __VA_ARGS__ }
 #define RO nullptr
+// A plain float of the instance: the machine may read and write the field
+// itself, so the getter and setter are made from the same member.
+#define FIELD(member)                                                                                        \
+    {                                                                                                        \
+#member, GET(return Put(out, i->member);), SET(i->member = Single(v); return true;),                 \
+            &CInstance::member                                                                               \
+    }
 
 struct Row
 {
     const char* name;
     BuiltinGetter getter;
     BuiltinSetter setter;
+    float CInstance::*field = nullptr;   // FIELD rows, x and y: the member both read and write
+    float CInstance::*partner = nullptr; // x and y: the other coordinate of the position
 };
 
 const Row kRows[] = {
     // Position and motion.
-    {"x", GET(return Put(out, i->x);), SET(i->SetPosition(Single(v), i->y); return true;)},
-    {"y", GET(return Put(out, i->y);), SET(i->SetPosition(i->x, Single(v)); return true;)},
-    {"xprevious", GET(return Put(out, i->xprevious);), SET(i->xprevious = Single(v); return true;)},
-    {"yprevious", GET(return Put(out, i->yprevious);), SET(i->yprevious = Single(v); return true;)},
-    {"xstart", GET(return Put(out, i->xstart);), SET(i->xstart = Single(v); return true;)},
-    {"ystart", GET(return Put(out, i->ystart);), SET(i->ystart = Single(v); return true;)},
+    {"x", GET(return Put(out, i->x);), SET(i->SetPosition(Single(v), i->y); return true;), &CInstance::x,
+     &CInstance::y},
+    {"y", GET(return Put(out, i->y);), SET(i->SetPosition(i->x, Single(v)); return true;), &CInstance::y,
+     &CInstance::x},
+    FIELD(xprevious),
+    FIELD(yprevious),
+    FIELD(xstart),
+    FIELD(ystart),
     {"hspeed", GET(return Put(out, i->hspeed);), SET(i->SetHSpeed(Single(v)); return true;)},
     {"vspeed", GET(return Put(out, i->vspeed);), SET(i->SetVSpeed(Single(v)); return true;)},
     {"direction", GET(return Put(out, i->direction);), SET(i->SetDirection(Single(v)); return true;)},
     {"speed", GET(return Put(out, i->speed);), SET(i->SetSpeed(Single(v)); return true;)},
-    {"friction", GET(return Put(out, i->friction);), SET(i->friction = Single(v); return true;)},
-    {"gravity", GET(return Put(out, i->gravity);), SET(i->gravity = Single(v); return true;)},
-    {"gravity_direction", GET(return Put(out, i->gravity_direction);),
-     SET(i->gravity_direction = Single(v); return true;)},
+    FIELD(friction),
+    FIELD(gravity),
+    FIELD(gravity_direction),
     // Identity, alarms, flags, depth, bounding box.
     {"object_index", GET(return Put(out, i->object_index);), RO},
     {"id", GET(return Put(out, i->id);), RO},
@@ -157,7 +167,7 @@ const Row kRows[] = {
     // Sprite and image.
     {"sprite_index", GET(return Put(out, i->sprite_index);),
      SET(i->SetSpriteIndex(Rounded(v)); return true;)},
-    {"image_index", GET(return Put(out, i->image_index);), SET(i->image_index = Single(v); return true;)},
+    FIELD(image_index),
     {"image_single", GET(return Put(out, i->image_speed != 0 ? -1.0 : double(i->image_index));), SET({
          if (v->real < 0)
              i->image_speed = 1;
@@ -180,10 +190,10 @@ const Row kRows[] = {
     {"image_xscale", GET(return Put(out, i->image_xscale);), SET(i->SetImageXScale(Single(v)); return true;)},
     {"image_yscale", GET(return Put(out, i->image_yscale);), SET(i->SetImageYScale(Single(v)); return true;)},
     {"image_angle", GET(return Put(out, i->image_angle);), SET(i->SetImageAngle(Single(v)); return true;)},
-    {"image_alpha", GET(return Put(out, i->image_alpha);), SET(i->image_alpha = Single(v); return true;)},
+    FIELD(image_alpha),
     {"image_blend", GET(return Put(out, double(static_cast<uint32_t>(i->image_blend)));),
      SET(i->image_blend = Rounded(v); return true;)},
-    {"image_speed", GET(return Put(out, i->image_speed);), SET(i->image_speed = Single(v); return true;)},
+    FIELD(image_speed),
     {"mask_index", GET(return Put(out, i->mask_index);), SET(i->SetMaskIndex(Rounded(v)); return true;)},
     // Paths and time lines.
     {"path_index", GET(return Put(out, i->path_index);), RO},
@@ -191,18 +201,15 @@ const Row kRows[] = {
      SET(i->SetPathPosition(Single(v)); return true;)},
     {"path_positionprevious", GET(return Put(out, i->path_positionprevious);),
      SET(i->SetPathPositionPrevious(Single(v)); return true;)},
-    {"path_speed", GET(return Put(out, i->path_speed);), SET(i->path_speed = Single(v); return true;)},
-    {"path_scale", GET(return Put(out, i->path_scale);), SET(i->path_scale = Single(v); return true;)},
-    {"path_orientation", GET(return Put(out, i->path_orientation);),
-     SET(i->path_orientation = Single(v); return true;)},
+    FIELD(path_speed),
+    FIELD(path_scale),
+    FIELD(path_orientation),
     {"path_endaction", GET(return Put(out, i->path_endaction);),
      SET(i->path_endaction = Rounded(v); return true;)},
     {"timeline_index", GET(return Put(out, i->timeline_index);),
      SET(i->timeline_index = Rounded(v); return true;)},
-    {"timeline_position", GET(return Put(out, i->timeline_position);),
-     SET(i->timeline_position = Single(v); return true;)},
-    {"timeline_speed", GET(return Put(out, i->timeline_speed);),
-     SET(i->timeline_speed = Single(v); return true;)},
+    FIELD(timeline_position),
+    FIELD(timeline_speed),
     {"timeline_running", GET(return Put(out, i->timeline_running ? 1 : 0);),
      SET(i->timeline_running = AtLeastOneFlag(v); return true;)},
     {"timeline_loop", GET(return Put(out, i->timeline_loop ? 1 : 0);),
@@ -292,6 +299,7 @@ const Row kRows[] = {
     {"webgl_enabled", GAME_GET(return Put(out, 1);), RO},
 };
 
+#undef FIELD
 #undef GET
 #undef SET
 #undef GAME_GET
@@ -308,7 +316,11 @@ int32_t Variable_RoundInt(double v)
 void Variable_RegisterInstance()
 {
     for (const Row& r : kRows)
+    {
         // async_load is marked writable but has no setter, so writes are refused.
         Variable_BuiltIn_Add(r.name, r.getter, r.setter,
                              r.setter != nullptr || std::string_view(r.name) == "async_load");
+        if (r.field != nullptr)
+            Variable_BuiltIn_SetField(g_BuiltinVariableCount - 1, r.getter, r.field, r.partner);
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 using vl_test::VMTest;
@@ -1199,6 +1201,67 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         EXPECT_EQ(fast, c.expected) << c.source;
         EXPECT_EQ(general, c.expected) << c.source;
     }
+}
+
+// The plain float built-ins the machine reads and stores in place leave both
+// instances exactly as their getters and setters do: single precision, the
+// box marked only when x or y changes or the other coordinate is NaN, and
+// every handler that reaches them (push.v, pop.v, x op k, x = local).
+TEST_F(VMTest, BuiltInFieldsStoreAsTheirSetters)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* source;
+        float x, y; // self's before the run
+    } cases[] = {
+        {"push.d 0.1\npop.v.d self.x", 0, 0},
+        {"push.e 0\nconv.i.v\npop.v.v self.x", 0, 0},
+        {"push.e 0\nconv.i.v\npop.v.v self.x", 0, nan},
+        {"push.e 4\npop.v.i self.y", 3, 4},
+        {"push.v self.x\npush.e 0\nadd.i.v\npop.v.v self.x", 3, 4},
+        {"push.v self.y\npush.e 1\nadd.i.v\npop.v.v self.x", 3, 4},
+        {"push.v self.x\npush.e 1\nmul.i.v\npop.v.v self.x", 3, nan},
+        {"push.v self.y\npush.e 1\nmul.i.v\npop.v.v self.y", nan, 2},
+        {"push.d 5\npop.v.d local.t\npush.v local.t\npop.v.v self.y", 1, 5},
+        {"push.d 5.3\npop.v.d local.t\npush.v local.t\npop.v.v self.x", 1, 5},
+        {"push.d 1e300\npop.v.d local.t\npush.v local.t\npop.v.v self.image_index", 1, 5},
+        {"push.v self.image_index\npush.e 3\nsub.i.v\npop.v.v self.xstart", 1, 5},
+        {"push.v self.x\npop.v.v self.image_speed", 0.25f, 5},
+        {"push.v other.x\npush.e 2\nmul.i.v\npop.v.v other.y", 1, 1},
+        {"push.v self.x\npush.e 1\nadd.i.v\npop.v.v other.x", 7, 1},
+        {"push.v self.x\npush.e 1\nadd.i.v\npop.v.v self.hspeed", 7, 1},
+        {"push.v self.speed\npush.e 1\nadd.i.v\npop.v.v self.x", 7, 1},
+    };
+    auto state = [](const CInstance& i)
+    {
+        char buffer[160];
+        std::snprintf(buffer, sizeof(buffer), "%a %a %a %a %a %a %d", double(i.x), double(i.y),
+                      double(i.image_index), double(i.xstart), double(i.image_speed), double(i.hspeed),
+                      int(i.bbox_dirty));
+        return std::string(buffer);
+    };
+    for (const auto& c : cases)
+    {
+        std::string after[2];
+        for (bool general : {false, true})
+        {
+            CInstance self(c.x, c.y, 100001, 0, true), other(2, 3, 100002, 0, true);
+            self.image_index = 2;
+            self.bbox_dirty = other.bbox_dirty = false;
+            if (general) VM_AddBreakpoint("nowhere", 1);
+            Run(c.source, &self, &other);
+            VM_ClearBreakpoints();
+            after[general] = state(self) + " / " + state(other);
+        }
+        EXPECT_EQ(after[0], after[1]) << c.source;
+    }
+    // Against the setter itself: x = 0.1 is the float nearest, the box marked.
+    CInstance self(0, 0, 100001, 0, true);
+    self.bbox_dirty = false;
+    Run("push.d 0.1\npop.v.d self.x", &self);
+    EXPECT_EQ(self.x, 0.1f);
+    EXPECT_TRUE(self.bbox_dirty);
 }
 
 // Texts stored into the elements of a local array, by every store the machine

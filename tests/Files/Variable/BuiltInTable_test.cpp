@@ -1,5 +1,6 @@
 #include "Files/Trundor/Trundor.h"
 #include "Files/Base/Base.h"
+#include "Files/Run/Instance.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
@@ -123,3 +124,48 @@ TEST_F(BuiltInTable, AFullTableDropsTheRegistrationWithAMessage)
     EXPECT_EQ(Variable_BuiltIn_Find("vl_one_too_many"), -1);
 }
 } // namespace
+
+// A row marked as a plain float is one whose getter and setter only read and
+// store that member, so the machine may touch the member itself; a row that
+// is not (another getter, read-only) keeps no mark.
+TEST_F(BuiltInTable, PlainFloatRowsReadAndStoreTheirMember)
+{
+    CInstance inst(0, 0, 100001, 0, true);
+    int32_t marked = 0;
+    for (int32_t slot = 0; slot < g_BuiltinVariableCount; ++slot)
+    {
+        const BuiltinVariableEntry& e = g_BuiltinVariables[slot];
+        if (e.field == nullptr) continue;
+        SCOPED_TRACE(e.name);
+        ++marked;
+        ScriptValue v{VALUE_REAL, nullptr, 0.1};
+        ASSERT_TRUE(Variable_SetValue(&inst, slot, 0, &v));
+        EXPECT_EQ(inst.*e.field, 0.1f);
+        inst.*e.field = 1.25f;
+        ScriptValue out{VALUE_REAL, nullptr, 0};
+        ASSERT_TRUE(Variable_GetValue(&inst, slot, 0, &out));
+        EXPECT_EQ(out.real, 1.25);
+    }
+    EXPECT_GE(marked, 3);
+    for (const char* name : {"x", "y", "image_index"})
+        EXPECT_NE(g_BuiltinVariables[Variable_BuiltIn_Find(name)].field, nullptr) << name;
+    EXPECT_EQ(g_BuiltinVariables[Variable_BuiltIn_Find("hspeed")].field, nullptr);
+    EXPECT_EQ(g_BuiltinVariables[Variable_BuiltIn_Find("x")].partner, &CInstance::y);
+
+    // The mark needs the row's own getter and a setter it may use.
+    Variable_BuiltIn_Add("vl_read_only", ReadSeven, CountWrite, false);
+    Variable_BuiltIn_Add("vl_writable", ReadSeven, CountWrite, true);
+    int32_t readOnly = Variable_BuiltIn_Find("vl_read_only"), writable = Variable_BuiltIn_Find("vl_writable");
+    uint32_t generation = Variable_BuiltIn_Generation;
+    Variable_BuiltIn_SetField(readOnly, ReadSeven, &CInstance::x, nullptr);
+    Variable_BuiltIn_SetField(writable, nullptr, &CInstance::x, nullptr);
+    EXPECT_EQ(g_BuiltinVariables[readOnly].field, nullptr);
+    EXPECT_EQ(g_BuiltinVariables[writable].field, nullptr);
+    EXPECT_EQ(Variable_BuiltIn_Generation, generation);
+    Variable_BuiltIn_SetField(writable, ReadSeven, &CInstance::x, nullptr);
+    EXPECT_EQ(g_BuiltinVariables[writable].field, &CInstance::x);
+    EXPECT_NE(Variable_BuiltIn_Generation, generation);
+    // Emptied and filled again, the slot is an ordinary row.
+    Variable_Init();
+    EXPECT_EQ(g_BuiltinVariables[writable].field, nullptr);
+}
