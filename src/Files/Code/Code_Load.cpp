@@ -10,6 +10,7 @@
 #include "Files/VM/VM_Buffer.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,6 +36,11 @@ struct CodeState
     uint32_t imageSize = 0;
     uint8_t* image = nullptr;   // managed copy of the bytes every entry's bytecode lies in
     std::vector<uint8_t> marks; // one per 4-byte word of the image
+    // What the load's walk saw of string operands, so that the code chunk's string check
+    // can skip a second walk: the largest index, and whether a linked operand may change one.
+    bool stringsWalked = false;
+    int64_t stringMax = -1;
+    bool stringsLinked = false;
 };
 CodeState g_Code;
 
@@ -78,8 +84,9 @@ uint8_t* MarkAt(uint32_t fileOffset)
     return &g_Code.marks[(fileOffset - g_Code.imageStart) / 4];
 }
 
-// Walks one entry's instructions, marking their words; false when one does not fit.
-bool MarkEntry(int32_t index)
+// Walks one entry's instructions, marking their words and handing each to visit(pc, word);
+// false when one does not fit.
+template <typename Visit> bool MarkEntry(int32_t index, Visit visit)
 {
     const CodeEntry& e = g_Code.entries[index];
     for (uint32_t pc = 0; pc < e.length;)
@@ -90,7 +97,8 @@ bool MarkEntry(int32_t index)
         uint32_t size = uint32_t(VM_InstructionSize(word));
         if (size > e.length - pc)
             return Bad("code entry %u: instruction at %u runs past the end of the entry", index, pc);
-        *MarkAt(e.start + pc) |= MARK_START;
+        g_Code.marks[(e.start + pc - g_Code.imageStart) / 4] |= MARK_START;
+        visit(pc, word);
         pc += size;
     }
     return true;
@@ -104,6 +112,15 @@ bool IsStart(const CodeEntry& e, int64_t pc)
     return m != nullptr && (*m & MARK_START);
 }
 
+bool IsBranch(uint32_t word)
+{
+    // Only the branch opcodes have targets (an unknown opcode is skipped
+    // whatever its bits); the break-out popenv's offset bits carry its type byte.
+    uint8_t op = uint8_t(word >> 24);
+    bool branch = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || op == OP_POPENV;
+    return branch && !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT);
+}
+
 // Branch targets must be instructions of the same entry (or its end).
 bool CheckBranches(int32_t index)
 {
@@ -111,17 +128,71 @@ bool CheckBranches(int32_t index)
     for (uint32_t pc = 0; pc < e.length;)
     {
         uint32_t word = ReadImage(e.start + pc);
-        uint8_t op = uint8_t(word >> 24);
-        // Only the branch opcodes have targets (an unknown opcode is skipped
-        // whatever its bits); the break-out popenv's offset bits carry its type byte.
-        bool branch = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || op == OP_POPENV;
-        if (branch && !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT))
+        if (IsBranch(word))
         {
             int64_t target = int64_t(pc) + 4 * int64_t(VM_BranchOffset(word));
             if (!IsStart(e, target)) return Bad("code entry %u: the branch at %u leaves the code", index, pc);
         }
         pc += uint32_t(VM_InstructionSize(word));
     }
+    return true;
+}
+
+// True when the entries with code lie one after another without sharing bytes.
+bool EntriesInOrder()
+{
+    uint64_t end = 0;
+    for (const CodeEntry& e : g_Code.entries)
+    {
+        if (e.length == 0) continue;
+        if (e.start < end) return false;
+        end = uint64_t(e.start) + e.length;
+    }
+    return true;
+}
+
+// One walk of each entry marks its words, checks its branches against its own marks
+// and notes its string operands. Entries in order are complete once walked, so
+// the faults reported are those of a walk that marks every entry before checking
+// any branch: a bad instruction anywhere first, else the first bad branch.
+bool WalkEntriesOnce()
+{
+    int64_t badBranchEntry = -1;
+    uint32_t badBranchPc = 0;
+    std::vector<uint32_t> branches;
+    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+    {
+        const CodeEntry& e = g_Code.entries[i];
+        branches.clear();
+        bool fits = MarkEntry(i,
+                              [&](uint32_t pc, uint32_t word)
+                              {
+                                  uint8_t op = uint8_t(word >> 24);
+                                  if (IsBranch(word)) branches.push_back(pc);
+                                  if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
+                                  {
+                                      // Linking rewrites the operands of pops and calls: those are checked
+                                      // after it.
+                                      if (op == OP_POP || op == OP_CALL)
+                                          g_Code.stringsLinked = true;
+                                      else
+                                          g_Code.stringMax = std::max<int64_t>(g_Code.stringMax,
+                                                                               ReadImage(e.start + pc + 4));
+                                  }
+                              });
+        if (!fits) return false;
+        if (badBranchEntry >= 0) continue;
+        for (uint32_t pc : branches)
+            if (!IsStart(e, int64_t(pc) + 4 * int64_t(VM_BranchOffset(ReadImage(e.start + pc)))))
+            {
+                badBranchEntry = i;
+                badBranchPc = pc;
+                break;
+            }
+    }
+    if (badBranchEntry >= 0)
+        return Bad("code entry %u: the branch at %u leaves the code", uint32_t(badBranchEntry), badBranchPc);
+    g_Code.stringsWalked = true;
     return true;
 }
 
@@ -159,11 +230,16 @@ bool ReadEntries(const ByteReader& file, const ChunkTable& table)
         std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
         g_Code.marks.assign(g_Code.imageSize / 4, 0);
     }
-    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
-        if (!MarkEntry(i)) return false;
-    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
-        if (!CheckBranches(i)) return false;
-    return true;
+    if (!EntriesInOrder())
+    {
+        // Entries sharing bytes are only complete once all are marked.
+        for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+            if (!MarkEntry(i, [](uint32_t, uint32_t) {})) return false;
+        for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+            if (!CheckBranches(i)) return false;
+        return true;
+    }
+    return WalkEntriesOnce();
 }
 
 void ForgetCode()
@@ -327,6 +403,13 @@ bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 
 bool Chunk_LoadCode(const ByteReader&, uint32_t, uint32_t)
 {
+    if (g_Code.stringsWalked && !g_Code.stringsLinked)
+    {
+        // Every string operand is at most stringMax: when those strings all exist, none is missing.
+        bool present = g_Code.stringMax < int64_t(g_Strings.size());
+        for (int64_t k = 0; present && k <= g_Code.stringMax; ++k) present = g_Strings[size_t(k)] != nullptr;
+        if (present) return true;
+    }
     for (size_t i = 0; i < g_Code.entries.size(); ++i)
     {
         const CodeEntry& e = g_Code.entries[i];

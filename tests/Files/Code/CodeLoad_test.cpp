@@ -209,6 +209,36 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
     }
 }
 
+TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
+{
+    // Three entries each: a cut instruction anywhere is reported before an earlier bad branch,
+    // and without one the first bad branch is the one reported.
+    struct Case
+    {
+        const char* entries[3];
+        const char* line;
+        const char* notLine;
+    };
+    const Case cases[] = {
+        {{"word 0xB7000010", "b ok\nok:\nword 0xB7000010", "push.e 1\nword 0xC0000000"},
+         "code entry 2: instruction at 4 runs past the end of the entry",
+         "leaves the code"},
+        {{"push.e 1", "b ok\nok:\nword 0xB7000010", "word 0xB7000010"},
+         "code entry 1: the branch at 4 leaves the code",
+         "code entry 2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        AsmProgram p;
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(p.Add("entry" + std::to_string(k), c.entries[k]));
+        ConsoleCapture cap;
+        EXPECT_FALSE(Load(p));
+        EXPECT_TRUE(cap.Has(c.line)) << cap.Text();
+        EXPECT_FALSE(cap.Has(c.notLine)) << cap.Text();
+    }
+}
+
 TEST_F(CodeLoad, AcceptsWhatTheFormatAllows)
 {
     // Offset-0 branches, unknown opcodes with operands or with the bit that
