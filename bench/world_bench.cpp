@@ -142,18 +142,26 @@ std::vector<uint8_t> RoomGame(int32_t count)
     return b.Build();
 }
 
-void BM_RoomStart(benchmark::State& state)
+// Loads the room game's chunks with automatic drawing off; false (and the
+// bench told) when they do not load.
+bool LoadRoomGame(const std::vector<uint8_t>& bytes, benchmark::State& state)
 {
-    const int32_t count = static_cast<int32_t>(state.range(0));
-    std::vector<uint8_t> bytes = RoomGame(count);
     ByteReader file(bytes.data(), static_cast<uint32_t>(bytes.size()));
     Variable_Init();
     if (!ReadHeaderChunks(file) || !ProcessChunks(file) || !Object_Prepare())
     {
         state.SkipWithError("the game did not load");
-        return;
+        return false;
     }
     Run_AutomaticDraw = 0;
+    return true;
+}
+
+void BM_RoomStart(benchmark::State& state)
+{
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> bytes = RoomGame(count);
+    if (!LoadRoomGame(bytes, state)) return;
     for (auto _ : state)
     {
         Room_Start(0, false);
@@ -220,14 +228,7 @@ void BM_RoomFrame(benchmark::State& state)
 {
     const int32_t count = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> bytes = RoomGame(count);
-    ByteReader file(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Variable_Init();
-    if (!ReadHeaderChunks(file) || !ProcessChunks(file) || !Object_Prepare())
-    {
-        state.SkipWithError("the game did not load");
-        return;
-    }
-    Run_AutomaticDraw = 0;
+    if (!LoadRoomGame(bytes, state)) return;
     Room_Start(0, false);
     for (auto _ : state) Run_Frame();
     if (CurrentRoom == nullptr || CurrentRoom->active.count != count) state.SkipWithError("room not kept");
