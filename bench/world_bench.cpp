@@ -72,6 +72,14 @@ void BuildWorld(int32_t count, std::vector<CInstance*>* out)
     }
 }
 
+// Frees the world BuildWorld made.
+void EndWorld()
+{
+    World_Clear();
+    World_Reset();
+    Object_FreeEventLists();
+}
+
 void BM_StepFrame(benchmark::State& state)
 {
     std::vector<CInstance*> all;
@@ -89,9 +97,7 @@ void BM_StepFrame(benchmark::State& state)
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    World_Clear();
-    World_Reset();
-    Object_FreeEventLists();
+    EndWorld();
 }
 void BM_DestroyMany(benchmark::State& state)
 {
@@ -105,9 +111,7 @@ void BM_DestroyMany(benchmark::State& state)
         state.ResumeTiming();
         World_RemoveDestroyed();
         state.PauseTiming();
-        World_Clear();
-        World_Reset();
-        Object_FreeEventLists();
+        EndWorld();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) / 2);
@@ -183,9 +187,7 @@ void BM_PassDispatch(benchmark::State& state)
     BuildWorld(static_cast<int32_t>(state.range(0)), &all);
     for (auto _ : state) Run_DispatchEvent(EVENT_STEP, 0);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    World_Clear();
-    World_Reset();
-    Object_FreeEventLists();
+    EndWorld();
 }
 void BM_PassMotion(benchmark::State& state)
 {
@@ -198,9 +200,7 @@ void BM_PassMotion(benchmark::State& state)
             i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
         }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    World_Clear();
-    World_Reset();
-    Object_FreeEventLists();
+    EndWorld();
 }
 void BM_PassCollide(benchmark::State& state)
 {
@@ -214,9 +214,7 @@ void BM_PassCollide(benchmark::State& state)
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    World_Clear();
-    World_Reset();
-    Object_FreeEventLists();
+    EndWorld();
 }
 BENCHMARK(BM_PassDispatch)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassMotion)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
