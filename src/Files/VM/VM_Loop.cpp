@@ -79,12 +79,13 @@ inline VariableRow* RowOf(VariableNode* n, uint32_t index, RowCursor* c)
 
 // The loops, one for each body and comparison. True when the test ended the
 // loop; false when the next iteration is the body's to run as written.
-template <uint8_t Cmp> bool LoopUpdate(const LoopRun& r)
+// A loop whose body writes one scalar x: next(x, counter) is x after one step.
+template <uint8_t Cmp, typename Next> bool LoopScalar(const LoopRun& r, Next next)
 {
     double iv = r.counter->real, xv = r.x->real;
     for (;;)
     {
-        xv = Arith(r.op, xv, Arith(r.op2, ValueOf(r.a, iv, xv), r.k));
+        xv = next(xv, iv);
         iv += r.step;
         if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen) break;
     }
@@ -93,18 +94,15 @@ template <uint8_t Cmp> bool LoopUpdate(const LoopRun& r)
     return true;
 }
 
+template <uint8_t Cmp> bool LoopUpdate(const LoopRun& r)
+{
+    return LoopScalar<Cmp>(r, [&r](double xv, double iv)
+                           { return Arith(r.op, xv, Arith(r.op2, ValueOf(r.a, iv, xv), r.k)); });
+}
+
 template <uint8_t Cmp> bool LoopInc(const LoopRun& r)
 {
-    double iv = r.counter->real, xv = r.x->real;
-    for (;;)
-    {
-        xv += r.k;
-        iv += r.step;
-        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen) break;
-    }
-    r.x->real = xv;
-    r.counter->real = iv;
-    return true;
+    return LoopScalar<Cmp>(r, [&r](double xv, double) { return xv + r.k; });
 }
 
 template <uint8_t Cmp> bool LoopElemSet(const LoopRun& r)
