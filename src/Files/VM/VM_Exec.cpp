@@ -410,9 +410,19 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     goto underflow
     // A script's return with its result v: the caller's stack bytes and place
     // come back (block and breakpoints are as they were).
+    // A return into return x op y of two reals (the caller's ARITH_RET) goes
+    // on to the caller's caller in the same step, as that handler would: a
+    // recursion's returns take no jump of their own until one lands elsewhere.
 #define VM_RETURN(v)                                                                                         \
     {                                                                                                        \
         VM_Leave(c, v, sp, spec, base, locals, pc);                                                          \
+        while (pc->h == H_ARITH_RET && c->depth != 0 && table == kHandlers && base - sp >= 2 &&              \
+               sp[0].kind == VALUE_REAL && sp[1].kind == VALUE_REAL)                                         \
+        {                                                                                                    \
+            ScriptValue chained{VALUE_REAL, nullptr, ArithOp(pc->op, sp[1].real, sp[0].real)};               \
+            sp += 2;                                                                                         \
+            VM_Leave(c, chained, sp, spec, base, locals, pc);                                                \
+        }                                                                                                    \
         ins = c->info->ins;                                                                                  \
         selfNow = c->self;                                                                                   \
     }                                                                                                        \

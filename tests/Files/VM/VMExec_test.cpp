@@ -745,6 +745,15 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("inner1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo1 1\nret.v");
     AddScript("after1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo0 1\npopz.v\n"
                         "push.v self.argument1\nret.v");
+    // return f(x - 1) + f(x - 2), and k op f(x) of each operator and kind: a
+    // return into a caller's return x op y goes on to that caller's caller.
+    AddScript("fib", "push.v self.argument0\npush.e 2\nslt.i.v\nbf rec\npush.v self.argument0\nret.v\n"
+                     "rec:\npush.v self.argument0\npush.e 1\nsub.i.v\ncall.i fib 1\npush.v self.argument0\n"
+                     "push.e 2\nsub.i.v\ncall.i fib 1\nadd.v.v\nret.v");
+    AddScript("minus", "push.e 10\nconv.i.v\npush.v self.argument0\ncall.i echo0 1\nsub.v.v\nret.v");
+    AddScript("times", "push.d 2.5\nconv.d.v\npush.v self.argument0\ncall.i minus 1\nmul.v.v\nret.v");
+    AddScript("cat", "push.s \"a\"\nconv.s.v\npush.v self.argument0\ncall.i echo0 1\nadd.v.v\nret.v");
+    AddScript("catdown", "push.v self.argument1\npush.v self.argument0\ncall.i minus 1\nadd.v.v\nret.v");
     std::string many;
     for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
@@ -1056,6 +1065,16 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 2\nconv.i.v\npush.e 3\nconv.i.v\nsub.v.v\nret.v", "r:-1"}, // the run's own code
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
+        {"push.e 15\nconv.i.v\ncall.i fib 1\nret.v", "r:610"},
+        {"push.d 2.5\nconv.d.v\ncall.i fib 1\nret.v", "r:2"}, // 1.5 + 0.5
+        {"push.e 3\nconv.i.v\ncall.i times 1\nret.v", "r:17.5"},
+        {"push.s \"b\"\nconv.s.v\ncall.i cat 1\nret.v", "s:ab"},
+        {"push.e 1\nconv.i.v\ncall.i cat 1\nret.v", "e:DoAdd :: Execution Error"},
+        {"push.s \"b\"\nconv.s.v\ncall.i times 1\nret.v",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.s \"x\"\nconv.s.v\npush.e 1\nconv.i.v\ncall.i catdown 2\nret.v", "e:DoAdd :: Execution Error"},
+        {"push.e 4\nconv.i.v\npush.e 1\nconv.i.v\ncall.i catdown 2\nret.v", "r:13"},
+        {"push.e 1\nconv.i.v\npush.e 2\nconv.i.v\ncall.i echo0 1\nadd.v.v\nret.v", "r:3"}, // the run's own
     };
     // Counted loops whose body is one fused form, run whole: the counter, the
     // variable written and the array in each relation the whole loop must tell
