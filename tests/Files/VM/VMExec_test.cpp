@@ -1194,17 +1194,28 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         const char* truth; // per value
     } comparisons[] = {{"slt", "10000"}, {"sle", "11100"}, {"seq", "01100"},
                        {"sne", "10010"}, {"sge", "01110"}, {"sgt", "00010"}};
+    // The same with an argument slot as the variable, in a script of each
+    // comparison and branch; a text argument runs as written.
     for (const auto& cmp : comparisons)
-        for (int v = 0; v < 5; ++v)
-            for (const char* branch : {"bt", "bf"})
+        for (const char* branch : {"bt", "bf"})
+        {
+            std::string tail = std::string("push.e 2\n") + cmp.op + ".i.v\n" + branch +
+                               " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v";
+            std::string script = std::string("arg_") + cmp.op + "_" + branch;
+            AddScript(script.c_str(), ("push.v self.argument0\n" + tail).c_str());
+            for (int v = 0; v < 5; ++v)
             {
                 bool taken = (cmp.truth[v] == '1') == (branch[1] == 't');
-                cases.push_back({std::string("push.d ") + values[v] +
-                                     "\npop.v.d local.x\npush.v local.x\npush.e 2\n" + cmp.op + ".i.v\n" +
-                                     branch +
-                                     " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
-                                 taken ? "r:1" : "r:0"});
+                cases.push_back(
+                    {std::string("push.d ") + values[v] + "\npop.v.d local.x\npush.v local.x\n" + tail,
+                     taken ? "r:1" : "r:0"});
+                cases.push_back(
+                    {std::string("push.d ") + values[v] + "\nconv.d.v\ncall.i " + script + " 1\nret.v",
+                     taken ? "r:1" : "r:0"});
             }
+            cases.push_back({"push.s \"2\"\nconv.s.v\ncall.i " + script + " 1\nret.v",
+                             "e:DoSet :: Invalid comparison type"});
+        }
     g_GameOptions.undefinedAsZero = 1;
     Code_Function_Add("t_join", Join, -1);
     CInstance self(0, 0, 100001, 0, true);
