@@ -448,6 +448,12 @@ void Fuse(std::vector<VMInstr>& out)
         {
             a.h = a.hBase == H_PUSHV_BUILTIN ? H_CALL_OPK_ARG : H_CALL_OPK;
             a.span = 4;
+            // x - k as x + (-k), the same double: the call's arithmetic is an add or a multiply.
+            if (a.cmp == OP_SUB)
+            {
+                a.cmp = OP_ADD;
+                a.kd = -a.kd;
+            }
         }
     }
 }

@@ -916,7 +916,7 @@ h_push_opk:
     {                                                                                                        \
         read(value);                                                                                         \
         double x = value->real, y = in->kd;                                                                  \
-        ScriptValue arg{VALUE_REAL, nullptr, in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y}; \
+        ScriptValue arg{VALUE_REAL, nullptr, in->cmp == OP_MUL ? x * y : x + y};                             \
         in = pc + 2;                                                                                         \
         pc += 3;                                                                                             \
         VM_CALL_SCRIPT(&arg, 1, sp, spec, general);                                                          \
