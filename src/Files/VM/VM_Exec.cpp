@@ -907,7 +907,12 @@ h_push_opk:
         ins = callee->ins;                                                                                   \
         pc = ins;                                                                                            \
     }                                                                                                        \
-    VM_ROOM();                                                                                               \
+    /* The top is where the caller's was or above it, so only the stack bytes can lack room. */              \
+    if (spec > kSpecLimit) [[unlikely]]                                                                      \
+    {                                                                                                        \
+        if (!Room(c, &block, sp, spec, pc, ins)) goto finished;                                              \
+        VM_RELOAD();                                                                                         \
+    }                                                                                                        \
     VM_NEXT()
 // The argument x op k goes straight into its slot; when the call cannot
 // be made here, it is pushed as push_opk leaves it and the call runs as

@@ -404,6 +404,23 @@ TEST_F(VMTest, RecursionGrowsTheStackUntilItOverflows)
     AddScript("forever", "push.e 1\nconv.i.v\ncall.i forever 1\nret.v");
     EXPECT_EQ(RunError("push.e 1\nconv.i.v\ncall.i forever 1"), "Stack overflow...");
     EXPECT_EQ(RunError("loop:\npush.e 1\nb loop"), "Stack overflow...");
+    // A recursion through f(x + 1) of an argument stops at the same depth on
+    // the fast and the general path.
+    AddScript("climb", "push.v self.argument0\npop.v.v self.d\npush.v self.argument0\npush.e 1\nadd.i.v\n"
+                       "call.i climb 1\nret.v");
+    double depth[2] = {};
+    for (bool general : {false, true})
+    {
+        CInstance self(0, 0, 100001, 0, true);
+        if (general) VM_AddBreakpoint("nowhere", 1);
+        EXPECT_EQ(RunError("push.e 0\nconv.i.v\ncall.i climb 1", &self), "Stack overflow...") << general;
+        VM_ClearBreakpoints();
+        ScriptValue d{};
+        ASSERT_TRUE(self.variables->Get(Code_Variable_Find("d"), 0, &d));
+        depth[general] = d.real;
+    }
+    EXPECT_GT(depth[0], 100);
+    EXPECT_EQ(depth[0], depth[1]);
 }
 
 TEST_F(VMTest, ExitRetAndTheRunsResult)
