@@ -120,6 +120,8 @@ uint8_t HandlerOf(const VMInstr& in)
                        : H_GENERIC;
         case OP_RET:
             return H_RET;
+        case OP_POPENV:
+            return in.types == POPENV_BREAKOUT ? H_GENERIC : H_POPENV;
         default:
             return H_GENERIC;
     }
@@ -440,6 +442,15 @@ void Fuse(std::vector<VMInstr>& out)
               (out[body].hBase == H_PUSHV_LOCAL || out[body].hBase == H_PUSHV_SELF))))
             a.h = H_LOOP;
     }
+    // x = x op f(...): the call knows that the arithmetic fused with the store follows.
+    for (size_t k = 0; k + 2 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        const VMInstr &op = out[k + 1], &store = out[k + 2];
+        if (a.h == H_CALL_BUILTIN && op.h == H_ARITH_POP && op.types == (VT_VARIANT << 4 | VT_VARIANT) &&
+            (store.h == H_POPV_LOCAL || store.h == H_POPV_SELF))
+            a.sense = 1;
+    }
     // f(x - 1), as a recursion calls itself: the argument's arithmetic and the call in one step.
     for (size_t k = 0; k + 3 < out.size(); ++k)
     {
@@ -454,6 +465,21 @@ void Fuse(std::vector<VMInstr>& out)
                 a.cmp = OP_ADD;
                 a.kd = -a.kd;
             }
+        }
+        else if (a.h == H_PUSH_OPK && out[k + 3].h == H_CALL_BUILTIN && out[k + 3].argc == 1)
+        {
+            a.h = H_CALL_BUILTIN_OPK;
+            a.span = 4;
+        }
+    }
+    // x = x op f(y op k), as s += abs(i - k) compiles: x's read joins the call.
+    for (size_t k = 0; k + 6 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        if (scalar(a) && out[k + 1].h == H_CALL_BUILTIN_OPK && out[k + 4].sense && sameStore(a, out[k + 6]))
+        {
+            a.h = H_BUILTIN_UPDATE;
+            a.span = 7;
         }
     }
 }

@@ -709,19 +709,49 @@ builtin_store:
     VM_NEXT();
 }
 h_call_builtin:
-{
     VM_POPS();
-    // A function of the table called in place, as the general call does it.
+    goto builtin_call;
+builtin_call:
+{
+    // A function of the table called in place, as the general call does it:
+    // in is the call, its n arguments on the top.
     int32_t id = in->operand.i, n = in->argc;
-    if (id >= g_FunctionCount || g_FunctionTable[id].function == nullptr || VM_Trace) goto h_generic;
+    if (id >= g_FunctionCount || VM_Trace) goto h_generic;
+    ScriptFunction f = g_FunctionTable[id].function;
+    if (f == nullptr) goto h_generic;
     ScriptValue result{VALUE_REAL, nullptr, 0};
-    VM_SYNC();
-    // The function may start other runs; this run's stack stays where it is.
-    g_FunctionTable[id].function(&result, c->self, c->other, n, sp);
-    VM_RELOAD();
-    for (int32_t k = 0; k < n; ++k)
-        if (sp[k].string != nullptr) ScriptValue_FreeString(&sp[k]);
-    sp += n - 1;
+    // A function never sees this run's context, and the runs it may start keep
+    // their own stacks and frames: sp, spec and the rest stay as they are
+    // (breakpoints are set before any run).
+    f(&result, selfNow, c->other, n, sp);
+    if (n == 1)
+    {
+        if (sp->string != nullptr) ScriptValue_FreeString(sp);
+    }
+    else
+        for (int32_t k = 0; k < n; ++k)
+            if (sp[k].string != nullptr) ScriptValue_FreeString(&sp[k]);
+    sp += n;
+    if (in->sense && result.kind == VALUE_REAL && sp < base && sp->kind == VALUE_REAL)
+    {
+        // x = x op f(...): a real result with the real under it goes straight
+        // into x, as the arithmetic fused with the store would put it.
+        const VMInstr* store = in + 2;
+        VariableNode* x = FindCached(store, ScalarList(store, store->h == H_POPV_LOCAL, locals, selfNow));
+        if (x != nullptr)
+        {
+            double r = ArithOp(in[1].op, sp->real, result.real);
+            if (x->value.kind == VALUE_STRING && x->value.string != nullptr)
+                ScriptValue_FreeString(&x->value);
+            x->value = ScriptValue{VALUE_REAL, nullptr, r};
+            Variable_IndexError = 0;
+            ++sp;
+            spec -= 16 * n + 16;
+            pc = in + 3;
+            VM_NEXT();
+        }
+    }
+    --sp;
     VM_CopySlot(sp, result);
     spec += 16 - 16 * n;
     VM_ROOM();
@@ -828,6 +858,17 @@ h_bt:
     ++sp;
     spec -= 4;
     if (v == (in->h == H_BT)) pc = ins + in->target;
+    VM_NEXT();
+}
+h_popenv:
+{
+    // The next instance of a with that has further ones in its list goes on
+    // with the body; the with's end and its single instance by the general path.
+    if (int32_t(g_VM.envs.size()) <= c->envStart) goto h_generic;
+    VMEnv& env = g_VM.envs.back();
+    if (env.remaining <= 0 || env.list == nullptr) goto h_generic;
+    selfNow = c->self = env.list[--env.remaining];
+    pc = ins + in->target;
     VM_NEXT();
 }
 h_popz_v:
@@ -937,6 +978,29 @@ h_call_opk:
 h_call_opk_arg:
     VM_CALL_OPK(VM_ARG_VALUE, call_opk_arg_general)
 #undef VM_CALL_OPK
+h_builtin_update:
+{
+    // x pushed as push.v pushes a real, then the call with its argument in the
+    // same step, which stores into x; anything else runs as written.
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (nx == nullptr || nx->value.kind != VALUE_REAL || spec > kSpecLimit - 40) goto* kHandlers[in->hBase];
+    Variable_IndexError = 0;
+    --sp;
+    *sp = ScriptValue{VALUE_REAL, nullptr, nx->value.real};
+    spec += 16;
+    in += 1;
+    pc = in + 1;
+    goto h_call_builtin_opk;
+}
+h_call_builtin_opk:
+{
+    // The argument x op k pushed as push_opk leaves it, then the call of the
+    // built-in function in the same step.
+    VM_PUSH_OPK();
+    in = pc + 2;
+    pc += 3;
+    goto builtin_call;
+}
 h_inc:
 {
     VM_FUSED_VALUE(value);
