@@ -4,10 +4,91 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_SlotPool.h"
 #include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
+
+namespace
+{
+using InstanceNode = SLinkedListNode<CInstance>;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address checker every node is its own allocation, so that a node
+// used after it left its list is caught.
+InstanceNode* NodeTake()
+{
+    return new InstanceNode();
+}
+void NodeGive(InstanceNode* n)
+{
+    delete n;
+}
+#else
+// Nodes of instances made one after another stand side by side (see
+// Run_SlotPool.h), so the links a list follows and the neighbours a node
+// leaving it rewrites lie in the same few lines.
+using NodePool = TSlotPool<sizeof(InstanceNode), alignof(InstanceNode), 1024>;
+
+NodePool& Nodes()
+{
+    static auto* p = new NodePool(); // outlives lists cleared during the static exit
+    return *p;
+}
+InstanceNode* NodeTake()
+{
+    return static_cast<InstanceNode*>(Nodes().Take());
+}
+void NodeGive(InstanceNode* n)
+{
+    Nodes().Give(n);
+}
+#endif
+} // namespace
+
+SLinkedListNode<CInstance>* CInstanceNodeList::Add(CInstance* item)
+{
+    InstanceNode* n = NodeTake();
+    n->item = item;
+    n->prev = last;
+    n->next = nullptr;
+    if (last)
+        last->next = n;
+    else
+        first = n;
+    last = n;
+    ++count;
+    return n;
+}
+
+void CInstanceNodeList::Unlink(SLinkedListNode<CInstance>* n)
+{
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        first = n->next;
+    if (n->next)
+        n->next->prev = n->prev;
+    else
+        last = n->prev;
+    NodeGive(n);
+    --count;
+}
+
+void CInstanceNodeList::Clear()
+{
+    for (InstanceNode* n = first; n;)
+    {
+        InstanceNode* next = n->next;
+        NodeGive(n);
+        n = next;
+    }
+    first = last = nullptr;
+    count = 0;
+}
 
 CObjectClass::CObjectClass(int32_t objectIndex)
 {
@@ -249,6 +330,7 @@ void CObjectClass::AddInstance(CInstance* instance)
     // The links say which lists hold the instance, so that it leaves them
     // without a search, and leaves exactly those even if the chain changed since.
     instance->object_links.clear();
+    instance->object_links.reserve(parent == nullptr ? 2 : 4);
     instance->object_links.push_back({&instances, instances.Add(instance)});
     instance_order_stale = true;
     int32_t limit = Object_ChainLimit();

@@ -18,6 +18,27 @@ struct ObjectPoint
     float x, y; // shape point in sprite pixels
 };
 
+// An object's list of its instances: a doubly linked list of nodes that come
+// from a pool of their own, so that entering and leaving costs no search of
+// the memory manager's block set, and the nodes of instances made one after
+// another stand side by side.
+class CInstanceNodeList
+{
+public:
+    SLinkedListNode<CInstance>* first = nullptr; // first node; null
+    SLinkedListNode<CInstance>* last = nullptr;  // last node; null
+    int32_t count = 0;                           // nodes in the list; 0
+
+    CInstanceNodeList() = default;
+    CInstanceNodeList(const CInstanceNodeList&) = delete;
+    CInstanceNodeList& operator=(const CInstanceNodeList&) = delete;
+    ~CInstanceNodeList() { Clear(); }
+
+    SLinkedListNode<CInstance>* Add(CInstance* item); // appended
+    void Unlink(SLinkedListNode<CInstance>* node);    // the caller knows the node is in this list
+    void Clear();                                     // every node released; the instances are left alone
+};
+
 class CObjectClass
 {
 public:
@@ -36,13 +57,13 @@ public:
     float physics_restitution = 0; // 0
     float physics_linear_damping = 0;
     float physics_angular_damping = 0;
-    int32_t physics_point_count = 0;             // shape points; 0
-    ObjectPoint* physics_points = nullptr;       // owned (memory manager); none
-    CObjectClass* parent = nullptr;              // the parent's record, resolved from parent_index; null
-    int32_t event_count[kObjectEventTypes] = {}; // slots per event type, indexed by subtype
-    CEvent** events[kObjectEventTypes] = {};     // owned slots (memory manager), may hold null
-    SLinkedList<CInstance> instances;            // the object's own instances
-    SLinkedList<CInstance> instances_with_descendants; // its own and its descendants'
+    int32_t physics_point_count = 0;              // shape points; 0
+    ObjectPoint* physics_points = nullptr;        // owned (memory manager); none
+    CObjectClass* parent = nullptr;               // the parent's record, resolved from parent_index; null
+    int32_t event_count[kObjectEventTypes] = {};  // slots per event type, indexed by subtype
+    CEvent** events[kObjectEventTypes] = {};      // owned slots (memory manager), may hold null
+    CInstanceNodeList instances;                  // the object's own instances
+    CInstanceNodeList instances_with_descendants; // its own and its descendants'
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
     bool instance_order_stale = true;       // instances changed since instance_order was made; true
     // What this object's chain resolves (type, subtype) to, for small
