@@ -9,86 +9,42 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
-#include <new>
-#include <vector>
-
-namespace
-{
-using InstanceNode = SLinkedListNode<CInstance>;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address checker every node is its own allocation, so that a node
 // used after it left its list is caught.
-InstanceNode* NodeTake()
+SLinkedListNode<CInstance>* CInstanceNodes::Take()
 {
-    return new InstanceNode();
+    return new SLinkedListNode<CInstance>();
 }
-void NodeGive(InstanceNode* n)
+void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
 {
-    delete n;
+    delete node;
 }
 #else
+namespace
+{
 // Nodes of instances made one after another stand side by side (see
 // Run_SlotPool.h), so the links a list follows and the neighbours a node
 // leaving it rewrites lie in the same few lines.
-using NodePool = TSlotPool<sizeof(InstanceNode), alignof(InstanceNode), 1024>;
+using NodePool = TSlotPool<sizeof(SLinkedListNode<CInstance>), alignof(SLinkedListNode<CInstance>), 1024>;
 
 NodePool& Nodes()
 {
     static auto* p = new NodePool(); // outlives lists cleared during the static exit
     return *p;
 }
-InstanceNode* NodeTake()
-{
-    return static_cast<InstanceNode*>(Nodes().Take());
-}
-void NodeGive(InstanceNode* n)
-{
-    Nodes().Give(n);
-}
-#endif
 } // namespace
 
-SLinkedListNode<CInstance>* CInstanceNodeList::Add(CInstance* item)
+SLinkedListNode<CInstance>* CInstanceNodes::Take()
 {
-    InstanceNode* n = NodeTake();
-    n->item = item;
-    n->prev = last;
-    n->next = nullptr;
-    if (last)
-        last->next = n;
-    else
-        first = n;
-    last = n;
-    ++count;
-    return n;
+    return static_cast<SLinkedListNode<CInstance>*>(Nodes().Take());
 }
-
-void CInstanceNodeList::Unlink(SLinkedListNode<CInstance>* n)
+void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
 {
-    if (n->prev)
-        n->prev->next = n->next;
-    else
-        first = n->next;
-    if (n->next)
-        n->next->prev = n->prev;
-    else
-        last = n->prev;
-    NodeGive(n);
-    --count;
+    Nodes().Give(node);
 }
-
-void CInstanceNodeList::Clear()
-{
-    for (InstanceNode* n = first; n;)
-    {
-        InstanceNode* next = n->next;
-        NodeGive(n);
-        n = next;
-    }
-    first = last = nullptr;
-    count = 0;
-}
+#endif
 
 CObjectClass::CObjectClass(int32_t objectIndex)
 {

@@ -18,25 +18,16 @@ struct ObjectPoint
     float x, y; // shape point in sprite pixels
 };
 
-// An object's list of its instances: a doubly linked list of nodes that come
-// from a pool of their own, so that entering and leaving costs no search of
-// the memory manager's block set, and the nodes of instances made one after
-// another stand side by side.
-class CInstanceNodeList
+// The nodes of objects' instance lists come from a pool of their own, so
+// that entering and leaving costs no search of the memory manager's block
+// set, and the nodes of instances made one after another stand side by side.
+struct CInstanceNodes
 {
-public:
-    SLinkedListNode<CInstance>* first = nullptr; // first node; null
-    SLinkedListNode<CInstance>* last = nullptr;  // last node; null
-    int32_t count = 0;                           // nodes in the list; 0
-
-    CInstanceNodeList() = default;
-    CInstanceNodeList(const CInstanceNodeList&) = delete;
-    CInstanceNodeList& operator=(const CInstanceNodeList&) = delete;
-    ~CInstanceNodeList() { Clear(); }
-
-    SLinkedListNode<CInstance>* Add(CInstance* item); // appended
-    void Unlink(SLinkedListNode<CInstance>* node);    // the caller knows the node is in this list
-    void Clear();                                     // every node released; the instances are left alone
+    static SLinkedListNode<CInstance>* Take();
+    static void Give(SLinkedListNode<CInstance>* node);
+};
+class CInstanceNodeList : public SLinkedList<CInstance, CInstanceNodes>
+{
 };
 
 class CObjectClass
