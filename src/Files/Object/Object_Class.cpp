@@ -4,10 +4,47 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_SlotPool.h"
 #include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address checker every node is its own allocation, so that a node
+// used after it left its list is caught.
+SLinkedListNode<CInstance>* CInstanceNodes::Take()
+{
+    return new SLinkedListNode<CInstance>();
+}
+void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
+{
+    delete node;
+}
+#else
+namespace
+{
+// Nodes of instances made one after another stand side by side (see
+// Run_SlotPool.h), so the links a list follows and the neighbours a node
+// leaving it rewrites lie in the same few lines.
+using NodePool = TSlotPool<sizeof(SLinkedListNode<CInstance>), alignof(SLinkedListNode<CInstance>), 1024>;
+
+NodePool& Nodes()
+{
+    static auto* p = new NodePool(); // outlives lists cleared during the static exit
+    return *p;
+}
+} // namespace
+
+SLinkedListNode<CInstance>* CInstanceNodes::Take()
+{
+    return static_cast<SLinkedListNode<CInstance>*>(Nodes().Take());
+}
+void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
+{
+    Nodes().Give(node);
+}
+#endif
 
 CObjectClass::CObjectClass(int32_t objectIndex) : index(objectIndex)
 {
@@ -272,6 +309,7 @@ void CObjectClass::AddInstance(CInstance* instance)
     // The links say which lists hold the instance, so that it leaves them
     // without a search, and leaves exactly those even if the chain changed since.
     instance->object_links.clear();
+    instance->object_links.reserve(parent == nullptr ? 2 : 4);
     instance->object_links.push_back({&instances, instances.Add(instance)});
     instance_order_stale = true;
     int32_t limit = Object_ChainLimit();

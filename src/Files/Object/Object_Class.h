@@ -18,6 +18,18 @@ struct ObjectPoint
     float x, y; // shape point in sprite pixels
 };
 
+// The nodes of objects' instance lists come from a pool of their own, so
+// that entering and leaving costs no search of the memory manager's block
+// set, and the nodes of instances made one after another stand side by side.
+struct CInstanceNodes
+{
+    static SLinkedListNode<CInstance>* Take();
+    static void Give(SLinkedListNode<CInstance>* node);
+};
+class CInstanceNodeList : public SLinkedList<CInstance, CInstanceNodes>
+{
+};
+
 class CObjectClass
 {
 public:
@@ -43,9 +55,9 @@ public:
     int32_t event_count[kObjectEventTypes] = {}; // slots per event type, indexed by subtype
     CEvent** events[kObjectEventTypes] = {};     // owned slots (memory manager), may hold null
     // The slot of a type that has subtype 0 alone: events[type] points here instead of a block of its own.
-    CEvent* first_slot[kObjectEventTypes] = {};        // null
-    SLinkedList<CInstance> instances;                  // the object's own instances
-    SLinkedList<CInstance> instances_with_descendants; // its own and its descendants'
+    CEvent* first_slot[kObjectEventTypes] = {};   // null
+    CInstanceNodeList instances;                  // the object's own instances
+    CInstanceNodeList instances_with_descendants; // its own and its descendants'
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
     bool instance_order_stale = true;       // instances changed since instance_order was made; true
     // What this object's chain resolves (type, subtype) to, for small
