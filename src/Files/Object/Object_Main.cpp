@@ -29,32 +29,75 @@ constexpr int32_t kDirectIndexes = 1 << 22;
 // The object module's state; Object_Reset empties it.
 //
 // Records enter and leave through Enter and Leave only: they keep the flat
-// table and the name index in step with the hash, whose walk order (bucket,
-// then insertion) decides which object a repeated name finds.
+// table and the name index in step. Which object a repeated name finds, and
+// the order of the walks, is that of a hash of 512 buckets: bucket (the
+// index's low bits), then insertion. The flat records are only put in the
+// hash itself once a record past the flat table enters; until then their
+// insertion numbers give the same order.
 struct ObjectState
 {
-    Hash<CObjectClass> objects{512};    // the records by index (owned); empty
-    std::vector<CObjectClass*> byIndex; // the records below kDirectIndexes; empty
+    Hash<CObjectClass> objects{512};    // the records by index once hashed (owned); empty
+    bool hashed = false;                // every record is in objects; false
+    std::vector<CObjectClass*> byIndex; // the records below kDirectIndexes (owned unless hashed); empty
     std::vector<uint64_t> entered;      // insertion number per byIndex slot; empty
     uint64_t enterCount = 0;            // records entered so far; 0
     CNameIndex names;                   // names of the records; empty
     int32_t farRecords = 0;             // records past kDirectIndexes; 0
     // Every record entered above every one before it: within a bucket the
-    // hash's walk then meets records by rising index; true
+    // walk then meets records by rising index; true
     bool enteredRising = true;
     std::vector<int32_t> eventLists[kObjectEventTypes][kListSubtypes]; // objects per (type, subtype); empty
     std::vector<CollisionPair> pairs;                                  // collision pairs to test; empty
     // Objects still held at exit are deleted with the table.
-    ~ObjectState() { objects.Clear(HASH_DELETE); }
+    ~ObjectState() { DeleteRecords(); }
+    void DeleteRecords()
+    {
+        if (hashed)
+            objects.Clear(HASH_DELETE);
+        else
+            for (CObjectClass*& o : byIndex)
+            {
+                delete o;
+                o = nullptr;
+            }
+        hashed = false;
+    }
 };
 ObjectState s_Object;
 const std::vector<int32_t> s_NoObjects;
+
+size_t Buckets()
+{
+    return size_t(s_Object.objects.mask) + 1;
+}
+
+// The flat records of one bucket in the order they entered.
+void BucketRecords(size_t bucket, std::vector<CObjectClass*>* out)
+{
+    out->clear();
+    for (size_t i = bucket; i < s_Object.byIndex.size(); i += Buckets())
+        if (s_Object.byIndex[i] != nullptr) out->push_back(s_Object.byIndex[i]);
+    std::sort(out->begin(), out->end(),
+              [](const CObjectClass* a, const CObjectClass* b)
+              { return s_Object.entered[size_t(a->index)] < s_Object.entered[size_t(b->index)]; });
+}
+
+// Puts every flat record in the hash, each bucket's in the order they entered.
+void HashAll()
+{
+    s_Object.hashed = true;
+    std::vector<CObjectClass*> records;
+    for (size_t b = 0; b < Buckets(); ++b)
+    {
+        BucketRecords(b, &records);
+        for (CObjectClass* o : records) s_Object.objects.Insert(o->index, o);
+    }
+}
 
 // named: the name enters the name index now; a load adds its names together after its records.
 void Enter(CObjectClass* o, bool named = true)
 {
     Object_EventsChanged();
-    s_Object.objects.Insert(o->index, o);
     if (o->index >= 0 && o->index < kDirectIndexes)
     {
         size_t at = static_cast<size_t>(o->index);
@@ -68,9 +111,12 @@ void Enter(CObjectClass* o, bool named = true)
         s_Object.byIndex[at] = o;
         s_Object.entered[at] = s_Object.enterCount++;
         if (named) s_Object.names.Add(o->name, o->index);
+        if (s_Object.hashed) s_Object.objects.Insert(o->index, o);
     }
     else
     {
+        if (!s_Object.hashed) HashAll();
+        s_Object.objects.Insert(o->index, o);
         ++s_Object.farRecords;
         s_Object.enteredRising = false;
     }
@@ -86,22 +132,33 @@ void Leave(CObjectClass* o)
     }
     else
         --s_Object.farRecords;
-    s_Object.objects.Delete(o->index, HASH_KEEP);
+    if (s_Object.hashed) s_Object.objects.Delete(o->index, HASH_KEEP);
 }
 
 // Visits the records in the order of the hash's walk (bucket, then insertion)
 // until visit returns true. While records entered by rising index, that order
-// is a stride walk of the flat table, with no chain of nodes to follow.
+// is a stride walk of the flat table.
 template <typename Visit> void WalkRecords(Visit visit)
 {
-    if (s_Object.farRecords != 0 || !s_Object.enteredRising)
+    if (s_Object.hashed)
     {
         HashIterator<CObjectClass> it(&s_Object.objects);
         for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
             if (visit(o)) return;
         return;
     }
-    const size_t stride = size_t(s_Object.objects.mask) + 1, size = s_Object.byIndex.size();
+    const size_t stride = Buckets(), size = s_Object.byIndex.size();
+    if (!s_Object.enteredRising)
+    {
+        std::vector<CObjectClass*> records;
+        for (size_t b = 0; b < stride; ++b)
+        {
+            BucketRecords(b, &records);
+            for (CObjectClass* o : records)
+                if (visit(o)) return;
+        }
+        return;
+    }
     CObjectClass* const* records = s_Object.byIndex.data();
     for (size_t bucket = 0; bucket < stride && bucket < size; ++bucket)
         for (size_t i = bucket; i < size; i += stride)
@@ -260,7 +317,7 @@ void Object_InitTable()
 {
     // Instances outliving their objects keep their index but drop the record.
     Instance_DropObject(nullptr);
-    s_Object.objects.Clear(HASH_DELETE);
+    s_Object.DeleteRecords();
     s_Object.byIndex.clear();
     s_Object.entered.clear();
     s_Object.names.Clear();
@@ -324,14 +381,14 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     if (!flat || AnyChainLoops(parentOf))
     {
         CChainCheck chains;
-        HashIterator<CObjectClass> it(&s_Object.objects);
-        for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-            if (chains.Loops(o))
-            {
-                g_pConsole->Output("OBJT: the parents of object %d form a cycle\n", o->index);
-                Object_InitTable();
-                return false;
-            }
+        const CObjectClass* cyclic = nullptr;
+        WalkRecords([&](const CObjectClass* o) { return chains.Loops(o) && (cyclic = o) != nullptr; });
+        if (cyclic != nullptr)
+        {
+            g_pConsole->Output("OBJT: the parents of object %d form a cycle\n", cyclic->index);
+            Object_InitTable();
+            return false;
+        }
     }
     if (!flat)
     {
@@ -457,9 +514,12 @@ bool Object_Delete(int32_t index)
     // (their instances rejoin the lists of their shortened chains).
     std::vector<CInstance*> moved = LeaveSubtree(o);
     Instance_DropObject(o);
-    HashIterator<CObjectClass> it(&s_Object.objects);
-    for (CObjectClass* other = it.First(); other != nullptr; other = it.Next())
-        if (other->parent == o) other->parent = nullptr;
+    WalkRecords(
+        [o](CObjectClass* other)
+        {
+            if (other->parent == o) other->parent = nullptr;
+            return false;
+        });
     Leave(o);
     delete o;
     Rejoin(moved);

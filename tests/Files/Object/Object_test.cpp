@@ -353,6 +353,20 @@ TEST_F(ObjectTest, PrepareListsObjectsInTheTableWalkOrder)
                         "\tObjects 2: o2\n"),
               std::string::npos)
         << text.substr(0, 200);
+    // A record far past the others keeps every bucket's order and joins the end of its own.
+    ASSERT_NE(Object_Define(1 << 23), nullptr);
+    text = lines();
+    EXPECT_NE(text.find("\tObjects 0: o0\n\tObjects 512: o512\n\tObjects 8388608: \n\tObjects 513: o513\n"
+                        "\tObjects 1: \n\tObjects 2: o2\n"),
+              std::string::npos)
+        << text.substr(0, 200);
+    EXPECT_EQ(Object_Find("o513"), 513);
+    EXPECT_TRUE(Object_Delete(513));
+    EXPECT_TRUE(Object_Delete(1 << 23));
+    text = lines();
+    EXPECT_NE(text.find("\tObjects 0: o0\n\tObjects 512: o512\n\tObjects 1: \n\tObjects 2: o2\n"),
+              std::string::npos)
+        << text.substr(0, 200);
 }
 
 TEST_F(ObjectTest, EventTablesGrowFromTheirFirstSlot)
