@@ -60,6 +60,11 @@ void TConsole::OutputV(const char* fmt, va_list args)
             text = large.c_str();
         }
     }
+    Write(text, size);
+}
+
+void TConsole::Write(const char* text, size_t size)
+{
     // Standard output keeps its own buffering (by line on a terminal, by block into a file or a pipe);
     // Console_Flush empties it wherever the game may stall or end.
     std::fwrite(text, 1, size, stdout);
@@ -75,6 +80,14 @@ void TConsole::OutputV(const char* fmt, va_list args)
             g_ConsoleMessageSink(text);
     }
     if (s_Tap) s_Tap(text, s_TapUser);
+}
+
+void Console_Write(const char* text, size_t size)
+{
+    if (g_pConsole == &g_Console)
+        g_Console.Write(text, size);
+    else
+        g_pConsole->Output("%s", text);
 }
 
 void Console_Flush()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 #define VL_PRINTF_LIKE(fmtIndex, argIndex) __attribute__((format(printf, fmtIndex, argIndex)))
 
@@ -20,6 +21,8 @@ public:
     bool Init(void*, void*) override { return true; }
     void Output(const char* fmt, ...) override VL_PRINTF_LIKE(2, 3);
     void OutputV(const char* fmt, va_list args);
+    // A line already formatted (size bytes, a zero byte after them), sent where Output sends its lines.
+    void Write(const char* text, size_t size);
 };
 
 // Receives each console message (truncated to 4095 bytes) while the debugger
@@ -34,6 +37,10 @@ void Console_SetTap(ConsoleTap tap, void* user);
 extern TConsole g_Console;
 extern tagIConsole* g_pConsole;      // diagnostics console
 extern tagIConsole* g_pDebugConsole; // show_debug_message output
+
+// Sends text (size bytes, a zero byte after them) to g_pConsole as Output("%s", text)
+// would, without formatting it again when g_pConsole is the program's own console.
+void Console_Write(const char* text, size_t size);
 
 // Writes out what the console holds buffered; called wherever the game may
 // wait, hand the terminal to another program, or end.

@@ -9,6 +9,7 @@
 #include "Platform/Hash.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -402,6 +403,34 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     return true;
 }
 
+namespace
+{
+// "\tObjects <index>: <name>\n", made without the formatter: a large game prints one per object.
+void ReportObject(const CObjectClass* o)
+{
+    const char* name = o->name ? o->name : "";
+    const size_t length = std::strlen(name);
+    char line[256];
+    constexpr char kHead[] = "\tObjects ";
+    if (length > sizeof line - 32)
+    {
+        g_pConsole->Output("\tObjects %d: %s\n", o->index, name);
+        return;
+    }
+    char* at = line;
+    std::memcpy(at, kHead, sizeof kHead - 1);
+    at += sizeof kHead - 1;
+    at = std::to_chars(at, line + 32, o->index).ptr;
+    *at++ = ':';
+    *at++ = ' ';
+    std::memcpy(at, name, length);
+    at += length;
+    *at++ = '\n';
+    *at = '\0';
+    Console_Write(line, size_t(at - line));
+}
+} // namespace
+
 bool Object_Prepare()
 {
     g_pConsole->Output("Preparing %d objects:\n", Object_Count);
@@ -414,7 +443,7 @@ bool Object_Prepare()
     WalkRecords(
         [&](CObjectClass* o)
         {
-            g_pConsole->Output("\tObjects %d: %s\n", o->index, o->name ? o->name : "");
+            ReportObject(o);
             CurrentEvent.object = o->index;
             LinkParent(o);
             if (precompiled)

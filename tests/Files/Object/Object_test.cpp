@@ -330,6 +330,8 @@ TEST_F(ObjectTest, PrepareListsObjectsInTheTableWalkOrder)
 {
     std::vector<std::optional<ObjectDesc>> objects;
     for (int i = 0; i < 515; ++i) objects.push_back(Obj("o" + std::to_string(i), -1));
+    const std::string longName(300, 'n');
+    objects[4] = Obj(longName, -1);
     Build(objects);
     ASSERT_TRUE(Load());
     auto lines = []
@@ -343,6 +345,8 @@ TEST_F(ObjectTest, PrepareListsObjectsInTheTableWalkOrder)
                            "\tObjects 513: o513\n\tObjects 2: o2\n\tObjects 514: o514\n\tObjects 3: o3\n",
                            0) == 0)
         << text.substr(0, 200);
+    EXPECT_NE(text.find("\tObjects 3: o3\n\tObjects 4: " + longName + "\n\tObjects 5: o5\n"),
+              std::string::npos);
     const std::string last = "\tObjects 511: o511\n";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
     // A record entered again below a higher one in its bucket comes after it.
