@@ -84,7 +84,7 @@ inline uint32_t Function_ArgColour(int32_t argc, const ScriptValue* args, int32_
 // A real answer; the result's text (if any) is freed.
 inline void Function_SetReal(ScriptValue* result, double v)
 {
-    ScriptValue_FreeString(result);
+    if (result->kind == VALUE_STRING && result->string != nullptr) ScriptValue_FreeString(result);
     result->kind = VALUE_REAL;
     result->string = nullptr;
     result->real = v;

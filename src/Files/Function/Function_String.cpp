@@ -381,21 +381,37 @@ STRING_FN(F_StringCount)
 
 void F_String(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
 {
-    ScriptValue_SetString(result, "");
-    if (argc < 1) return;
-    if (args[0].kind == VALUE_STRING)
+    if (argc < 1 || args[0].kind == VALUE_STRING)
     {
-        ScriptValue_SetString(result, args[0].string ? args[0].string : "");
+        ScriptValue_SetString(result, argc >= 1 && args[0].string ? args[0].string : "");
         return;
     }
     double x = args[0].real;
     char text[256];
+    size_t length;
     int32_t n = ScriptValue_RoundToInt(x);
     if (static_cast<double>(n) == x)
-        std::snprintf(text, sizeof text, "%d", n);
+    {
+        // "%d" by hand: the whole numbers games turn into text most.
+        char digits[12];
+        char* p = digits + sizeof digits;
+        uint32_t u = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+        do *--p = static_cast<char>('0' + u % 10);
+        while ((u /= 10) != 0);
+        if (n < 0) *--p = '-';
+        length = static_cast<size_t>(digits + sizeof digits - p);
+        std::memcpy(text, p, length);
+    }
     else
-        std::snprintf(text, sizeof text, "%.2f", x); // cut to 255 characters
-    ScriptValue_SetString(result, text);
+    {
+        int written = std::snprintf(text, sizeof text, "%.2f", x); // cut to 255 characters
+        length = written < 0 ? 0 : std::min(static_cast<size_t>(written), sizeof text - 1);
+    }
+    // One block of the text's own size, as the general copy would make it.
+    auto* block = static_cast<char*>(VL_ALLOC(length + 1, false));
+    std::memcpy(block, text, length);
+    block[length] = '\0';
+    Function_SetOwnedString(result, block);
 }
 
 void Function_String_Register()

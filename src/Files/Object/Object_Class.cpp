@@ -46,11 +46,10 @@ void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
 }
 #endif
 
-CObjectClass::CObjectClass(int32_t objectIndex)
+CObjectClass::CObjectClass(int32_t objectIndex) : index(objectIndex)
 {
-    Clear();
-    index = objectIndex;
-    parent = nullptr;
+    // The fields start as Clear leaves them; only the change is announced.
+    Object_EventsChanged();
 }
 
 CObjectClass::~CObjectClass()
@@ -65,13 +64,15 @@ void CObjectClass::Clear()
     flags = 2;
     depth = 0;
     parent = nullptr;
-    VL_FREE(name);
+    VL_FREE(name_copy);
+    name_copy = nullptr;
     name = nullptr;
     for (int32_t t = 0; t < kObjectEventTypes; ++t)
     {
         for (int32_t s = 0; s < event_count[t]; ++s) delete events[t][s];
-        VL_FREE(events[t]);
+        if (events[t] != &first_slot[t]) VL_FREE(events[t]);
         events[t] = nullptr;
+        first_slot[t] = nullptr;
         event_count[t] = 0;
     }
     instances.Clear();
@@ -83,8 +84,16 @@ void CObjectClass::Clear()
 
 void CObjectClass::SetName(const char* text)
 {
-    VL_FREE(name);
-    name = text ? VL_STRDUP(text) : nullptr;
+    VL_FREE(name_copy);
+    name_copy = text ? VL_STRDUP(text) : nullptr;
+    name = name_copy;
+}
+
+void CObjectClass::SetNameInFile(const char* text)
+{
+    VL_FREE(name_copy);
+    name_copy = nullptr;
+    name = text;
 }
 
 CEvent** CObjectClass::EventSlot(int32_t type, int32_t subtype)
@@ -94,10 +103,16 @@ CEvent** CObjectClass::EventSlot(int32_t type, int32_t subtype)
     if (subtype >= event_count[type])
     {
         int32_t n = subtype + 1;
+        if (n == 1)
+        {
+            events[type] = &first_slot[type];
+            event_count[type] = 1;
+            return &first_slot[type];
+        }
         auto* grown = static_cast<CEvent**>(VL_ALLOC(sizeof(CEvent*) * static_cast<size_t>(n), true));
         if (event_count[type] > 0)
             std::memcpy(grown, events[type], sizeof(CEvent*) * static_cast<size_t>(event_count[type]));
-        VL_FREE(events[type]);
+        if (events[type] != &first_slot[type]) VL_FREE(events[type]);
         events[type] = grown;
         event_count[type] = n;
     }
@@ -191,6 +206,14 @@ bool CObjectClass::Compile()
             if (!events[t][s]->Compile()) return false;
         }
     return true;
+}
+
+bool CObjectClass::HasOwnEvent() const
+{
+    for (int32_t t = 0; t < kObjectEventTypes; ++t)
+        for (int32_t s = 0; s < event_count[t]; ++s)
+            if (events[t][s] != nullptr) return true;
+    return false;
 }
 
 CEvent* CObjectClass::GetEvent(int32_t type, int32_t subtype) const

@@ -38,7 +38,8 @@ public:
     int32_t depth = 0;             // default depth; 0
     int32_t parent_index = -1;     // parent object, -1 none
     int32_t mask_index = -1;       // default mask sprite, -1 = the sprite
-    char* name = nullptr;          // owned copy (memory manager); none
+    const char* name = nullptr;    // in the loaded file, or name_copy; none
+    char* name_copy = nullptr;     // owned copy (memory manager) that name points to, when it has one; none
     int32_t index;                 // the object's own index
     bool physics = false;          // instances get a physics fixture; false
     bool physics_sensor = false;   // the fixture is a sensor; false
@@ -48,11 +49,13 @@ public:
     float physics_restitution = 0; // 0
     float physics_linear_damping = 0;
     float physics_angular_damping = 0;
-    int32_t physics_point_count = 0;              // shape points; 0
-    ObjectPoint* physics_points = nullptr;        // owned (memory manager); none
-    CObjectClass* parent = nullptr;               // the parent's record, resolved from parent_index; null
-    int32_t event_count[kObjectEventTypes] = {};  // slots per event type, indexed by subtype
-    CEvent** events[kObjectEventTypes] = {};      // owned slots (memory manager), may hold null
+    int32_t physics_point_count = 0;             // shape points; 0
+    ObjectPoint* physics_points = nullptr;       // owned (memory manager); none
+    CObjectClass* parent = nullptr;              // the parent's record, resolved from parent_index; null
+    int32_t event_count[kObjectEventTypes] = {}; // slots per event type, indexed by subtype
+    CEvent** events[kObjectEventTypes] = {};     // owned slots (memory manager), may hold null
+    // The slot of a type that has subtype 0 alone: events[type] points here instead of a block of its own.
+    CEvent* first_slot[kObjectEventTypes] = {};   // null
     CInstanceNodeList instances;                  // the object's own instances
     CInstanceNodeList instances_with_descendants; // its own and its descendants'
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
@@ -74,7 +77,9 @@ public:
     CObjectClass& operator=(const CObjectClass&) = delete;
 
     void Clear();
-    void SetName(const char* text);
+    void SetName(const char* text); // names a copy of text
+    // Names text itself, which lies in the loaded file: the file outlives the table.
+    void SetNameInFile(const char* text);
     // Fills the record from an OBJT entry at file offset entry; false when the
     // entry does not fit the file or holds impossible counts. Event slots
     // taken come off slotsLeft, and an entry that would need more fails.
@@ -82,6 +87,8 @@ public:
                        int64_t* slotsLeft);
     bool Compile();
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
+    // Whether a slot of the record's own table holds an event.
+    bool HasOwnEvent() const;
     // The event of this object or its nearest ancestor that has it (this
     // chain only, no collision rules); found names that object, or this one
     // when there is none. Kept from one call to the next until events,

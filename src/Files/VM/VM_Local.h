@@ -22,7 +22,8 @@ struct VMInstr
     uint8_t h;      // the handler that runs it (VMHandler)
     uint8_t span;   // instructions a fused handler stands for; 1 otherwise
     uint8_t cmp;    // fused: the comparison opcode
-    uint8_t sense;  // fused: 1 when the branch is bt, 0 for bf
+    uint8_t sense;  // fused: 1 when the branch is bt, 0 for bf; a built-in call: 1 when x = x op the result
+                    // follows
     uint8_t hBase;  // the handler of the instruction itself, when a fused one cannot run
     int8_t argSlot; // push.v of argument0 ... argument15: the slot; -1 otherwise
     int32_t k;      // fused: the constant operand; arithmetic, comparisons: stack bytes of their operands
@@ -93,6 +94,13 @@ struct VMInstr
     X(RET, ret)                             /* ret */                                                \
     X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
     X(ARITH_RET, arith_ret)                 /* (add|sub|mul).v.v; ret.v */                           \
+    X(CALL_OPK_ARG, call_opk_arg)           /* CALL_OPK whose x is an argument slot */               \
+    X(CMPBR_ARG, cmpbr_arg)                 /* CMPBR (slt) whose x is an argument slot */             \
+    X(CMPBR_ARG_LE, cmpbr_arg_le)           /* ... sle */                                            \
+    X(CMPBR_ARG_EQ, cmpbr_arg_eq)           /* ... seq */                                            \
+    X(CMPBR_ARG_NE, cmpbr_arg_ne)           /* ... sne */                                            \
+    X(CMPBR_ARG_GE, cmpbr_arg_ge)           /* ... sge */                                            \
+    X(CMPBR_ARG_GT, cmpbr_arg_gt)           /* ... sgt */                                            \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
     X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
     X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \
@@ -119,7 +127,10 @@ struct VMInstr
     X(INC_LOOP_GE, inc_loop_ge)             /* as INC_LOOP, the test CMPBR_GE */                     \
     X(INC_LOOP_GT, inc_loop_gt)             /* as INC_LOOP, the test CMPBR_GT */                     \
     X(LOOP, loop)                           /* INC_LOOP whose loop body is one INC, UPDATE, ELEM_SET or ELEM_UPDATE */ \
-    X(CALL_BUILTIN, call_builtin)           /* call.i of a built-in function */                      \
+    X(CALL_BUILTIN, call_builtin)           /* call.i of a built-in function (; (add|sub|mul).v.v; pop.v.v x) */ \
+    X(POPENV, popenv)                       /* popenv, not the break-out one */                      \
+    X(CALL_BUILTIN_OPK, call_builtin_opk)   /* PUSH_OPK; call.i of a built-in function with that one argument */ \
+    X(BUILTIN_UPDATE, builtin_update)       /* push.v x; CALL_BUILTIN_OPK; (add|sub|mul).v.v; pop.v.v x */ \
     X(BUILTIN_OPK, builtin_opk)             /* push.v b; push.(i|e) k; (add|sub|mul).i.v; pop.v.v c, b and c built in */ \
     X(SET_BUILTIN, set_builtin)             /* push.v x; pop.v.v b, b built in */                    \
     X(END, end)                             /* the sentinel after the last instruction */

@@ -7,6 +7,8 @@
 #include "Files/VM/VM_Access_Local.h"
 #include "Files/VM/VM_Local.h"
 
+#include <algorithm>
+
 namespace
 {
 // Where an operand of the body comes from while the loop runs.
@@ -105,46 +107,88 @@ template <uint8_t Cmp> bool LoopInc(const LoopRun& r)
     return LoopScalar<Cmp>(r, [&r](double xv, double) { return xv + r.k; });
 }
 
+// Whether the element's index is a fixed offset plus the counter (a[i] with
+// i the counter, a[k, i] with k fixed), and that offset.
+inline bool LinearIndex(const LoopRun& r, uint32_t* offset)
+{
+    *offset = 0;
+    if (!r.twoIndex) return r.i.from == FROM_COUNTER;
+    if (r.i.from != FROM_FIXED || r.j.from != FROM_COUNTER) return false;
+    *offset = uint32_t(VM_DoubleToInt(r.i.fixed)) * r.mul;
+    return true;
+}
+
+// The column a row that must grow for column makes room up to: where the
+// index follows the counter up to a limit, the column the loop ends near
+// (inside the row), so that a row filled by the loop grows once.
+template <uint8_t Cmp> int32_t ColumnAhead(const LoopRun& r, bool linear, uint32_t column, double iv)
+{
+    double ahead = r.limit - iv;
+    if (!linear || !(r.step > 0) || r.exitWhen || (Cmp != OP_SLT && Cmp != OP_SLE) || !(ahead > 0))
+        return int32_t(column);
+    return int32_t(std::min(double(kArrayRowSize - 1), double(column) + ahead + 1));
+}
+
 template <uint8_t Cmp> bool LoopElemSet(const LoopRun& r)
 {
+    // What the loop reads of r in locals: the stores below write doubles,
+    // which the compiler must otherwise assume may be r's own.
+    const double step = r.step, limit = r.limit;
+    const bool exitWhen = r.exitWhen, two = r.two;
+    const Operand a = r.a, b = r.b;
+    const uint8_t op = r.op;
+    VariableNode* array = r.array;
+    uint32_t offset;
+    const bool linear = LinearIndex(r, &offset);
     double iv = r.counter->real;
     RowCursor rows;
     bool done = false;
     for (;;)
     {
-        double v = ValueOf(r.a, iv, 0);
-        if (r.two) v = Arith(r.op, v, ValueOf(r.b, iv, 0));
-        int32_t index = IndexOf(r, iv, 0);
-        if (index <= 0) // the scalar, or a bad index
+        double v = a.from == FROM_COUNTER ? iv : a.fixed;
+        if (two) v = Arith(op, v, b.from == FROM_COUNTER ? iv : b.fixed);
+        int32_t index = linear ? int32_t(offset + uint32_t(VM_DoubleToInt(iv))) : IndexOf(r, iv, 0);
+        uint32_t column = uint32_t(index) - rows.first;
+        VariableRow* row = rows.row;
+        if (index <= 0 || row == nullptr || column >= uint32_t(kArrayRowSize)) [[unlikely]]
         {
-            if (index < 0) break;
-            ScriptValue* e = &r.array->value;
+            if (index < 0) break; // a bad index
+            if (index == 0)
+            {
+                // The scalar.
+                ScriptValue* e = &array->value;
+                if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
+                *e = ScriptValue{VALUE_REAL, nullptr, v};
+                goto stored;
+            }
+            uint32_t at = uint32_t(index) / uint32_t(kArrayRowSize);
+            column = uint32_t(index) % uint32_t(kArrayRowSize);
+            if (at >= uint32_t(array->rowCount) || column >= uint32_t(array->rows[at].capacity))
+                Variable_ReserveRow(array, int32_t(at), ColumnAhead<Cmp>(r, linear, column, iv));
+            rows.row = row = &array->rows[at];
+            rows.first = at * uint32_t(kArrayRowSize);
+        }
+        if (column < uint32_t(row->count))
+        {
+            ScriptValue* e = &row->elements[column];
             if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
             *e = ScriptValue{VALUE_REAL, nullptr, v};
         }
         else
         {
-            VariableRow* row = RowOf(r.array, uint32_t(index), &rows);
-            if (row == nullptr) break; // a new row
-            uint32_t column = uint32_t(index) - rows.first;
-            if (column < uint32_t(row->count))
-            {
-                ScriptValue* e = &row->elements[column];
-                if (e->kind == VALUE_STRING && e->string != nullptr) ScriptValue_FreeString(e);
-                *e = ScriptValue{VALUE_REAL, nullptr, v};
-            }
-            else
-            {
-                // Past the count inside the block: the row counts it, the elements between real 0.
-                if (column >= uint32_t(row->capacity)) break; // the block must grow
-                for (int32_t k = row->count; k < int32_t(column); ++k)
-                    row->elements[k] = ScriptValue{VALUE_REAL, nullptr, 0};
-                row->elements[column] = ScriptValue{VALUE_REAL, nullptr, v};
-                row->count = int32_t(column) + 1;
-            }
+            // Past the count: the row counts it, the elements between real 0;
+            // the block grows first where it has no room, as a store grows it.
+            if (column >= uint32_t(row->capacity)) [[unlikely]]
+                rows.row = row = Variable_ReserveRow(array, int32_t(rows.first / uint32_t(kArrayRowSize)),
+                                                     ColumnAhead<Cmp>(r, linear, column, iv));
+            for (int32_t k = row->count; k < int32_t(column); ++k)
+                row->elements[k] = ScriptValue{VALUE_REAL, nullptr, 0};
+            row->elements[column] = ScriptValue{VALUE_REAL, nullptr, v};
+            row->count = int32_t(column) + 1;
         }
-        iv += r.step;
-        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen)
+    stored:
+        iv += step;
+        if (VM_CompareOp<Cmp>(iv - limit) == exitWhen)
         {
             done = true;
             break;
@@ -156,25 +200,34 @@ template <uint8_t Cmp> bool LoopElemSet(const LoopRun& r)
 
 template <uint8_t Cmp> bool LoopElemUpdate(const LoopRun& r)
 {
+    const double step = r.step, limit = r.limit;
+    const bool exitWhen = r.exitWhen;
+    const uint8_t op = r.op;
+    VariableNode* array = r.array;
+    uint32_t offset;
+    const bool linear = LinearIndex(r, &offset);
     double iv = r.counter->real, xv = r.x->real;
     RowCursor rows;
     bool done = false;
     for (;;)
     {
-        int32_t index = IndexOf(r, iv, xv);
+        int32_t index = linear ? int32_t(offset + uint32_t(VM_DoubleToInt(iv))) : IndexOf(r, iv, xv);
+        uint32_t column = uint32_t(index) - rows.first;
         const ScriptValue* e;
-        if (index <= 0)
-            e = index == 0 ? &r.array->value : nullptr;
+        if (rows.row != nullptr && index > 0 && column < uint32_t(rows.row->count)) [[likely]]
+            e = &rows.row->elements[column];
+        else if (index <= 0)
+            e = index == 0 ? &array->value : nullptr;
         else
         {
-            VariableRow* row = RowOf(r.array, uint32_t(index), &rows);
-            uint32_t column = uint32_t(index) - rows.first;
+            VariableRow* row = RowOf(array, uint32_t(index), &rows);
+            column = uint32_t(index) - rows.first;
             e = row != nullptr && column < uint32_t(row->count) ? &row->elements[column] : nullptr;
         }
         if (e == nullptr || e->kind != VALUE_REAL) break;
-        xv = Arith(r.op, xv, e->real);
-        iv += r.step;
-        if (VM_CompareOp<Cmp>(iv - r.limit) == r.exitWhen)
+        xv = Arith(op, xv, e->real);
+        iv += step;
+        if (VM_CompareOp<Cmp>(iv - limit) == exitWhen)
         {
             done = true;
             break;

@@ -2,6 +2,7 @@
 // locals of running code.
 #pragma once
 
+#include "Files/Code/Code_Variable.h"
 #include "Files/Support/Support_Value.h"
 
 #include <cstdint>
@@ -39,6 +40,10 @@ struct VariableNode
     VariableRow* rows;        // managed array of rowCount rows (room for rowCapacity), or null
     int32_t rowCapacity;      // rows allocated; the ones past rowCount are empty; 0
 };
+
+// Row `row` of n with room for element `column` (0 to 31,999): the rows up to
+// it exist (empty ones added) and its block is grown; its count is unchanged.
+VariableRow* Variable_ReserveRow(VariableNode* n, int32_t row, int32_t column);
 
 class CVariableList
 {
@@ -91,7 +96,19 @@ extern CVariableList* g_pGlobalVariables;
 bool Variable_Global_Get(int32_t id, int32_t index, ScriptValue* out);
 bool Variable_Global_Set(int32_t id, int32_t index, const ScriptValue* value);
 void Variable_GlobalVar_Declare(int32_t id);
-bool Variable_GlobalVar_IsDeclared(int32_t id);
+// The names declared with globalvar: one flag per script variable id, read
+// inline by every default access. Made per game load.
+struct VariableGlobalVars
+{
+    uint8_t* flags = nullptr; // flag of id kScriptVariableBase + n at n (managed); null
+    int32_t count = 0;        // its length; 0
+};
+extern VariableGlobalVars g_VariableGlobalVars;
+inline bool Variable_GlobalVar_IsDeclared(int32_t id)
+{
+    int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
+    return n >= 0 && n < g_VariableGlobalVars.count && g_VariableGlobalVars.flags[n] != 0;
+}
 void Variable_Prepare();
 void Variable_Save(CStream* s);
 void Variable_Load(CStream* s);

@@ -16,6 +16,7 @@
 #include <cstring>
 
 uint8_t Variable_IndexError = 0;
+VariableGlobalVars g_VariableGlobalVars;
 CVariableList* g_pGlobalVariables = nullptr;
 
 namespace
@@ -37,8 +38,6 @@ constexpr size_t kBlockCacheBytes = size_t(32) << 20;
 // grow, so no cached look-up can mistake a new list for an old one).
 struct VariableState
 {
-    uint8_t* globalVarFlags = nullptr;       // one flag per global id declared with globalvar (managed); null
-    int32_t globalVarFlagCount = 0;          // its length; 0
     VariableNode* nodePool = nullptr;        // released nodes, recycled by every list and never freed; null
     uint32_t epochs = 0;                     // the last epoch given to a list; 0
     ScriptValue* blocks[kBlockClasses] = {}; // kept element blocks by class, linked through their first bytes
@@ -319,6 +318,31 @@ bool CVariableList::Get(int32_t id, int32_t index, ScriptValue* out)
     return false;
 }
 
+VariableRow* Variable_ReserveRow(VariableNode* n, int32_t row, int32_t column)
+{
+    // The counts grow exactly to the highest index used; the blocks behind them
+    // grow geometrically so that filling an array element by element stays linear.
+    if (row >= n->rowCount)
+    {
+        if (row >= n->rowCapacity)
+        {
+            int32_t capacity = std::max(row + 1, n->rowCapacity * 2);
+            n->rows = static_cast<VariableRow*>(VL_REALLOC(n->rows, sizeof(VariableRow) * capacity));
+            std::memset(n->rows + n->rowCapacity, 0, sizeof(VariableRow) * (capacity - n->rowCapacity));
+            n->rowCapacity = capacity;
+        }
+        n->rowCount = row + 1;
+    }
+    VariableRow& r = n->rows[row];
+    if (column >= r.capacity)
+    {
+        int32_t capacity = GrownCapacity(column, r.capacity);
+        r.elements = Elements_Grow(r.elements, r.count, r.capacity, capacity);
+        r.capacity = capacity;
+    }
+    return &r;
+}
+
 bool CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value)
 {
     Variable_IndexError = 0;
@@ -335,30 +359,8 @@ bool CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value)
         Variable_IndexError = 1;
         return false;
     }
-    // The counts grow exactly to the highest index used; the blocks behind them
-    // grow geometrically so that filling an array element by element stays linear.
-    if (row >= n->rowCount)
-    {
-        if (row >= n->rowCapacity)
-        {
-            int32_t capacity = std::max(row + 1, n->rowCapacity * 2);
-            n->rows = static_cast<VariableRow*>(VL_REALLOC(n->rows, sizeof(VariableRow) * capacity));
-            std::memset(n->rows + n->rowCapacity, 0, sizeof(VariableRow) * (capacity - n->rowCapacity));
-            n->rowCapacity = capacity;
-        }
-        n->rowCount = row + 1;
-    }
-    VariableRow& r = n->rows[row];
-    if (column >= r.count)
-    {
-        if (column >= r.capacity)
-        {
-            int32_t capacity = GrownCapacity(column, r.capacity);
-            r.elements = Elements_Grow(r.elements, r.count, r.capacity, capacity);
-            r.capacity = capacity;
-        }
-        Variable_CountElements(&r, column);
-    }
+    VariableRow& r = *Variable_ReserveRow(n, row, column);
+    if (column >= r.count) Variable_CountElements(&r, column);
     if (value->kind == VALUE_STRING) r.texts = 1;
     Store(&r.elements[column], value);
     return true;
@@ -504,34 +506,27 @@ void Variable_GlobalVar_Declare(int32_t id)
 {
     if (id < kScriptVariableBase) return;
     int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
-    if (n >= s_Variable.globalVarFlagCount)
+    if (n >= g_VariableGlobalVars.count)
     {
-        int64_t count = s_Variable.globalVarFlagCount;
+        int64_t count = g_VariableGlobalVars.count;
         while (count <= n) count += kGlobalVarFlagsStep;
-        s_Variable.globalVarFlags = static_cast<uint8_t*>(VL_REALLOC(s_Variable.globalVarFlags, count));
-        std::memset(s_Variable.globalVarFlags + s_Variable.globalVarFlagCount, 0,
-                    count - s_Variable.globalVarFlagCount);
-        s_Variable.globalVarFlagCount = static_cast<int32_t>(count);
+        g_VariableGlobalVars.flags = static_cast<uint8_t*>(VL_REALLOC(g_VariableGlobalVars.flags, count));
+        std::memset(g_VariableGlobalVars.flags + g_VariableGlobalVars.count, 0,
+                    count - g_VariableGlobalVars.count);
+        g_VariableGlobalVars.count = static_cast<int32_t>(count);
     }
-    s_Variable.globalVarFlags[n] = 1;
+    g_VariableGlobalVars.flags[n] = 1;
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->FindOrAdd(id);
-}
-
-bool Variable_GlobalVar_IsDeclared(int32_t id)
-{
-    if (id < kScriptVariableBase) return false;
-    int64_t n = static_cast<int64_t>(id) - kScriptVariableBase;
-    return n < s_Variable.globalVarFlagCount && s_Variable.globalVarFlags[n] != 0;
 }
 
 void Variable_Prepare()
 {
     delete g_pGlobalVariables;
     g_pGlobalVariables = new CVariableList();
-    VL_FREE(s_Variable.globalVarFlags);
-    s_Variable.globalVarFlags = static_cast<uint8_t*>(VL_ALLOC(kGlobalVarFlagsStart, true));
-    s_Variable.globalVarFlagCount = kGlobalVarFlagsStart;
+    VL_FREE(g_VariableGlobalVars.flags);
+    g_VariableGlobalVars.flags = static_cast<uint8_t*>(VL_ALLOC(kGlobalVarFlagsStart, true));
+    g_VariableGlobalVars.count = kGlobalVarFlagsStart;
 }
 
 void Variable_Save(CStream* s)
@@ -539,9 +534,9 @@ void Variable_Save(CStream* s)
     s->WriteInteger(kGlobalsVersion);
     if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList();
     g_pGlobalVariables->Save(s);
-    s->WriteInteger(s_Variable.globalVarFlagCount);
-    for (int32_t i = 0; i < s_Variable.globalVarFlagCount; ++i)
-        s->WriteInteger(s_Variable.globalVarFlags[i] ? 1 : 0);
+    s->WriteInteger(g_VariableGlobalVars.count);
+    for (int32_t i = 0; i < g_VariableGlobalVars.count; ++i)
+        s->WriteInteger(g_VariableGlobalVars.flags[i] ? 1 : 0);
 }
 
 void Variable_Load(CStream* s)
@@ -559,19 +554,19 @@ void Variable_Load(CStream* s)
         s->m_ReadError = 1;
         return;
     }
-    VL_FREE(s_Variable.globalVarFlags);
-    s_Variable.globalVarFlags = count > 0 ? static_cast<uint8_t*>(VL_ALLOC(count, true)) : nullptr;
-    s_Variable.globalVarFlagCount = count;
-    for (int32_t i = 0; i < count; ++i) s_Variable.globalVarFlags[i] = s->ReadInteger() != 0 ? 1 : 0;
+    VL_FREE(g_VariableGlobalVars.flags);
+    g_VariableGlobalVars.flags = count > 0 ? static_cast<uint8_t*>(VL_ALLOC(count, true)) : nullptr;
+    g_VariableGlobalVars.count = count;
+    for (int32_t i = 0; i < count; ++i) g_VariableGlobalVars.flags[i] = s->ReadInteger() != 0 ? 1 : 0;
 }
 
 void Variable_FreeGlobals()
 {
     delete g_pGlobalVariables;
     g_pGlobalVariables = nullptr;
-    VL_FREE(s_Variable.globalVarFlags);
-    s_Variable.globalVarFlags = nullptr;
-    s_Variable.globalVarFlagCount = 0;
+    VL_FREE(g_VariableGlobalVars.flags);
+    g_VariableGlobalVars.flags = nullptr;
+    g_VariableGlobalVars.count = 0;
     Elements_FreeKept();
 }
 

@@ -50,6 +50,14 @@ TEST_F(StringFunctions, NumbersToTextAndBack)
         {"real", {"inf"}, "0"},
         {"real", {kNone}, "0"},
         {"real", {7}, "7"},
+        {"string", {0}, "'0'"},
+        {"string", {-7}, "'-7'"},
+        {"string", {2147483647}, "'2147483647'"},
+        {"string", {-2147483648.0}, "'-2147483648'"},
+        {"string", {2147483648.0}, "'2147483648.00'"}, // past the integers: two decimals
+        {"string", {-2.5}, "'-2.50'"},
+        {"string", {"abc"}, "'abc'"},
+        {"string", {kNone}, "''"},
         {"string_format", {3.14159, 8, 2}, "'  3.14'"},
         {"string_format", {3.14159, 6, 2}, "'3.14'"},
         {"string_format", {1, -10, 2}, "'1.00        '"},
@@ -73,6 +81,7 @@ TEST_F(StringFunctions, NumbersToTextAndBack)
     EXPECT_EQ(Str("string_format", {1, 1000, 0}).size(), 255u);
     EXPECT_EQ(Str("string_format", {1, -1e12, 0}).size(), 255u);
     EXPECT_EQ(Str("string_format", {1, 4, 1000}).size(), 255u);
+    EXPECT_EQ(Str("string", {1e300}).size(), 255u);
 }
 
 TEST_F(StringFunctions, PositionsCountCharactersNotBytes)

@@ -59,6 +59,12 @@ void Join(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue
             args[k].kind == VALUE_STRING ? std::string(args[k].string) : std::to_string(int(args[k].real));
     ScriptValue_SetString(result, text.c_str());
 }
+
+// A built-in function of one real: half its argument.
+void Half(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
+{
+    result->real = argc > 0 ? args[0].real / 2 : 0;
+}
 } // namespace
 
 TEST_F(VMTest, VariablesThroughEveryDesignator)
@@ -247,17 +253,20 @@ TEST_F(VMTest, WithVisitsInstancesInItsOrder)
         {-1, {"100001:"}},
         {-3, {"100007:", "100006:", "100005:", "100004:", "100002:", "100001:"}},
     };
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE(c.target);
-        g_Seen.clear();
-        self->variables->Clear();
-        std::string code = "push.i " + std::to_string(c.target) + "\n" + body;
-        ScriptValue v = Run(code, self, nullptr);
-        EXPECT_EQ(g_Seen, c.order);
-        // other was the instance that ran the with, and self is back afterwards.
-        EXPECT_EQ(v.real, double(c.order.size()));
-    }
+    for (bool general : {false, true})
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.target) + (general ? " (general)" : ""));
+            g_Seen.clear();
+            self->variables->Clear();
+            std::string code = "push.i " + std::to_string(c.target) + "\n" + body;
+            if (general) VM_AddBreakpoint("nowhere", 1);
+            ScriptValue v = Run(code, self, nullptr);
+            VM_ClearBreakpoints();
+            EXPECT_EQ(g_Seen, c.order);
+            // other was the instance that ran the with, and self is back afterwards.
+            EXPECT_EQ(v.real, double(c.order.size()));
+        }
     EXPECT_EQ(RunError("push.e -7\npushenv e\ne:\npopenv e"), "Cannot use local in with statement");
     EXPECT_EQ(RunError("push.e -5\npushenv e\ne:\npopenv e"), "Cannot use global in with statement");
 }
@@ -404,6 +413,23 @@ TEST_F(VMTest, RecursionGrowsTheStackUntilItOverflows)
     AddScript("forever", "push.e 1\nconv.i.v\ncall.i forever 1\nret.v");
     EXPECT_EQ(RunError("push.e 1\nconv.i.v\ncall.i forever 1"), "Stack overflow...");
     EXPECT_EQ(RunError("loop:\npush.e 1\nb loop"), "Stack overflow...");
+    // A recursion through f(x + 1) of an argument stops at the same depth on
+    // the fast and the general path.
+    AddScript("climb", "push.v self.argument0\npop.v.v self.d\npush.v self.argument0\npush.e 1\nadd.i.v\n"
+                       "call.i climb 1\nret.v");
+    double depth[2] = {};
+    for (bool general : {false, true})
+    {
+        CInstance self(0, 0, 100001, 0, true);
+        if (general) VM_AddBreakpoint("nowhere", 1);
+        EXPECT_EQ(RunError("push.e 0\nconv.i.v\ncall.i climb 1", &self), "Stack overflow...") << general;
+        VM_ClearBreakpoints();
+        ScriptValue d{};
+        ASSERT_TRUE(self.variables->Get(Code_Variable_Find("d"), 0, &d));
+        depth[general] = d.real;
+    }
+    EXPECT_GT(depth[0], 100);
+    EXPECT_EQ(depth[0], depth[1]);
 }
 
 TEST_F(VMTest, ExitRetAndTheRunsResult)
@@ -745,6 +771,15 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("inner1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo1 1\nret.v");
     AddScript("after1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo0 1\npopz.v\n"
                         "push.v self.argument1\nret.v");
+    // return f(x - 1) + f(x - 2), and k op f(x) of each operator and kind: a
+    // return into a caller's return x op y goes on to that caller's caller.
+    AddScript("fib", "push.v self.argument0\npush.e 2\nslt.i.v\nbf rec\npush.v self.argument0\nret.v\n"
+                     "rec:\npush.v self.argument0\npush.e 1\nsub.i.v\ncall.i fib 1\npush.v self.argument0\n"
+                     "push.e 2\nsub.i.v\ncall.i fib 1\nadd.v.v\nret.v");
+    AddScript("minus", "push.e 10\nconv.i.v\npush.v self.argument0\ncall.i echo0 1\nsub.v.v\nret.v");
+    AddScript("times", "push.d 2.5\nconv.d.v\npush.v self.argument0\ncall.i minus 1\nmul.v.v\nret.v");
+    AddScript("cat", "push.s \"a\"\nconv.s.v\npush.v self.argument0\ncall.i echo0 1\nadd.v.v\nret.v");
+    AddScript("catdown", "push.v self.argument1\npush.v self.argument0\ncall.i minus 1\nadd.v.v\nret.v");
     std::string many;
     for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
@@ -1020,6 +1055,26 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
          "ret.v",
          "s:xy"},
         {"push.e 1\nconv.i.v\ncall.i t_join 2", "e:Stack underflow in call"},
+        // f(y op k) and x = x op f(...) in one step each, and every operand they refuse.
+        {"push.e 1\npop.v.i local.s\npush.e 7\npop.v.i local.y\npush.v local.s\npush.v local.y\npush.e 1\n"
+         "sub.i.v\ncall.i t_half 1\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "r:4"},
+        {"push.e 2\npop.v.i self.s\npush.e 7\npop.v.i local.y\npush.v self.s\npush.v local.y\npush.e 1\n"
+         "sub.i.v\ncall.i t_half 1\nsub.v.v\npop.v.v self.s\npush.v self.s\nret.v",
+         "r:-1"},
+        {"push.s \"a\"\npop.v.s local.s\npush.e 7\npop.v.i local.y\npush.v local.s\npush.v local.y\n"
+         "push.e 1\nsub.i.v\ncall.i t_join 1\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "s:a6"},
+        {"push.s \"a\"\npop.v.s local.s\npush.e 7\npop.v.i local.y\npush.v local.s\npush.v local.y\n"
+         "push.e 1\nsub.i.v\ncall.i t_half 1\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "e:" + RunError("push.s \"a\"\nconv.s.v\npush.e 3\nconv.i.v\nadd.v.v\npopz.v")},
+        {"push.e 1\npop.v.i local.s\npush.s \"q\"\npop.v.s local.y\npush.v local.s\npush.v local.y\n"
+         "push.e 1\nsub.i.v\ncall.i t_half 1\nadd.v.v\npop.v.v local.s\npush.v local.s\nret.v",
+         "e:" + RunError("push.s \"q\"\nconv.s.v\npush.e 1\nsub.i.v\npopz.v")},
+        {"push.e 2\npop.v.i local.a\npush.v local.a\npush.e 9\nconv.i.v\ncall.i t_half 1\nmul.v.v\n"
+         "pop.v.v local.b\npush.v local.b\nret.v",
+         "r:9"},
+        {"push.e 5\npop.v.i local.y\npush.v local.y\npush.e 1\nadd.i.v\ncall.i t_half 1\nret.v", "r:3"},
         // Calls and returns.
         {"push.s \"ab\"\nconv.s.v\ncall.i twice 1\nret.v", "s:abab"},
         {"push.e 4\nconv.i.v\ncall.i twice 1\ncall.i twice 1\nret.v", "r:16"},
@@ -1056,6 +1111,16 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 2\nconv.i.v\npush.e 3\nconv.i.v\nsub.v.v\nret.v", "r:-1"}, // the run's own code
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
+        {"push.e 15\nconv.i.v\ncall.i fib 1\nret.v", "r:610"},
+        {"push.d 2.5\nconv.d.v\ncall.i fib 1\nret.v", "r:2"}, // 1.5 + 0.5
+        {"push.e 3\nconv.i.v\ncall.i times 1\nret.v", "r:17.5"},
+        {"push.s \"b\"\nconv.s.v\ncall.i cat 1\nret.v", "s:ab"},
+        {"push.e 1\nconv.i.v\ncall.i cat 1\nret.v", "e:DoAdd :: Execution Error"},
+        {"push.s \"b\"\nconv.s.v\ncall.i times 1\nret.v",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.s \"x\"\nconv.s.v\npush.e 1\nconv.i.v\ncall.i catdown 2\nret.v", "e:DoAdd :: Execution Error"},
+        {"push.e 4\nconv.i.v\npush.e 1\nconv.i.v\ncall.i catdown 2\nret.v", "r:13"},
+        {"push.e 1\nconv.i.v\npush.e 2\nconv.i.v\ncall.i echo0 1\nadd.v.v\nret.v", "r:3"}, // the run's own
     };
     // Counted loops whose body is one fused form, run whole: the counter, the
     // variable written and the array in each relation the whole loop must tell
@@ -1165,6 +1230,25 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
               "local.i", "slt", "3", "1", setA, "push.e -7\npush.e 2\npush.v stack.a[]\nret.v"),
          "r:2"},
     };
+    // Rows the whole loop grows itself: across a row's end, and from past a
+    // fresh row's count (the elements before it real 0).
+    const std::string read2 = "push.e -7\npush.i 31999\npush.v stack.a[]\npush.e -7\npush.i 32005\n"
+                              "push.v stack.a[]\nadd.v.v\nret.v";
+    const std::string setK = "push.v local.j\n" + elem2("k", "j") + "pop.v.v stack.a[]\n";
+    loops.push_back(
+        {loop("push.i 31990\npop.v.i local.i\n", "local.i", "slt", "32010", "1", setA, read2), "r:64004"});
+    loops.push_back(
+        {loop("push.i 31990\npop.v.i local.i\n", "local.i", "slt", "32010", "1", setA,
+              s0 + "push.i 31990\npop.v.i local.i\n" + loop("", "local.i", "slt", "32010", "1", sumA, retS)),
+         "r:639990"});
+    loops.push_back(
+        {loop("push.e 2\npop.v.i local.k\npush.e 5\npop.v.i local.j\n", "local.j", "slt", "50", "1", setK,
+              "push.e 3\npop.v.i local.j\n" + elem2("k", "j") + "push.v stack.a[]\nret.v"),
+         "r:0"});
+    loops.push_back(
+        {loop("push.e 2\npop.v.i local.k\npush.e 5\npop.v.i local.j\n", "local.j", "slt", "50", "1", setK,
+              "push.e 49\npop.v.i local.j\n" + elem2("k", "j") + "push.v stack.a[]\nret.v"),
+         "r:49"});
     cases.insert(cases.end(), loops.begin(), loops.end());
     // Compare and branch, each comparison on both sides of 2, within the
     // tolerance of equality and on NaN (for which every comparison is false).
@@ -1175,19 +1259,31 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         const char* truth; // per value
     } comparisons[] = {{"slt", "10000"}, {"sle", "11100"}, {"seq", "01100"},
                        {"sne", "10010"}, {"sge", "01110"}, {"sgt", "00010"}};
+    // The same with an argument slot as the variable, in a script of each
+    // comparison and branch; a text argument runs as written.
     for (const auto& cmp : comparisons)
-        for (int v = 0; v < 5; ++v)
-            for (const char* branch : {"bt", "bf"})
+        for (const char* branch : {"bt", "bf"})
+        {
+            std::string tail = std::string("push.e 2\n") + cmp.op + ".i.v\n" + branch +
+                               " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v";
+            std::string script = std::string("arg_") + cmp.op + "_" + branch;
+            AddScript(script.c_str(), ("push.v self.argument0\n" + tail).c_str());
+            for (int v = 0; v < 5; ++v)
             {
                 bool taken = (cmp.truth[v] == '1') == (branch[1] == 't');
-                cases.push_back({std::string("push.d ") + values[v] +
-                                     "\npop.v.d local.x\npush.v local.x\npush.e 2\n" + cmp.op + ".i.v\n" +
-                                     branch +
-                                     " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
-                                 taken ? "r:1" : "r:0"});
+                cases.push_back(
+                    {std::string("push.d ") + values[v] + "\npop.v.d local.x\npush.v local.x\n" + tail,
+                     taken ? "r:1" : "r:0"});
+                cases.push_back(
+                    {std::string("push.d ") + values[v] + "\nconv.d.v\ncall.i " + script + " 1\nret.v",
+                     taken ? "r:1" : "r:0"});
             }
+            cases.push_back({"push.s \"2\"\nconv.s.v\ncall.i " + script + " 1\nret.v",
+                             "e:DoSet :: Invalid comparison type"});
+        }
     g_GameOptions.undefinedAsZero = 1;
     Code_Function_Add("t_join", Join, -1);
+    Code_Function_Add("t_half", Half, 1);
     CInstance self(0, 0, 100001, 0, true);
     auto run = [&](const std::string& s) { return Run(s, &self, &self); };
     auto runError = [&](const std::string& s) { return RunError(s, &self); };
