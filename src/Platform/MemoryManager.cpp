@@ -5,6 +5,16 @@
 #include <cstring>
 #include <unordered_map>
 
+// Under AddressSanitizer's leak checker a live block must stay referenced from the table, as the
+// manager accounts for it; the bit table holds no pointers, so a plain set beside it holds them.
+#if defined(__SANITIZE_ADDRESS__)
+#define VL_KEEP_BLOCK_POINTERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VL_KEEP_BLOCK_POINTERS 1
+#endif
+#endif
+
 namespace MemoryManager
 {
 int32_t g_BytesInUse = 0;
@@ -69,13 +79,10 @@ public:
     }
 
 private:
-    // Blocks of one 4 KiB page land side by side in one run of 256 slots, the page choosing the run:
-    // blocks made one after another (a whole table loading) touch a few cache lines, not one each.
     size_t Home(const void* p) const
     {
         uint64_t v = reinterpret_cast<uintptr_t>(p);
-        uint64_t page = ((v >> 12) * 0x9E3779B97F4A7C15ull) >> 24;
-        return static_cast<size_t>((page << 8) | ((v >> 4) & 0xFF)) & m_mask;
+        return static_cast<size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_mask;
     }
     void Grow()
     {
@@ -93,12 +100,137 @@ private:
     size_t m_size = 0;
 };
 
+// The live blocks as one bit per 16 bytes of address, a 4 KiB page's bits in
+// one 40-byte entry of an open-addressed table: the blocks of a page share
+// one entry, and a table for millions of blocks stays small enough for the
+// cache. Pointers off the 16-byte grid (malloc never gives those out) go to a
+// plain pointer set.
+class BlockSet
+{
+public:
+    explicit BlockSet(size_t capacity) : m_odd(64)
+    {
+        m_mask = capacity - 1;
+        m_pages = static_cast<Page*>(std::calloc(capacity, sizeof(Page)));
+    }
+    size_t count(const void* p) const
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(p);
+        if ((v & 15) != 0) return m_odd.count(p);
+        const Page* e = FindPage(v >> 12);
+        return e != nullptr && (e->bits[Word(v)] & Bit(v)) != 0 ? 1 : 0;
+    }
+    void insert(const void* p)
+    {
+#ifdef VL_KEEP_BLOCK_POINTERS
+        m_pointers.insert(p);
+#endif
+        uint64_t v = reinterpret_cast<uintptr_t>(p);
+        if ((v & 15) != 0) return m_odd.insert(p);
+        uint64_t key = (v >> 12) + 1;
+        size_t i = Home(key);
+        for (; m_pages[i].key != 0; i = (i + 1) & m_mask)
+            if (m_pages[i].key == key)
+            {
+                m_pages[i].bits[Word(v)] |= Bit(v);
+                return;
+            }
+        if ((m_size + 1) * 2 > m_mask + 1)
+        {
+            Grow();
+            i = FreeEntry(key);
+        }
+        m_pages[i].key = key;
+        m_pages[i].bits[Word(v)] = Bit(v);
+        ++m_size;
+    }
+    void erase(const void* p)
+    {
+#ifdef VL_KEEP_BLOCK_POINTERS
+        m_pointers.erase(p);
+#endif
+        uint64_t v = reinterpret_cast<uintptr_t>(p);
+        if ((v & 15) != 0) return m_odd.erase(p);
+        Page* e = const_cast<Page*>(FindPage(v >> 12));
+        if (e == nullptr) return;
+        e->bits[Word(v)] &= ~Bit(v);
+        if ((e->bits[0] | e->bits[1] | e->bits[2] | e->bits[3]) == 0) Remove(size_t(e - m_pages));
+    }
+
+private:
+    struct Page
+    {
+        uint64_t key;     // page number + 1; 0 for an empty entry
+        uint64_t bits[4]; // one bit per 16-byte step of the page
+    };
+    static size_t Word(uint64_t v)
+    {
+        return (v >> 10) & 3;
+    }
+    static uint64_t Bit(uint64_t v)
+    {
+        return uint64_t(1) << ((v >> 4) & 63);
+    }
+    size_t Home(uint64_t key) const
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+    }
+    // The first empty entry of the key's run (the key is not in the table).
+    size_t FreeEntry(uint64_t key) const
+    {
+        size_t i = Home(key);
+        while (m_pages[i].key != 0) i = (i + 1) & m_mask;
+        return i;
+    }
+    const Page* FindPage(uint64_t page) const
+    {
+        uint64_t key = page + 1;
+        for (size_t i = Home(key);; i = (i + 1) & m_mask)
+        {
+            if (m_pages[i].key == key) return &m_pages[i];
+            if (m_pages[i].key == 0) return nullptr;
+        }
+    }
+    // Empties entry i, pulling later entries of the run back over the hole while their home allows it.
+    void Remove(size_t i)
+    {
+        for (size_t j = (i + 1) & m_mask; m_pages[j].key != 0; j = (j + 1) & m_mask)
+        {
+            size_t home = Home(m_pages[j].key);
+            if (((j - home) & m_mask) >= ((j - i) & m_mask))
+            {
+                m_pages[i] = m_pages[j];
+                i = j;
+            }
+        }
+        m_pages[i] = Page{};
+        --m_size;
+    }
+    void Grow()
+    {
+        Page* old = m_pages;
+        size_t oldCapacity = m_mask + 1;
+        m_mask = oldCapacity * 2 - 1;
+        m_pages = static_cast<Page*>(std::calloc(m_mask + 1, sizeof(Page)));
+        for (size_t k = 0; k < oldCapacity; ++k)
+            if (old[k].key != 0) m_pages[FreeEntry(old[k].key)] = old[k];
+        std::free(old);
+    }
+    Page* m_pages = nullptr;
+    size_t m_mask = 0;
+    size_t m_size = 0; // entries in use
+    PointerSet m_odd;  // pointers off the 16-byte grid
+#ifdef VL_KEEP_BLOCK_POINTERS
+    PointerSet m_pointers{1024}; // every live block, for the leak checker's eyes only
+#endif
+};
+
 // Live managed blocks, keyed by the caller's pointer. Recognising a block through
 // this table means we never read memory in front of a pointer malloc gave out.
 // Both tables are leaked on purpose: blocks may be freed during static destruction.
-PointerSet& Live()
+BlockSet& Live()
 {
-    static auto* s = new PointerSet(8192);
+    static auto* s = new BlockSet(1024);
     return *s;
 }
 // Aligned blocks: inner pointer -> caller pointer of the enclosing managed block.

@@ -12,7 +12,19 @@ template <typename T> struct SLinkedListNode
     T* item;
 };
 
-template <typename T> class SLinkedList
+// Where a list's nodes come from: the memory manager unless the list names
+// another source with the same two calls.
+template <typename T> struct SLinkedListManagedNodes
+{
+    static SLinkedListNode<T>* Take()
+    {
+        return static_cast<SLinkedListNode<T>*>(
+            MemoryManager::Alloc(sizeof(SLinkedListNode<T>), __FILE__, __LINE__, true));
+    }
+    static void Give(SLinkedListNode<T>* n) { MemoryManager::Free(n); }
+};
+
+template <typename T, typename Nodes = SLinkedListManagedNodes<T>> class SLinkedList
 {
 public:
     SLinkedListNode<T>* first = nullptr; // first node
@@ -26,8 +38,7 @@ public:
 
     SLinkedListNode<T>* Add(T* item)
     {
-        auto* n = static_cast<SLinkedListNode<T>*>(
-            MemoryManager::Alloc(sizeof(SLinkedListNode<T>), __FILE__, __LINE__, true));
+        SLinkedListNode<T>* n = Nodes::Take();
         n->item = item;
         n->prev = last;
         n->next = nullptr;
@@ -61,7 +72,7 @@ public:
             n->next->prev = n->prev;
         else
             last = n->prev;
-        MemoryManager::Free(n);
+        Nodes::Give(n);
         --count;
     }
 
@@ -71,7 +82,7 @@ public:
         for (SLinkedListNode<T>* n = first; n;)
         {
             SLinkedListNode<T>* next = n->next;
-            MemoryManager::Free(n);
+            Nodes::Give(n);
             n = next;
         }
         first = last = nullptr;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -127,6 +129,57 @@ TEST(MemoryManager, ForeignPointersGoToTheCRuntime)
     EXPECT_EQ(MemoryManager::GetSize(raw), 0);
     MemoryManager::Free(raw);
     EXPECT_EQ(Totals::Now().blocks, before.blocks);
+}
+
+TEST(MemoryManager, ManyBlocksAreKnownExactlyWhileTheyLive)
+{
+    // Blocks made and freed in a mixed order, many to a page: each live block
+    // is known with its size, and no pointer inside one (on the same 16-byte
+    // grid as block starts) is taken for a block of its own.
+    Totals before = Totals::Now();
+    std::vector<std::pair<uint8_t*, int32_t>> live;
+    uint32_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    auto check = [&]
+    {
+        for (const auto& [p, size] : live)
+        {
+            ASSERT_TRUE(MemoryManager::IsManaged(p));
+            ASSERT_EQ(MemoryManager::GetSize(p), size);
+            for (int32_t at = 16; at < size; at += 16) ASSERT_FALSE(MemoryManager::IsManaged(p + at));
+        }
+    };
+    for (int round = 0; round < 20000; ++round)
+    {
+        if (live.empty() || next() % 3 != 0)
+        {
+            int32_t size = 1 + int32_t(next() % 200);
+            live.emplace_back(static_cast<uint8_t*>(VL_ALLOC(size_t(size), false)), size);
+        }
+        else
+        {
+            size_t k = next() % live.size();
+            VL_FREE(live[k].first);
+            live[k] = live.back();
+            live.pop_back();
+        }
+        if (round % 5000 == 0) check();
+    }
+    check();
+    EXPECT_EQ(Totals::Now().blocks, before.blocks + int32_t(live.size()));
+    // Freed from the oldest: every page's blocks leave, and the rest stay known as they go.
+    for (size_t k = 0; k < live.size(); ++k)
+    {
+        VL_FREE(live[k].first);
+        if (k % 997 != 0) continue;
+        for (size_t j = k + 1; j < live.size(); ++j) ASSERT_TRUE(MemoryManager::IsManaged(live[j].first));
+    }
+    EXPECT_EQ(Totals::Now().blocks, before.blocks);
+    EXPECT_EQ(Totals::Now().bytes, before.bytes);
 }
 
 static void* s_ForeignSeen = nullptr;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -34,8 +35,9 @@ struct CodeState
     std::vector<CodeEntry> entries;
     uint32_t imageStart = 0; // file offset of the image's first byte
     uint32_t imageSize = 0;
-    uint8_t* image = nullptr;   // managed copy of the bytes every entry's bytecode lies in
-    std::vector<uint8_t> marks; // one per 4-byte word of the image
+    uint8_t* image = nullptr; // managed copy of the bytes every entry's bytecode lies in
+    // One per 4-byte word of the image; a walk of entries in order clears them as it goes.
+    std::unique_ptr<uint8_t[]> marks;
     // What the load's walk saw of string operands, so that the code chunk's string check
     // can skip a second walk: the largest index, and whether a linked operand may change one.
     bool stringsWalked = false;
@@ -70,11 +72,6 @@ uint32_t ReadImage(uint32_t fileOffset)
     return v;
 }
 
-void WriteImage(uint32_t fileOffset, uint32_t v)
-{
-    std::memcpy(g_Code.image + (fileOffset - g_Code.imageStart), &v, 4);
-}
-
 // The mark of the word at a file offset, or null when it is not a word of the image.
 uint8_t* MarkAt(uint32_t fileOffset)
 {
@@ -84,21 +81,28 @@ uint8_t* MarkAt(uint32_t fileOffset)
     return &g_Code.marks[(fileOffset - g_Code.imageStart) / 4];
 }
 
-// Walks one entry's instructions, marking their words and handing each to visit(pc, word);
-// false when one does not fit.
+// Walks one entry's instructions, marking their words and handing each to
+// visit(pc, word, bytes of the instruction); false when one does not fit.
+// The image, the marks and the entry are held in locals: a store to a mark
+// (a byte) could otherwise alias them and have them read again every word.
 template <typename Visit> bool MarkEntry(int32_t index, Visit visit)
 {
     const CodeEntry& e = g_Code.entries[index];
-    for (uint32_t pc = 0; pc < e.length;)
+    const uint32_t length = e.length, base = e.start - g_Code.imageStart;
+    const uint8_t* const image = g_Code.image;
+    uint8_t* const marks = g_Code.marks.get();
+    for (uint32_t pc = 0; pc < length;)
     {
-        if (e.length - pc < 4 || (e.start + pc - g_Code.imageStart) % 4 != 0)
+        if (length - pc < 4 || (base + pc) % 4 != 0)
             return Bad("code entry %u: instruction at %u runs past the end of the entry", index, pc);
-        uint32_t word = ReadImage(e.start + pc);
+        const uint8_t* at = image + base + pc;
+        uint32_t word;
+        std::memcpy(&word, at, 4);
         uint32_t size = uint32_t(VM_InstructionSize(word));
-        if (size > e.length - pc)
+        if (size > length - pc)
             return Bad("code entry %u: instruction at %u runs past the end of the entry", index, pc);
-        g_Code.marks[(e.start + pc - g_Code.imageStart) / 4] |= MARK_START;
-        visit(pc, word);
+        marks[(base + pc) / 4] |= MARK_START;
+        visit(pc, word, at);
         pc += size;
     }
     return true;
@@ -155,32 +159,68 @@ bool EntriesInOrder()
 // and notes its string operands. Entries in order are complete once walked, so
 // the faults reported are those of a walk that marks every entry before checking
 // any branch: a bad instruction anywhere first, else the first bad branch.
-bool WalkEntriesOnce()
+// The image is copied from the file entry by entry as the walk reaches it, so that
+// each entry's bytes are walked while they are still in the cache.
+bool WalkEntriesOnce(const ByteReader& file)
 {
     int64_t badBranchEntry = -1;
     uint32_t badBranchPc = 0;
     std::vector<uint32_t> branches;
+    size_t copied = 0;  // bytes of the image copied so far
+    size_t cleared = 0; // marks cleared so far
+    int64_t stringMax = -1;
+    bool stringsLinked = false;
     for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
     {
         const CodeEntry& e = g_Code.entries[i];
+        if (e.length > 0)
+        {
+            size_t end = size_t(e.start - g_Code.imageStart) + e.length;
+            std::memcpy(g_Code.image + copied, file.data + g_Code.imageStart + copied, end - copied);
+            copied = end;
+            const size_t words = (end + 3) / 4;
+            std::memset(g_Code.marks.get() + cleared, 0, words - cleared);
+            cleared = words;
+        }
+        // MarkEntry's walk, with what this walk notes kept in locals. Every instruction is a
+        // multiple of four bytes, so the entry's words are aligned throughout when its first one is.
+        const uint32_t length = e.length, base = e.start - g_Code.imageStart;
+        const uint8_t* const image = g_Code.image;
+        uint8_t* const marks = g_Code.marks.get();
         branches.clear();
-        bool fits = MarkEntry(i,
-                              [&](uint32_t pc, uint32_t word)
-                              {
-                                  uint8_t op = uint8_t(word >> 24);
-                                  if (IsBranch(word)) branches.push_back(pc);
-                                  if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
-                                  {
-                                      // Linking rewrites the operands of pops and calls: those are checked
-                                      // after it.
-                                      if (op == OP_POP || op == OP_CALL)
-                                          g_Code.stringsLinked = true;
-                                      else
-                                          g_Code.stringMax = std::max<int64_t>(g_Code.stringMax,
-                                                                               ReadImage(e.start + pc + 4));
-                                  }
-                              });
-        if (!fits) return false;
+        uint32_t pc = 0;
+        bool fits = length == 0 || base % 4 == 0;
+        while (fits && pc < length)
+        {
+            uint32_t word;
+            std::memcpy(&word, image + base + pc, 4);
+            const uint32_t size = uint32_t(VM_InstructionSize(word));
+            if (length - pc < 4 || size > length - pc)
+            {
+                fits = false;
+                break;
+            }
+            marks[(base + pc) / 4] |= MARK_START;
+            const uint8_t op = uint8_t(word >> 24);
+            if (IsBranch(word)) branches.push_back(pc);
+            if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
+            {
+                // Linking rewrites the operands of pops and calls: those are checked after it.
+                if (op == OP_POP || op == OP_CALL)
+                    stringsLinked = true;
+                else
+                {
+                    uint32_t k;
+                    std::memcpy(&k, image + base + pc + 4, 4);
+                    stringMax = std::max<int64_t>(stringMax, k);
+                }
+            }
+            pc += size;
+        }
+        g_Code.stringMax = stringMax;
+        g_Code.stringsLinked = stringsLinked;
+        if (!fits)
+            return Bad("code entry %u: instruction at %u runs past the end of the entry", uint32_t(i), pc);
         if (badBranchEntry >= 0) continue;
         for (uint32_t pc : branches)
             if (!IsStart(e, int64_t(pc) + 4 * int64_t(VM_BranchOffset(ReadImage(e.start + pc)))))
@@ -190,6 +230,7 @@ bool WalkEntriesOnce()
                 break;
             }
     }
+    if (g_Code.image != nullptr) std::memset(g_Code.marks.get() + cleared, 0, g_Code.imageSize / 4 - cleared);
     if (badBranchEntry >= 0)
         return Bad("code entry %u: the branch at %u leaves the code", uint32_t(badBranchEntry), badBranchPc);
     g_Code.stringsWalked = true;
@@ -199,6 +240,8 @@ bool WalkEntriesOnce()
 bool ReadEntries(const ByteReader& file, const ChunkTable& table)
 {
     uint64_t lo = UINT64_MAX, hi = 0;
+    // The table's count is bounded by the chunk's bytes (four for each entry's offset).
+    g_Code.entries.reserve(table.count);
     for (uint32_t i = 0; i < table.count; ++i)
     {
         CodeEntry e;
@@ -221,25 +264,28 @@ bool ReadEntries(const ByteReader& file, const ChunkTable& table)
             e.name = "";
         g_Code.entries.push_back(e);
     }
+    const bool inOrder = EntriesInOrder();
     if (lo < hi)
     {
         // Instructions start on 4-byte boundaries from the image's start.
         g_Code.imageStart = uint32_t(lo);
         g_Code.imageSize = uint32_t((hi - lo + 3) & ~uint64_t(3));
         g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, true));
-        std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
-        g_Code.marks.assign(g_Code.imageSize / 4, 0);
+        // Entries in order are copied as they are walked.
+        if (!inOrder) std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
+        g_Code.marks.reset(new uint8_t[g_Code.imageSize / 4]);
+        if (!inOrder) std::memset(g_Code.marks.get(), 0, g_Code.imageSize / 4);
     }
-    if (!EntriesInOrder())
+    if (!inOrder)
     {
         // Entries sharing bytes are only complete once all are marked.
         for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
-            if (!MarkEntry(i, [](uint32_t, uint32_t) {})) return false;
+            if (!MarkEntry(i, [](uint32_t, uint32_t, const uint8_t*) {})) return false;
         for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
             if (!CheckBranches(i)) return false;
         return true;
     }
-    return WalkEntriesOnce();
+    return WalkEntriesOnce(file);
 }
 
 void ForgetCode()
@@ -279,16 +325,25 @@ bool ReadUseEntry(const ByteReader& file, uint32_t at, UseEntry* out, const char
     Process_Exit(1);
 }
 
-// Follows a use chain, calling link(use offset, operand) for each use; the
-// uses must be instructions accepted by want and not linked before.
+// Follows a use chain, calling link(operand bytes, operand, word) for each use, which
+// rewrites the operand and returns the distance to the next use; the uses must be
+// instructions accepted by want and not linked before. The image and the marks are
+// held in locals, which the byte stores of the marks cannot alias.
 template <typename Want, typename Link>
 bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
 {
+    uint8_t* const image = g_Code.image;
+    uint8_t* const marks = g_Code.marks.get();
+    const uint32_t imageStart = g_Code.imageStart, imageSize = g_Code.imageSize;
     uint32_t use = u.first;
     for (uint32_t k = 0; k < u.uses; ++k)
     {
-        uint8_t* mark = MarkAt(use);
-        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(ReadImage(use)))
+        const uint32_t at = use - imageStart;
+        uint8_t* mark =
+            image != nullptr && use >= imageStart && at < imageSize && at % 4 == 0 ? &marks[at / 4] : nullptr;
+        uint32_t word = 0, operand = 0;
+        if (mark != nullptr) std::memcpy(&word, image + at, 4);
+        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word))
         {
             g_pConsole->Output(
                 "Bad game file: use %u of %s \"%s\" at %u is not an instruction that uses it\n", k, chunk,
@@ -296,7 +351,8 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
             return false;
         }
         *mark |= MARK_LINKED;
-        int64_t next = int64_t(use) + link(use, ReadImage(use + 4), ReadImage(use));
+        std::memcpy(&operand, image + at + 4, 4);
+        int64_t next = int64_t(use) + link(image + at + 4, operand, word);
         if (k + 1 < u.uses)
         {
             if (next < 0 || next > int64_t(UINT32_MAX))
@@ -358,11 +414,12 @@ bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
         int32_t id = Code_Variable_Find(u.name);
         if (id < 0) FailLink("variable", u.name);
         bool ok = FollowChain(u, "variable", isVariableUse,
-                              [id](uint32_t use, uint32_t operand, uint32_t)
+                              [id](uint8_t* bytes, uint32_t operand, uint32_t)
                               {
                                   int32_t distance = int32_t(operand << 3) >> 3;
-                                  WriteImage(use + 4,
-                                             (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK));
+                                  uint32_t linked =
+                                      (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK);
+                                  std::memcpy(bytes, &linked, 4);
                                   return int64_t(distance);
                               });
         if (!ok) return false;
@@ -441,13 +498,14 @@ bool Function_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         if (!Code_Function_Find(u.name, &id)) FailLink("function", u.name);
         bool tooMany = false;
         bool ok = FollowChain(u, "function", isCall,
-                              [&](uint32_t use, uint32_t operand, uint32_t word)
+                              [&](uint8_t* bytes, uint32_t operand, uint32_t word)
                               {
                                   // Arguments beyond 16 have no argument slots to go to.
                                   if (id >= kScriptFunctionBase && id < kExtensionFunctionBase &&
                                       (word & 0xFFFF) > 16)
                                       tooMany = true;
-                                  WriteImage(use + 4, uint32_t(id));
+                                  uint32_t linked = uint32_t(id);
+                                  std::memcpy(bytes, &linked, 4);
                                   return int64_t(int32_t(operand));
                               });
         if (tooMany) return Bad("a call of script at %u passes more than 16 arguments", at);

@@ -46,7 +46,40 @@ void CNameIndex::Add(const char* name, int32_t index)
 {
     if (name == nullptr) return;
     const std::string_view text(name);
-    const uint64_t h = HashOf(text);
+    Add(text, index, HashOf(text));
+}
+
+void CNameIndex::AddAll(const std::vector<std::pair<const char*, int32_t>>& names)
+{
+    std::vector<uint64_t> hashes(names.size());
+    std::vector<std::string_view> texts(names.size());
+    size_t bytes = 0;
+    for (size_t k = 0; k < names.size(); ++k)
+        if (names[k].first != nullptr)
+        {
+            texts[k] = names[k].first;
+            hashes[k] = HashOf(texts[k]);
+            bytes += texts[k].size() + 1;
+        }
+    // Room for every name at once: the slots grow once, not step by step.
+    size_t capacity = m_slots.empty() ? 16 : m_slots.size();
+    while ((m_entries.size() + names.size()) * 2 > capacity) capacity *= 2;
+    if (capacity != m_slots.size()) Grow(capacity);
+    m_entries.reserve(m_entries.size() + names.size());
+    m_text.reserve(m_text.size() + bytes);
+    // The slots a few names ahead are fetched while this one enters.
+    constexpr size_t kAhead = 8;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t k = 0; k < names.size(); ++k)
+    {
+        if (k + kAhead < names.size())
+            __builtin_prefetch(&m_slots[static_cast<size_t>(hashes[k + kAhead]) & mask]);
+        if (names[k].first != nullptr) Add(texts[k], names[k].second, hashes[k]);
+    }
+}
+
+void CNameIndex::Add(std::string_view text, int32_t index, uint64_t h)
+{
     size_t found = SlotOf(text, h);
     if (found != kNone)
     {

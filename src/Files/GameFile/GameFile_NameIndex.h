@@ -15,12 +15,16 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CNameIndex
 {
 public:
     void Add(const char* name, int32_t index);
+    // Adds each (name, index) in order, as Add one at a time would; a table's
+    // whole load goes through here, with room made for all of them at once.
+    void AddAll(const std::vector<std::pair<const char*, int32_t>>& names);
     void Remove(const char* name, int32_t index);
     void Clear();
 
@@ -66,6 +70,7 @@ private:
     size_t SlotOf(std::string_view name, uint64_t hash) const;
     const Entry* Find(std::string_view name) const;
     std::string_view NameOf(const Entry& e) const { return {m_text.data() + e.text, e.length}; }
+    void Add(std::string_view text, int32_t index, uint64_t hash);
     void Place(uint64_t hash, uint32_t entry);
     void Grow(size_t capacity);
     void Erase(size_t slot);

@@ -4,16 +4,52 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Instance.h"
+#include "Files/Run/Run_SlotPool.h"
 #include "Files/GameFile/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
 
-CObjectClass::CObjectClass(int32_t objectIndex)
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address checker every node is its own allocation, so that a node
+// used after it left its list is caught.
+SLinkedListNode<CInstance>* CInstanceNodes::Take()
 {
-    Clear();
-    index = objectIndex;
-    parent = nullptr;
+    return new SLinkedListNode<CInstance>();
+}
+void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
+{
+    delete node;
+}
+#else
+namespace
+{
+// Nodes of instances made one after another stand side by side (see
+// Run_SlotPool.h), so the links a list follows and the neighbours a node
+// leaving it rewrites lie in the same few lines.
+using NodePool = TSlotPool<sizeof(SLinkedListNode<CInstance>), alignof(SLinkedListNode<CInstance>), 1024>;
+
+NodePool& Nodes()
+{
+    static auto* p = new NodePool(); // outlives lists cleared during the static exit
+    return *p;
+}
+} // namespace
+
+SLinkedListNode<CInstance>* CInstanceNodes::Take()
+{
+    return static_cast<SLinkedListNode<CInstance>*>(Nodes().Take());
+}
+void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
+{
+    Nodes().Give(node);
+}
+#endif
+
+CObjectClass::CObjectClass(int32_t objectIndex) : index(objectIndex)
+{
+    // The fields start as Clear leaves them; only the change is announced.
+    Object_EventsChanged();
 }
 
 CObjectClass::~CObjectClass()
@@ -28,13 +64,15 @@ void CObjectClass::Clear()
     flags = 2;
     depth = 0;
     parent = nullptr;
-    VL_FREE(name);
+    VL_FREE(name_copy);
+    name_copy = nullptr;
     name = nullptr;
     for (int32_t t = 0; t < kObjectEventTypes; ++t)
     {
         for (int32_t s = 0; s < event_count[t]; ++s) delete events[t][s];
-        VL_FREE(events[t]);
+        if (events[t] != &first_slot[t]) VL_FREE(events[t]);
         events[t] = nullptr;
+        first_slot[t] = nullptr;
         event_count[t] = 0;
     }
     instances.Clear();
@@ -46,8 +84,16 @@ void CObjectClass::Clear()
 
 void CObjectClass::SetName(const char* text)
 {
-    VL_FREE(name);
-    name = text ? VL_STRDUP(text) : nullptr;
+    VL_FREE(name_copy);
+    name_copy = text ? VL_STRDUP(text) : nullptr;
+    name = name_copy;
+}
+
+void CObjectClass::SetNameInFile(const char* text)
+{
+    VL_FREE(name_copy);
+    name_copy = nullptr;
+    name = text;
 }
 
 CEvent** CObjectClass::EventSlot(int32_t type, int32_t subtype)
@@ -57,10 +103,16 @@ CEvent** CObjectClass::EventSlot(int32_t type, int32_t subtype)
     if (subtype >= event_count[type])
     {
         int32_t n = subtype + 1;
+        if (n == 1)
+        {
+            events[type] = &first_slot[type];
+            event_count[type] = 1;
+            return &first_slot[type];
+        }
         auto* grown = static_cast<CEvent**>(VL_ALLOC(sizeof(CEvent*) * static_cast<size_t>(n), true));
         if (event_count[type] > 0)
             std::memcpy(grown, events[type], sizeof(CEvent*) * static_cast<size_t>(event_count[type]));
-        VL_FREE(events[type]);
+        if (events[type] != &first_slot[type]) VL_FREE(events[type]);
         events[type] = grown;
         event_count[type] = n;
     }
@@ -156,6 +208,14 @@ bool CObjectClass::Compile()
     return true;
 }
 
+bool CObjectClass::HasOwnEvent() const
+{
+    for (int32_t t = 0; t < kObjectEventTypes; ++t)
+        for (int32_t s = 0; s < event_count[t]; ++s)
+            if (events[t][s] != nullptr) return true;
+    return false;
+}
+
 CEvent* CObjectClass::GetEvent(int32_t type, int32_t subtype) const
 {
     if (type < 0 || type >= kObjectEventTypes || subtype < 0 || subtype >= event_count[type]) return nullptr;
@@ -249,6 +309,7 @@ void CObjectClass::AddInstance(CInstance* instance)
     // The links say which lists hold the instance, so that it leaves them
     // without a search, and leaves exactly those even if the chain changed since.
     instance->object_links.clear();
+    instance->object_links.reserve(parent == nullptr ? 2 : 4);
     instance->object_links.push_back({&instances, instances.Add(instance)});
     instance_order_stale = true;
     int32_t limit = Object_ChainLimit();

@@ -18,6 +18,18 @@ struct ObjectPoint
     float x, y; // shape point in sprite pixels
 };
 
+// The nodes of objects' instance lists come from a pool of their own, so
+// that entering and leaving costs no search of the memory manager's block
+// set, and the nodes of instances made one after another stand side by side.
+struct CInstanceNodes
+{
+    static SLinkedListNode<CInstance>* Take();
+    static void Give(SLinkedListNode<CInstance>* node);
+};
+class CInstanceNodeList : public SLinkedList<CInstance, CInstanceNodes>
+{
+};
+
 class CObjectClass
 {
 public:
@@ -26,7 +38,8 @@ public:
     int32_t depth = 0;             // default depth; 0
     int32_t parent_index = -1;     // parent object, -1 none
     int32_t mask_index = -1;       // default mask sprite, -1 = the sprite
-    char* name = nullptr;          // owned copy (memory manager); none
+    const char* name = nullptr;    // in the loaded file, or name_copy; none
+    char* name_copy = nullptr;     // owned copy (memory manager) that name points to, when it has one; none
     int32_t index;                 // the object's own index
     bool physics = false;          // instances get a physics fixture; false
     bool physics_sensor = false;   // the fixture is a sensor; false
@@ -41,8 +54,10 @@ public:
     CObjectClass* parent = nullptr;              // the parent's record, resolved from parent_index; null
     int32_t event_count[kObjectEventTypes] = {}; // slots per event type, indexed by subtype
     CEvent** events[kObjectEventTypes] = {};     // owned slots (memory manager), may hold null
-    SLinkedList<CInstance> instances;            // the object's own instances
-    SLinkedList<CInstance> instances_with_descendants; // its own and its descendants'
+    // The slot of a type that has subtype 0 alone: events[type] points here instead of a block of its own.
+    CEvent* first_slot[kObjectEventTypes] = {};   // null
+    CInstanceNodeList instances;                  // the object's own instances
+    CInstanceNodeList instances_with_descendants; // its own and its descendants'
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
     bool instance_order_stale = true;       // instances changed since instance_order was made; true
     // What this object's chain resolves (type, subtype) to, for small
@@ -62,7 +77,9 @@ public:
     CObjectClass& operator=(const CObjectClass&) = delete;
 
     void Clear();
-    void SetName(const char* text);
+    void SetName(const char* text); // names a copy of text
+    // Names text itself, which lies in the loaded file: the file outlives the table.
+    void SetNameInFile(const char* text);
     // Fills the record from an OBJT entry at file offset entry; false when the
     // entry does not fit the file or holds impossible counts. Event slots
     // taken come off slotsLeft, and an entry that would need more fails.
@@ -70,6 +87,8 @@ public:
                        int64_t* slotsLeft);
     bool Compile();
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
+    // Whether a slot of the record's own table holds an event.
+    bool HasOwnEvent() const;
     // The event of this object or its nearest ancestor that has it (this
     // chain only, no collision rules); found names that object, or this one
     // when there is none. Kept from one call to the next until events,

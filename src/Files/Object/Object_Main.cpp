@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Event.h"
+#include "Files/Code/Code_Load.h"
 #include "Files/Run/Instance.h"
 #include "Files/GameFile/GameFile.h"
 #include "Files/GameFile/GameFile_NameIndex.h"
@@ -38,6 +39,9 @@ struct ObjectState
     uint64_t enterCount = 0;            // records entered so far; 0
     CNameIndex names;                   // names of the records; empty
     int32_t farRecords = 0;             // records past kDirectIndexes; 0
+    // Every record entered above every one before it: within a bucket the
+    // hash's walk then meets records by rising index; true
+    bool enteredRising = true;
     std::vector<int32_t> eventLists[kObjectEventTypes][kListSubtypes]; // objects per (type, subtype); empty
     std::vector<CollisionPair> pairs;                                  // collision pairs to test; empty
     // Objects still held at exit are deleted with the table.
@@ -46,13 +50,16 @@ struct ObjectState
 ObjectState s_Object;
 const std::vector<int32_t> s_NoObjects;
 
-void Enter(CObjectClass* o)
+// named: the name enters the name index now; a load adds its names together after its records.
+void Enter(CObjectClass* o, bool named = true)
 {
     Object_EventsChanged();
     s_Object.objects.Insert(o->index, o);
     if (o->index >= 0 && o->index < kDirectIndexes)
     {
         size_t at = static_cast<size_t>(o->index);
+        // An index at or below one entered before may share a bucket with a higher one.
+        if (at < s_Object.byIndex.size()) s_Object.enteredRising = false;
         if (at >= s_Object.byIndex.size())
         {
             s_Object.byIndex.resize(at + 1, nullptr);
@@ -60,10 +67,13 @@ void Enter(CObjectClass* o)
         }
         s_Object.byIndex[at] = o;
         s_Object.entered[at] = s_Object.enterCount++;
-        s_Object.names.Add(o->name, o->index);
+        if (named) s_Object.names.Add(o->name, o->index);
     }
     else
+    {
         ++s_Object.farRecords;
+        s_Object.enteredRising = false;
+    }
 }
 
 void Leave(CObjectClass* o)
@@ -77,6 +87,64 @@ void Leave(CObjectClass* o)
     else
         --s_Object.farRecords;
     s_Object.objects.Delete(o->index, HASH_KEEP);
+}
+
+// Visits the records in the order of the hash's walk (bucket, then insertion)
+// until visit returns true. While records entered by rising index, that order
+// is a stride walk of the flat table, with no chain of nodes to follow.
+template <typename Visit> void WalkRecords(Visit visit)
+{
+    if (s_Object.farRecords != 0 || !s_Object.enteredRising)
+    {
+        HashIterator<CObjectClass> it(&s_Object.objects);
+        for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
+            if (visit(o)) return;
+        return;
+    }
+    const size_t stride = size_t(s_Object.objects.mask) + 1, size = s_Object.byIndex.size();
+    CObjectClass* const* records = s_Object.byIndex.data();
+    for (size_t bucket = 0; bucket < stride && bucket < size; ++bucket)
+        for (size_t i = bucket; i < size; i += stride)
+        {
+            // The records lie apart in memory: the ones a few steps ahead are fetched meanwhile.
+            if (i + 4 * stride < size && records[i + 4 * stride] != nullptr)
+                __builtin_prefetch(records[i + 4 * stride]);
+            if (records[i] != nullptr && visit(records[i])) return;
+        }
+}
+
+// Whether some parent chain of the table never ends, from each record's parent
+// (-1 for none or one that does not exist): every record is visited once.
+bool AnyChainLoops(const std::vector<int32_t>& parentOf)
+{
+    enum : uint8_t
+    {
+        kUnknown,
+        kOnPath,
+        kDone
+    };
+    std::vector<uint8_t> state(parentOf.size(), kUnknown);
+    std::vector<int32_t> path;
+    for (size_t start = 0; start < parentOf.size(); ++start)
+    {
+        path.clear();
+        int32_t p = int32_t(start);
+        while (p >= 0 && state[size_t(p)] == kUnknown)
+        {
+            state[size_t(p)] = kOnPath;
+            path.push_back(p);
+            p = parentOf[size_t(p)];
+        }
+        if (p >= 0 && state[size_t(p)] == kOnPath) return true;
+        for (int32_t q : path) state[size_t(q)] = kDone;
+    }
+    return false;
+}
+
+void LinkParent(CObjectClass* o)
+{
+    if (o->parent_index >= 0 && o->parent_index < 100000)
+        if (CObjectClass* p = Object_Lookup(o->parent_index)) o->parent = p;
 }
 
 // True when the hash's walk meets object a before object b (both entered).
@@ -197,6 +265,7 @@ void Object_InitTable()
     s_Object.entered.clear();
     s_Object.names.Clear();
     s_Object.farRecords = 0;
+    s_Object.enteredRising = true;
     Object_Count = 0;
     Object_EventsChanged();
 }
@@ -212,9 +281,22 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     int32_t maxSubtype = Object_Count > 65535 ? Object_Count : 65535;
     // Event slots of the whole chunk: ample for any real game, bounded for a hostile file.
     int64_t slotsLeft = std::max<int64_t>(int64_t(1) << 22, int64_t(file.size) * 4);
+    // Each record's parent side by side, so that the chains are checked without visiting the records;
+    // a table past the flat one is checked through them.
+    const bool flat = t.count <= uint32_t(kDirectIndexes);
+    std::vector<int32_t> parentOf;
+    std::vector<std::pair<const char*, int32_t>> names;
+    if (flat)
+    {
+        // Each entry takes at least its 4-byte offset in the table: the count is bounded by the bytes.
+        parentOf.reserve(t.count);
+        s_Object.byIndex.reserve(t.count);
+        s_Object.entered.reserve(t.count);
+    }
     for (uint32_t i = 0; i < t.count; ++i)
     {
         uint32_t entry = ChunkTable_Entry(file, t, i);
+        if (flat) parentOf.push_back(-1);
         if (entry == 0) continue;
         uint32_t nameOffset = 0;
         const char* name = file.U32(entry, nameOffset) ? Chunk_Text(file, nameOffset) : nullptr;
@@ -226,44 +308,74 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
             Object_InitTable();
             return false;
         }
-        o->SetName(name);
-        Enter(o);
+        o->SetNameInFile(name);
+        Enter(o, false);
+        if (o->index < kDirectIndexes) names.emplace_back(o->name, o->index);
+        if (flat) parentOf.back() = o->parent_index;
     }
-    CChainCheck chains;
-    HashIterator<CObjectClass> it(&s_Object.objects);
-    for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-        if (chains.Loops(o))
-        {
-            g_pConsole->Output("OBJT: the parents of object %d form a cycle\n", o->index);
-            Object_InitTable();
-            return false;
-        }
-    Object_LinkParents();
+    s_Object.names.AddAll(names);
+    if (flat)
+    {
+        // A parent index that names no record ends its chain.
+        for (int32_t& p : parentOf)
+            if (p >= 0 && (uint32_t(p) >= t.count || s_Object.byIndex[size_t(p)] == nullptr)) p = -1;
+    }
+    // Only a table with a cycle walks its records, to name the first object the hash's walk meets in one.
+    if (!flat || AnyChainLoops(parentOf))
+    {
+        CChainCheck chains;
+        HashIterator<CObjectClass> it(&s_Object.objects);
+        for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
+            if (chains.Loops(o))
+            {
+                g_pConsole->Output("OBJT: the parents of object %d form a cycle\n", o->index);
+                Object_InitTable();
+                return false;
+            }
+    }
+    if (!flat)
+    {
+        Object_LinkParents();
+        return true;
+    }
+    Object_EventsChanged();
+    for (size_t i = 0; i < parentOf.size(); ++i)
+        if (parentOf[i] >= 0 && parentOf[i] < 100000)
+            s_Object.byIndex[i]->parent = s_Object.byIndex[size_t(parentOf[i])];
     return true;
 }
 
 bool Object_Prepare()
 {
     g_pConsole->Output("Preparing %d objects:\n", Object_Count);
-    HashIterator<CObjectClass> it(&s_Object.objects);
-    for (CObjectClass* o = it.First(); o != nullptr; o = it.Next())
-    {
-        g_pConsole->Output("\tObjects %d: %s\n", o->index, o->name ? o->name : "");
-        CurrentEvent.object = o->index;
-        if (!o->Compile()) return false;
-    }
-    Object_LinkParents();
+    // Precompiled events have nothing to compile: the records are walked for their lines, and only
+    // the last one with an event is compiled for the current event that the walk leaves behind.
+    const bool precompiled = Code_HasCompiledCode();
+    std::vector<CObjectClass*> walked;
+    if (precompiled) walked.reserve(s_Object.byIndex.size());
+    bool ok = true;
+    WalkRecords(
+        [&](CObjectClass* o)
+        {
+            g_pConsole->Output("\tObjects %d: %s\n", o->index, o->name ? o->name : "");
+            CurrentEvent.object = o->index;
+            LinkParent(o);
+            if (precompiled)
+                walked.push_back(o);
+            else if (!o->Compile())
+                ok = false;
+            return !ok;
+        });
+    if (!ok) return false;
+    for (auto o = walked.rbegin(); o != walked.rend(); ++o)
+        if ((*o)->HasOwnEvent())
+        {
+            (*o)->Compile();
+            break;
+        }
+    Object_EventsChanged();
     return true;
 }
-
-namespace
-{
-void LinkParent(CObjectClass* o)
-{
-    if (o->parent_index >= 0 && o->parent_index < 100000)
-        if (CObjectClass* p = Object_Lookup(o->parent_index)) o->parent = p;
-}
-} // namespace
 
 void Object_LinkParents()
 {

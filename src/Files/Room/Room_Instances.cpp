@@ -1,8 +1,12 @@
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Local.h"
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -25,6 +29,42 @@ void DeleteAll(TInstanceList<CInstance>& list)
         delete i;
         i = next;
     }
+}
+
+// The slot of each defined instance: the slots are taken in memory order and
+// handed out in the order the room's list will hold the instances (by the
+// depth each enters with, its object's; in definition order within a depth),
+// so that the walks of every frame read the instances in memory order.
+void PlaceByDepth(const RoomDefinition& def, std::vector<void*>* slotOf)
+{
+    const size_t count = def.instances.length > 0 ? static_cast<size_t>(def.instances.length) : 0;
+    std::vector<void*> slots;
+    Instance_TakeSlots(count, &slots);
+    // Depths are few (one per object): a counting sort over their ranks.
+    auto depthOf = [](int32_t object)
+    {
+        const CObjectClass* o = Object_Lookup(object);
+        return o != nullptr ? o->depth : 0;
+    };
+    std::vector<int32_t> depths(count);
+    for (size_t k = 0; k < count; ++k)
+        depths[k] = depthOf(def.instances[static_cast<int32_t>(k)].object_index);
+    std::vector<int32_t> distinct;
+    for (int32_t d : depths)
+        if (distinct.empty() || distinct.back() != d) distinct.push_back(d);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<size_t> start(distinct.size() + 1, 0);
+    std::vector<size_t> rank(count);
+    for (size_t k = 0; k < count; ++k)
+    {
+        rank[k] = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), depths[k]) -
+                                      distinct.begin());
+        ++start[rank[k] + 1];
+    }
+    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    slotOf->resize(count);
+    for (size_t k = 0; k < count; ++k) (*slotOf)[k] = slots[start[rank[k]]++];
 }
 
 void EnterActive(CRoom* room, CInstance* i)
@@ -127,11 +167,14 @@ void CRoom::ChangeDepth(CInstance* instance, float depth)
 void Room_CreateDefinedInstances(CRoom* room)
 {
     const RoomDefinition& def = *room->definition;
-    for (int32_t k = 0; k < def.instances.length; ++k)
+    const size_t count = def.instances.length > 0 ? static_cast<size_t>(def.instances.length) : 0;
+    std::vector<void*> slots;
+    PlaceByDepth(def, &slots);
+    for (size_t k = 0; k < count; ++k)
     {
-        const RoomInstanceDef& d = def.instances[k];
-        CInstance* i =
-            new CInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.object_index, true);
+        const RoomInstanceDef& d = def.instances[static_cast<int32_t>(k)];
+        CInstance* i = new (CInstanceSlot{slots[k]})
+            CInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.object_index, true);
         i->creation_code = d.code;
         i->SetImageXScale(d.xscale);
         i->SetImageYScale(d.yscale);

@@ -7,6 +7,7 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Local.h"
+#include "Files/Run/Run_SlotPool.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Stream.h"
@@ -31,8 +32,9 @@ float Snap(double v)
     return static_cast<float>(std::fabs(v - r) < 0.0001 ? r : v);
 }
 
-// Every constructed instance, so that a deleted object can be forgotten by all of them.
-std::unordered_set<CInstance*>& Live()
+// Constructed instances outside the pool's blocks (on the stack, or every
+// one under the address checker); those in the pool carry a bit in their block.
+std::unordered_set<CInstance*>& LiveOutside()
 {
     static auto* s = new std::unordered_set<CInstance*>();
     return *s;
@@ -40,64 +42,11 @@ std::unordered_set<CInstance*>& Live()
 
 constexpr std::align_val_t kAlign{alignof(CInstance)};
 
-// Blocks of instance-sized slots; the blocks stay for the run. A slot is
-// always taken from the first block (in the order blocks were made) that has
-// one free, the lowest in it: instances made after many were deleted (a room
-// ended) stand side by side again, in the order they are made, instead of
-// wherever the last deletions left holes. Under the address checker every
-// instance is its own allocation, so a freed one stays poisoned.
-class InstancePool
-{
-public:
-    void* Take()
-    {
-        while (m_First < m_Blocks.size() && m_Blocks[m_First].freeCount == 0) ++m_First;
-        if (m_First == m_Blocks.size()) AddBlock();
-        Block& b = m_Blocks[m_First];
-        size_t word = 0;
-        while (b.free[word] == 0) ++word;
-        const size_t slot = word * 64 + static_cast<size_t>(__builtin_ctzll(b.free[word]));
-        b.free[word] &= b.free[word] - 1;
-        --b.freeCount;
-        return b.base + slot * sizeof(CInstance);
-    }
-    void Give(void* p)
-    {
-        char* at = static_cast<char*>(p);
-        // The block whose base is the last at or below the slot.
-        auto it =
-            std::upper_bound(m_ByAddress.begin(), m_ByAddress.end(), at,
-                             [](const char* a, const std::pair<char*, size_t>& e) { return a < e.first; });
-        const size_t index = std::prev(it)->second;
-        Block& b = m_Blocks[index];
-        const size_t slot = static_cast<size_t>(at - b.base) / sizeof(CInstance);
-        b.free[slot / 64] |= uint64_t(1) << (slot % 64);
-        ++b.freeCount;
-        if (index < m_First) m_First = index;
-    }
-
-private:
-    static constexpr size_t kPerBlock = 256;
-    static_assert(kPerBlock % 64 == 0, "whole words of free bits");
-    struct Block
-    {
-        char* base;                    // kPerBlock slots
-        uint64_t free[kPerBlock / 64]; // a bit per free slot
-        size_t freeCount;              // bits set
-    };
-    void AddBlock()
-    {
-        auto* base = static_cast<char*>(::operator new(kPerBlock * sizeof(CInstance), kAlign));
-        Block b{base, {}, kPerBlock};
-        for (uint64_t& w : b.free) w = ~uint64_t(0);
-        m_Blocks.push_back(b);
-        const std::pair<char*, size_t> entry{base, m_Blocks.size() - 1};
-        m_ByAddress.insert(std::upper_bound(m_ByAddress.begin(), m_ByAddress.end(), entry), entry);
-    }
-    std::vector<Block> m_Blocks;                       // in the order made
-    std::vector<std::pair<char*, size_t>> m_ByAddress; // block bases ascending, with their index
-    size_t m_First = 0;                                // no block before it has a free slot
-};
+// Instances stand in a pool of their own (see Run_SlotPool.h), their variable
+// lists in another beside it. Under the address checker each is its own
+// allocation, so a freed one stays poisoned.
+using InstancePool = TSlotPool<sizeof(CInstance), alignof(CInstance)>;
+using VariablesPool = TSlotPool<sizeof(CVariableList), alignof(CVariableList)>;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;
@@ -111,6 +60,29 @@ InstancePool& Pool()
     return *p;
 }
 
+VariablesPool& VariableLists()
+{
+    static auto* p = new VariablesPool();
+    return *p;
+}
+
+CVariableList* NewVariableList()
+{
+    if (!kPooled) return new CVariableList();
+    return new (VariableLists().Take()) CVariableList();
+}
+
+void DeleteVariableList(CVariableList* list)
+{
+    if (!kPooled)
+    {
+        delete list;
+        return;
+    }
+    list->~CVariableList();
+    VariableLists().Give(list);
+}
+
 int32_t FrameCount(int32_t sprite)
 {
     const CSprite* s = Sprite_Data(sprite);
@@ -120,10 +92,10 @@ int32_t FrameCount(int32_t sprite)
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool enterLists)
     : id(instanceId), creation_stamp(static_cast<int64_t>(s_Run.dispatchCounter)), object_index(objectIndex),
-      x(px), y(py), xprevious(px), yprevious(py), xstart(px), ystart(py), variables(new CVariableList())
+      x(px), y(py), xprevious(px), yprevious(py), xstart(px), ystart(py), variables(NewVariableList())
 {
     for (int32_t& a : alarm) a = -1;
-    Live().insert(this);
+    if (!kPooled || !Pool().SetLive(this, true)) LiveOutside().insert(this);
     SetObjectIndex(objectIndex, enterLists);
 }
 
@@ -142,21 +114,42 @@ void CInstance::operator delete(void* p, std::size_t size)
         Pool().Give(p);
 }
 
+void* CInstance::operator new(std::size_t, CInstanceSlot slot)
+{
+    return slot.at;
+}
+
+void CInstance::operator delete(void* p, CInstanceSlot)
+{
+    Instance_GiveSlot(p);
+}
+
+void Instance_TakeSlots(size_t count, std::vector<void*>* out)
+{
+    out->clear();
+    out->reserve(count);
+    for (size_t k = 0; k < count; ++k)
+        out->push_back(kPooled ? Pool().Take() : ::operator new(sizeof(CInstance), kAlign));
+}
+
+void Instance_GiveSlot(void* slot)
+{
+    CInstance::operator delete(slot, sizeof(CInstance));
+}
+
 bool Instance_IsLive(const CInstance* instance)
 {
-    return Live().count(const_cast<CInstance*>(instance)) != 0;
+    bool live = false;
+    if (kPooled && Pool().IsLive(instance, &live)) return live;
+    return LiveOutside().count(const_cast<CInstance*>(instance)) != 0;
 }
 
 namespace
 {
-uint64_t s_Deleted = 0;       // instances deleted since the start
 size_t s_MarkedDestroyed = 0; // live instances marked destroyed
 } // namespace
 
-uint64_t Instance_DeletedCount()
-{
-    return s_Deleted;
-}
+uint64_t Instance_Deleted = 0;
 
 void Instance_SetDestroyed(CInstance* instance, bool value)
 {
@@ -175,19 +168,23 @@ size_t Instance_MarkedDestroyed()
 
 void Instance_DropObject(const CObjectClass* o)
 {
-    for (CInstance* i : Live())
+    auto drop = [o](CInstance* i)
+    {
         if (i->object != nullptr && (o == nullptr || i->object == o))
         {
             i->object = nullptr;
             i->in_object_lists = false;
         }
+    };
+    if (kPooled) Pool().ForEachLive([&](void* p) { drop(static_cast<CInstance*>(p)); });
+    for (CInstance* i : LiveOutside()) drop(i);
 }
 
 CInstance::~CInstance()
 {
-    ++s_Deleted;
+    ++Instance_Deleted;
     Instance_SetDestroyed(this, false);
-    Live().erase(this);
+    if (!kPooled || !Pool().SetLive(this, false)) LiveOutside().erase(this);
     LeaveObjectLists();
     World_Forget(this);
     if (physics_body != nullptr)
@@ -197,7 +194,7 @@ CInstance::~CInstance()
     }
     // Nothing may find this instance by its id once it is gone.
     Instance_Forget(this);
-    delete variables;
+    DeleteVariableList(variables);
 }
 
 void CInstance::SetDepthInPlace(float value)

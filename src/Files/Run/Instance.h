@@ -14,19 +14,28 @@ class CStream;
 class CRoom;
 template <typename T> struct TInstanceList;
 class CInstance;
-template <typename T> class SLinkedList;
+class CInstanceNodeList;
 template <typename T> struct SLinkedListNode;
+
+// A slot of the instance pool taken ahead (Instance_TakeSlots), for the
+// instance made in it.
+struct CInstanceSlot
+{
+    void* at; // from Instance_TakeSlots
+};
 
 struct CInstanceListLink
 {
-    SLinkedList<CInstance>* list;     // an object's list holding the instance
+    CInstanceNodeList* list;          // an object's list holding the instance
     SLinkedListNode<CInstance>* node; // the instance's node in it
 };
 
 // Aligned to a cache line, so that each instance's first lines hold what the
-// frame's walks read: line one the dispatch and the motion, line two the box
-// and the drawing fields, line three the room links, the previous position
-// and the path.
+// frame's walks read: line one the dispatch and the motion, line two the box,
+// the frame and what the walks of every frame keep (the previous position,
+// the path), line three the rest of the drawing fields and the room links.
+// The walks that every frame makes over every instance read only the first
+// two lines.
 class alignas(64) CInstance
 {
 public:
@@ -50,13 +59,17 @@ public:
     int32_t sprite_index = -1;               // sprite drawn, -1 none; object's sprite
     float image_index = 0;                   // current frame (fractional); 0
     float image_speed = 1;                   // frames per step; 1
+    int32_t mask_index = -1;                 // collision sprite, -1 = sprite_index; object's mask
+    int32_t path_index = -1;                 // path followed, -1 none
+    CObjectClass* object = nullptr;          // the object record; null when the index names none
+    float xprevious, yprevious;              // position at the start of the step
+    float path_position = 0;                 // 0 to 1 along the path; 0
+    float path_positionprevious = 0;         // position at the start of the step; 0
     float image_xscale = 1;                  // 1
     float image_yscale = 1;                  // 1
     float image_angle = 0;                   // degrees, counter-clockwise; 0
     float image_alpha = 1;                   // 0 to 1; 1
     int32_t image_blend = 0xFFFFFF;          // colour 0x00BBGGRR; white
-    int32_t mask_index = -1;                 // collision sprite, -1 = sprite_index; object's mask
-    CObjectClass* object = nullptr;          // the object record; null when the index names none
     CInstance* next = nullptr;               // links of the room list that holds it; null
     CInstance* previous = nullptr;
     float depth = 0;                               // larger is further back; object's depth
@@ -64,10 +77,6 @@ public:
     bool deactivated = false;                      // held in the room's deactivated list; false
     bool carried_over = false;                     // came in from the previous room; false
     bool created = false;                          // its create event has run; false
-    float xprevious, yprevious;                    // position at the start of the step
-    int32_t path_index = -1;                       // path followed, -1 none
-    float path_position = 0;                       // 0 to 1 along the path; 0
-    float path_positionprevious = 0;               // position at the start of the step; 0
     float path_speed = 0;                          // pixels per step, negative backwards; 0
     CPhysicsObject* physics_body = nullptr;        // body in the room's physics world; null
     float xstart, ystart;                          // position at construction
@@ -143,13 +152,27 @@ public:
     // they are made: the walks of every frame then read memory in order.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
+    static void* operator new(std::size_t size, CInstanceSlot slot);
+    static void operator delete(void* p, CInstanceSlot slot); // the constructor failed
 };
+
+// Slots for count instances, in the order instances made one by one would
+// take them (ascending in memory). A room places the instances it makes at
+// its start in the slots of the order its list will hold them in, so that
+// its walks read memory in order; a slot left unused goes back through
+// Instance_GiveSlot.
+void Instance_TakeSlots(size_t count, std::vector<void*>* out);
+void Instance_GiveSlot(void* slot);
 
 // Whether the pointer names an instance that is constructed and not yet deleted.
 bool Instance_IsLive(const CInstance* instance);
 // Instances deleted since the start: a walk that saw it unchanged across a
 // visit knows every instance it held is still there without asking each one.
-uint64_t Instance_DeletedCount();
+extern uint64_t Instance_Deleted; // 0
+inline uint64_t Instance_DeletedCount()
+{
+    return Instance_Deleted;
+}
 // Marks or unmarks an instance for removal. Live instances marked are
 // counted: a frame with none marked does not look for any to remove.
 void Instance_SetDestroyed(CInstance* instance, bool value);

@@ -111,8 +111,7 @@ void KeepPreviousPositions()
     const std::vector<CInstance*>& order = Room_ActiveInOrder();
     for (size_t k = 0; k < order.size(); ++k)
     {
-        constexpr size_t kAhead = 8;
-        if (k + kAhead < order.size()) Instance_Prefetch(order[k + kAhead]);
+        if (k + kInstancePrefetchAhead < order.size()) Instance_Prefetch(order[k + kInstancePrefetchAhead]);
         CInstance* i = order[k];
         i->xprevious = i->x;
         i->yprevious = i->y;
@@ -122,7 +121,7 @@ void KeepPreviousPositions()
 
 void Animate()
 {
-    Room_ForEachActive(
+    Run_ForEachActive(
         [](CInstance* i)
         {
             i->image_index += i->image_speed;
@@ -246,7 +245,7 @@ bool Run_Motion()
     }
     uint64_t d = Run_BeginDispatch();
     // Instances created or destroyed in this frame are moved as well.
-    Room_ForEachActive(
+    Run_ForEachActive(
         [d](CInstance* i)
         {
             i->ApplyFrictionGravity();

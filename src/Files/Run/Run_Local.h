@@ -9,6 +9,8 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Run/Run_IdTable.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Room.h"
 #include "Platform/Hash.h"
 
 #include <cstdint>
@@ -54,14 +56,45 @@ void Run_DeleteKept();
 // Writes the points as the path's control points: straight, open, computed once.
 void Motion_SetPath(CPath* path, const std::vector<PathPoint>& points);
 
-// Asks for the lines of an instance that the frame's walks read (motion,
-// box and drawing, room links and previous position); the request reads nothing.
+// How many places ahead a walk asks for the instance it will reach: far
+// enough that the lines arrive from memory before the walk gets there.
+constexpr size_t kInstancePrefetchAhead = 32;
+
+// Asks for the lines of an instance that the walks of every frame read
+// (motion, box, frame, previous position, path); the request reads nothing.
 inline void Instance_Prefetch(const CInstance* i)
 {
     const char* at = reinterpret_cast<const char*>(i);
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
-    __builtin_prefetch(at + 128);
+}
+
+// Room_ForEachActive with the visit called directly, for the frame's own walks.
+template <typename Visit> void Run_ForEachActive(Visit visit)
+{
+    CRoom* room = CurrentRoom;
+    if (room == nullptr) return;
+    const std::vector<CInstance*>& order = Room_ActiveInOrder();
+    const uint64_t changes = room->active.changes, copies = s_Run.roomOrderCopies;
+    size_t k = 0; // while the copy holds, the place of i in it
+    for (CInstance* i = room->active.first; i != nullptr; ++k)
+    {
+        // Until the list changes, the copy says what the link says, and the
+        // instances a few places on are asked for while this one runs.
+        CInstance* next;
+        if (CurrentRoom == room && room->active.changes == changes && s_Run.roomOrderCopies == copies)
+        {
+            if (k + kInstancePrefetchAhead < order.size())
+                Instance_Prefetch(order[k + kInstancePrefetchAhead]);
+            next = k + 1 < order.size() ? order[k + 1] : nullptr;
+        }
+        else
+            next = i->next;
+        const uint64_t deleted = Instance_DeletedCount();
+        visit(i);
+        if (next != nullptr && Instance_DeletedCount() != deleted && !Instance_IsLive(next)) break;
+        i = next;
+    }
 }
 
 // A walk's own copy of a list of instances, in the buffer of its depth.
@@ -96,8 +129,7 @@ template <typename Visit> void Run_ForObjectInstances(int32_t objectIndex, uint6
     {
         // In a large room the instances are not in the cache: the one a few
         // places on is asked for while this one runs (the request reads nothing).
-        constexpr size_t kAhead = 8;
-        if (k + kAhead < taken.size()) __builtin_prefetch(taken[k + kAhead]);
+        if (k + kInstancePrefetchAhead < taken.size()) __builtin_prefetch(taken[k + kInstancePrefetchAhead]);
         CInstance* i = taken[k];
         // While nothing is deleted every instance taken is still there.
         if (Instance_DeletedCount() != deleted && !Instance_IsLive(i)) continue;

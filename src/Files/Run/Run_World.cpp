@@ -170,29 +170,7 @@ const std::vector<CInstance*>& Room_ActiveInOrder()
 
 void Room_ForEachActive(const std::function<void(CInstance*)>& visit)
 {
-    CRoom* room = CurrentRoom;
-    if (room == nullptr) return;
-    const std::vector<CInstance*>& order = Room_ActiveInOrder();
-    const uint64_t changes = room->active.changes, copies = s_Run.roomOrderCopies;
-    size_t k = 0; // while the copy holds, the place of i in it
-    for (CInstance* i = room->active.first; i != nullptr; ++k)
-    {
-        // Until the list changes, the copy says what the link says, and the
-        // instances a few places on are asked for while this one runs.
-        CInstance* next;
-        if (CurrentRoom == room && room->active.changes == changes && s_Run.roomOrderCopies == copies)
-        {
-            constexpr size_t kAhead = 8;
-            if (k + kAhead < order.size()) Instance_Prefetch(order[k + kAhead]);
-            next = k + 1 < order.size() ? order[k + 1] : nullptr;
-        }
-        else
-            next = i->next;
-        const uint64_t deleted = Instance_DeletedCount();
-        visit(i);
-        if (next != nullptr && Instance_DeletedCount() != deleted && !Instance_IsLive(next)) break;
-        i = next;
-    }
+    Run_ForEachActive([&visit](CInstance* i) { visit(i); });
 }
 
 // ---- the minimal room ----

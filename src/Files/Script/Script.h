@@ -15,11 +15,11 @@ struct ScriptValue;
 class CScript
 {
 public:
-    CCode* code = nullptr;     // compiled code, owned; null before compiling
-    int32_t codeEntry = -1;    // the precompiled code entry, -1 without; -1
-    char* text = nullptr;      // source text without precompiled code, owned; null
-    const char* name = "";     // the script's name; ""
-    char* ownedName = nullptr; // a copy of the name when it is not in the game file; null
+    CCode* code = nullptr;      // compiled code, owned; null before compiling
+    int32_t codeEntry = -1;     // the precompiled code entry, -1 without; -1
+    const char* text = nullptr; // source text without precompiled code, in the loaded file; null
+    const char* name = "";      // the script's name; ""
+    char* ownedName = nullptr;  // a copy of the name when it is not in the game file; null
 
     explicit CScript(const char* scriptName);
     virtual ~CScript();

@@ -39,7 +39,6 @@ CScript::CScript(const char* scriptName) : name(scriptName != nullptr ? scriptNa
 CScript::~CScript()
 {
     delete code;
-    VL_FREE(text);
     VL_FREE(ownedName);
 }
 
@@ -64,26 +63,35 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     ChunkTable table;
     if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
     s_Script.scripts.assign(table.count, nullptr);
+    // The names enter the index together once the scripts are read.
+    std::vector<std::pair<const char*, int32_t>> names;
+    // A table that fails part way keeps the scripts read so far, found by name.
+    auto fail = [&names]
+    {
+        s_Script.names.AddAll(names);
+        return false;
+    };
     for (uint32_t i = 0; i < table.count; ++i)
     {
         uint32_t entry = ChunkTable_Entry(file, table, i);
         if (entry == 0) continue;
         uint32_t nameOffset = 0, second = 0;
-        if (!file.U32(entry, nameOffset) || !file.U32(entry + 4, second)) return false;
+        if (!file.U32(entry, nameOffset) || !file.U32(entry + 4, second)) return fail();
         const char* name = Chunk_Text(file, nameOffset);
-        if (name == nullptr) return false;
+        if (name == nullptr) return fail();
         auto* s = new CScript(name);
         s_Script.scripts[i] = s;
-        s_Script.names.Add(s->name, int32_t(i));
+        names.emplace_back(s->name, int32_t(i));
         if (Code_HasCompiledCode())
             s->codeEntry = int32_t(second);
         else
         {
             const char* text = Chunk_Text(file, second);
-            if (text == nullptr) return false;
-            s->text = VL_STRDUP(text);
+            if (text == nullptr) return fail();
+            s->text = text;
         }
     }
+    s_Script.names.AddAll(names);
     return true;
 }
 

@@ -138,23 +138,24 @@ bool IsIntConstant(const VMInstr& in, int32_t* k)
     return true;
 }
 
-// Compare and branch has a handler for each comparison: no switch on the kind at run time.
-VMHandler CompareBranchHandler(uint8_t op)
+// Compare and branch has a handler for each comparison: no switch on the kind
+// at run time; those of an argument slot read it without a variable's lookup.
+VMHandler CompareBranchHandler(uint8_t op, bool argument)
 {
     switch (op)
     {
         case OP_SLT:
-            return H_CMPBR;
+            return argument ? H_CMPBR_ARG : H_CMPBR;
         case OP_SLE:
-            return H_CMPBR_LE;
+            return argument ? H_CMPBR_ARG_LE : H_CMPBR_LE;
         case OP_SEQ:
-            return H_CMPBR_EQ;
+            return argument ? H_CMPBR_ARG_EQ : H_CMPBR_EQ;
         case OP_SNE:
-            return H_CMPBR_NE;
+            return argument ? H_CMPBR_ARG_NE : H_CMPBR_NE;
         case OP_SGE:
-            return H_CMPBR_GE;
+            return argument ? H_CMPBR_ARG_GE : H_CMPBR_GE;
         default:
-            return H_CMPBR_GT;
+            return argument ? H_CMPBR_ARG_GT : H_CMPBR_GT;
     }
 }
 
@@ -271,7 +272,7 @@ void Fuse(std::vector<VMInstr>& out)
         if (c.h == H_CMP && c.types == (VT_VARIANT << 4 | VT_INT) && (d.op == OP_BT || d.op == OP_BF))
         {
             a.hBase = a.h;
-            a.h = CompareBranchHandler(c.op);
+            a.h = CompareBranchHandler(c.op, argument);
             a.span = 4;
             a.k = constant;
             a.cmp = c.op;
@@ -456,8 +457,14 @@ void Fuse(std::vector<VMInstr>& out)
         VMInstr& a = out[k];
         if (a.h == H_PUSH_OPK && out[k + 3].h == H_CALL_SCRIPT && out[k + 3].argc == 1)
         {
-            a.h = H_CALL_OPK;
+            a.h = a.hBase == H_PUSHV_BUILTIN ? H_CALL_OPK_ARG : H_CALL_OPK;
             a.span = 4;
+            // x - k as x + (-k), the same double: the call's arithmetic is an add or a multiply.
+            if (a.cmp == OP_SUB)
+            {
+                a.cmp = OP_ADD;
+                a.kd = -a.kd;
+            }
         }
         else if (a.h == H_PUSH_OPK && out[k + 3].h == H_CALL_BUILTIN && out[k + 3].argc == 1)
         {

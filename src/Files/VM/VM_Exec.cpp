@@ -409,8 +409,36 @@ ScriptValue* VM_Execute(const char* name, CInstance* self, CInstance* other, VMB
     if (reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(sp) < in->popBytes) [[unlikely]] \
     goto underflow
     // A script's return with its result v: the caller's stack bytes and place
-    // come back (block and breakpoints are as they were).
+    // come back (block and breakpoints are as they were). A real result into
+    // the caller's return x op y of two reals (its ARITH_RET) goes on to that
+    // caller's caller in the same step, as that handler would: a recursion's
+    // returns take no jump of their own until one lands elsewhere.
+#define VM_RETURN_REAL(d)                                                                                    \
+    {                                                                                                        \
+        double result = d;                                                                                   \
+        VM_LeaveFrame(c, sp, spec, base, locals, pc);                                                        \
+        while (pc->h == H_ARITH_RET && c->depth != 0 && table == kHandlers && base - sp >= 1 &&              \
+               sp->kind == VALUE_REAL)                                                                       \
+        {                                                                                                    \
+            result = ArithOp(pc->op, sp->real, result);                                                      \
+            ++sp;                                                                                            \
+            VM_LeaveFrame(c, sp, spec, base, locals, pc);                                                    \
+        }                                                                                                    \
+        --sp;                                                                                                \
+        sp->kind = VALUE_REAL;                                                                               \
+        sp->string = nullptr;                                                                                \
+        sp->real = result;                                                                                   \
+        spec += 16;                                                                                          \
+        ins = c->info->ins;                                                                                  \
+        selfNow = c->self;                                                                                   \
+    }                                                                                                        \
+    VM_ROOM();                                                                                               \
+    VM_NEXT()
 #define VM_RETURN(v)                                                                                         \
+    if (v.kind == VALUE_REAL && v.string == nullptr)                                                         \
+    {                                                                                                        \
+        VM_RETURN_REAL(v.real);                                                                              \
+    }                                                                                                        \
     {                                                                                                        \
         VM_Leave(c, v, sp, spec, base, locals, pc);                                                          \
         ins = c->info->ins;                                                                                  \
@@ -869,6 +897,13 @@ h_popz_v:
         Variable_IndexError = 0;                                                                             \
     }                                                                                                        \
     if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) goto* kHandlers[in->hBase]
+    // The same for the forms decoded with an argument slot as their variable.
+#define VM_ARG_VALUE(value)                                                                                  \
+    if (in->argGeneration != Variable_BuiltIn_Generation && !ArgumentGetterHolds(in)) [[unlikely]]           \
+        goto* kHandlers[in->hBase];                                                                          \
+    ScriptValue* value = in->argValue;                                                                       \
+    if (value->kind != VALUE_REAL || spec > kSpecLimit - 20) [[unlikely]]                                    \
+    goto* kHandlers[in->hBase]
     // push x op k, x from the variable the fused form reads.
 #define VM_PUSH_OPK()                                                                                        \
     VM_FUSED_VALUE(value);                                                                                   \
@@ -913,25 +948,36 @@ h_push_opk:
         ins = callee->ins;                                                                                   \
         pc = ins;                                                                                            \
     }                                                                                                        \
-    VM_ROOM();                                                                                               \
+    /* The top is where the caller's was or above it, so only the stack bytes can lack room. */              \
+    if (spec > kSpecLimit) [[unlikely]]                                                                      \
+    {                                                                                                        \
+        if (!Room(c, &block, sp, spec, pc, ins)) goto finished;                                              \
+        VM_RELOAD();                                                                                         \
+    }                                                                                                        \
     VM_NEXT()
+// The argument x op k goes straight into its slot; when the call cannot
+// be made here, it is pushed as push_opk leaves it and the call runs as
+// written.
+#define VM_CALL_OPK(read, general)                                                                           \
+    {                                                                                                        \
+        read(value);                                                                                         \
+        double x = value->real, y = in->kd;                                                                  \
+        ScriptValue arg{VALUE_REAL, nullptr, in->cmp == OP_MUL ? x * y : x + y};                             \
+        in = pc + 2;                                                                                         \
+        pc += 3;                                                                                             \
+        VM_CALL_SCRIPT(&arg, 1, sp, spec, general);                                                          \
+    general:                                                                                                 \
+        /* The argument pushed as push_opk leaves it (its test saw room for it), then the call as written.   \
+         */                                                                                                  \
+        VM_CopySlot(--sp, arg);                                                                              \
+        spec += 16;                                                                                          \
+        goto h_generic;                                                                                      \
+    }
 h_call_opk:
-{
-    // The argument x op k goes straight into its slot; when the call cannot
-    // be made here, it is pushed as push_opk leaves it and the call runs as
-    // written.
-    VM_FUSED_VALUE(value);
-    double x = value->real, y = in->kd;
-    ScriptValue arg{VALUE_REAL, nullptr, in->cmp == OP_ADD ? x + y : in->cmp == OP_SUB ? x - y : x * y};
-    in = pc + 2;
-    pc += 3;
-    VM_CALL_SCRIPT(&arg, 1, sp, spec, call_opk_general);
-call_opk_general:
-    // The argument pushed as push_opk leaves it (its test saw room for it), then the call as written.
-    VM_CopySlot(--sp, arg);
-    spec += 16;
-    goto h_generic;
-}
+    VM_CALL_OPK(VM_FUSED_VALUE, call_opk_general)
+h_call_opk_arg:
+    VM_CALL_OPK(VM_ARG_VALUE, call_opk_arg_general)
+#undef VM_CALL_OPK
 h_call_builtin_opk:
 {
     // The argument x op k pushed as push_opk leaves it, then the call of the
@@ -980,10 +1026,10 @@ h_loop:
     VM_NEXT();
 }
 // The comparisons, one a handler; NaN leaves each of them false.
-#define VM_CMPBR(label, op)                                                                                  \
+#define VM_CMPBR(label, op, read)                                                                            \
     label:                                                                                                   \
     {                                                                                                        \
-        VM_FUSED_VALUE(value);                                                                               \
+        read(value);                                                                                         \
         /* Each way dispatches on its own, so each jump learns the handlers of its way. */                   \
         if (VM_CompareOp<op>(value->real - in->kd) == (in->sense != 0))                                      \
         {                                                                                                    \
@@ -993,15 +1039,22 @@ h_loop:
         pc += 3;                                                                                             \
         VM_NEXT();                                                                                           \
     }
-    VM_CMPBR(h_cmpbr, OP_SLT)
-    VM_CMPBR(h_cmpbr_le, OP_SLE)
-    VM_CMPBR(h_cmpbr_eq, OP_SEQ)
-    VM_CMPBR(h_cmpbr_ne, OP_SNE)
-    VM_CMPBR(h_cmpbr_ge, OP_SGE)
-    VM_CMPBR(h_cmpbr_gt, OP_SGT)
+    VM_CMPBR(h_cmpbr, OP_SLT, VM_FUSED_VALUE)
+    VM_CMPBR(h_cmpbr_le, OP_SLE, VM_FUSED_VALUE)
+    VM_CMPBR(h_cmpbr_eq, OP_SEQ, VM_FUSED_VALUE)
+    VM_CMPBR(h_cmpbr_ne, OP_SNE, VM_FUSED_VALUE)
+    VM_CMPBR(h_cmpbr_ge, OP_SGE, VM_FUSED_VALUE)
+    VM_CMPBR(h_cmpbr_gt, OP_SGT, VM_FUSED_VALUE)
+    VM_CMPBR(h_cmpbr_arg, OP_SLT, VM_ARG_VALUE)
+    VM_CMPBR(h_cmpbr_arg_le, OP_SLE, VM_ARG_VALUE)
+    VM_CMPBR(h_cmpbr_arg_eq, OP_SEQ, VM_ARG_VALUE)
+    VM_CMPBR(h_cmpbr_arg_ne, OP_SNE, VM_ARG_VALUE)
+    VM_CMPBR(h_cmpbr_arg_ge, OP_SGE, VM_ARG_VALUE)
+    VM_CMPBR(h_cmpbr_arg_gt, OP_SGT, VM_ARG_VALUE)
 #undef VM_CMPBR
 #undef VM_PUSH_OPK
 #undef VM_FUSED_VALUE
+#undef VM_ARG_VALUE
 h_cmpbr_s:
 {
     // A text variable against a constant text, compared where they lie: no
@@ -1067,8 +1120,13 @@ h_ret_arg:
     if (c->depth == 0 || spec > kSpecLimit - 16 || sp - begin < 3 ||
         (in->argGeneration != Variable_BuiltIn_Generation && !ArgumentGetterHolds(in)))
         goto* kHandlers[in->hBase];
+    const ScriptValue* a = in->argValue;
+    if (a->kind == VALUE_REAL)
+    {
+        VM_RETURN_REAL(a->real);
+    }
     ScriptValue v;
-    CopyValue(&v, *in->argValue);
+    CopyValue(&v, *a);
     VM_RETURN(v);
 }
 h_arith_ret:
@@ -1077,9 +1135,9 @@ h_arith_ret:
     // caller; anything else runs as written.
     if (c->depth == 0 || base - sp < 2 || sp[0].kind != VALUE_REAL || sp[1].kind != VALUE_REAL)
         goto* kHandlers[in->hBase];
-    ScriptValue v{VALUE_REAL, nullptr, ArithOp(in->op, sp[1].real, sp[0].real)};
+    double r = ArithOp(in->op, sp[1].real, sp[0].real);
     sp += 2;
-    VM_RETURN(v);
+    VM_RETURN_REAL(r);
 }
 h_push_elem:
 {
@@ -1331,6 +1389,7 @@ finished:
 #undef VM_SYNC
 #undef VM_RELOAD
 #undef VM_RETURN
+#undef VM_RETURN_REAL
 #undef VM_CALL_SCRIPT
 #undef VM_ROOM
 #undef VM_NEXT

@@ -247,12 +247,12 @@ inline __attribute__((always_inline)) void VM_Enter(VMContext* c, const VMCodeIn
     ++c->depth;
 }
 
-// Leaves the newest frame with a result (ret, exit, or running off the end),
-// the hot state passed as to VM_Enter; resume becomes the caller's next
-// instruction.
-inline __attribute__((always_inline)) void VM_Leave(VMContext* c, const ScriptValue& result, ScriptValue*& sp,
-                                                    int32_t& spec, ScriptValue*& base, CVariableList*& locals,
-                                                    const VMInstr*& resume)
+// Leaves the newest frame (ret, exit, or running off the end), the hot state
+// passed as to VM_Enter: the caller's stack comes back without the result,
+// and resume becomes the caller's next instruction.
+inline __attribute__((always_inline)) void VM_LeaveFrame(VMContext* c, ScriptValue*& sp, int32_t& spec,
+                                                         ScriptValue*& base, CVariableList*& locals,
+                                                         const VMInstr*& resume)
 {
     VM_ReleaseSlots(sp, base); // what the script left on the stack
     if (!g_VM.envs.empty()) VM_DropEnvsTo(c, c->envStart);
@@ -269,8 +269,17 @@ inline __attribute__((always_inline)) void VM_Leave(VMContext* c, const ScriptVa
     sp = base;
     base = f.callerBase;
     c->base = base;
-    spec = f.specBase + 16;
+    spec = f.specBase;
     g_VM.frames.pop_back();
+}
+
+// The same with the result pushed for the caller.
+inline __attribute__((always_inline)) void VM_Leave(VMContext* c, const ScriptValue& result, ScriptValue*& sp,
+                                                    int32_t& spec, ScriptValue*& base, CVariableList*& locals,
+                                                    const VMInstr*& resume)
+{
+    VM_LeaveFrame(c, sp, spec, base, locals, resume);
+    spec += 16;
     VM_CopySlot(--sp, result);
 }
 

@@ -94,6 +94,13 @@ struct VMInstr
     X(RET, ret)                             /* ret */                                                \
     X(RET_ARG, ret_arg)                     /* push.v argumentN; ret.v */                            \
     X(ARITH_RET, arith_ret)                 /* (add|sub|mul).v.v; ret.v */                           \
+    X(CALL_OPK_ARG, call_opk_arg)           /* CALL_OPK whose x is an argument slot */               \
+    X(CMPBR_ARG, cmpbr_arg)                 /* CMPBR (slt) whose x is an argument slot */             \
+    X(CMPBR_ARG_LE, cmpbr_arg_le)           /* ... sle */                                            \
+    X(CMPBR_ARG_EQ, cmpbr_arg_eq)           /* ... seq */                                            \
+    X(CMPBR_ARG_NE, cmpbr_arg_ne)           /* ... sne */                                            \
+    X(CMPBR_ARG_GE, cmpbr_arg_ge)           /* ... sge */                                            \
+    X(CMPBR_ARG_GT, cmpbr_arg_gt)           /* ... sgt */                                            \
     X(PUSH_ELEM, push_elem)                 /* push.v local.i; conv.v.i; push.v local.a[] */         \
     X(POP_ELEM, pop_elem)                   /* push.v local.i; conv.v.i; pop.v.v local.a[] */        \
     X(ARITH_POP, arith_pop)                 /* (add|sub|mul) with a variant operand; pop.v.v x */    \

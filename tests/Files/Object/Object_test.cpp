@@ -295,6 +295,93 @@ TEST_F(ObjectTest, ParentCyclesAreRefusedAndWalksEnd)
     i->SetObjectIndex(2, true);
 }
 
+TEST_F(ObjectTest, LargeTablesCheckChainsAndLinkParentsAsSmallOnes)
+{
+    // Past one bucket per index the walk order differs from the index order:
+    // the ring {2, 514} is met first through 513, which leads into it.
+    std::vector<std::optional<ObjectDesc>> objects;
+    for (int i = 0; i < 600; ++i) objects.push_back(Obj("o" + std::to_string(i), -1));
+    objects[2] = Obj("o2", 514);
+    objects[514] = Obj("o514", 2);
+    objects[513] = Obj("o513", 514);
+    Build(objects);
+    {
+        vl_test::ConsoleCapture cap;
+        EXPECT_FALSE(Load());
+        EXPECT_TRUE(cap.Has("OBJT: the parents of object 513 form a cycle\n")) << cap.Text();
+        EXPECT_EQ(Object_Count, 0);
+    }
+    // Parents that name no record end their chains; the others are linked.
+    objects[2] = Obj("o2", 700);
+    objects[514] = Obj("o514", 5);
+    objects[5] = std::nullopt;
+    objects[513] = Obj("o513", 514);
+    objects[599] = Obj("o599", 513);
+    Build(objects);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Object_Lookup(2)->parent, nullptr);
+    EXPECT_EQ(Object_Lookup(514)->parent, nullptr);
+    EXPECT_EQ(Object_Lookup(513)->parent, Object_Lookup(514));
+    EXPECT_EQ(Object_Lookup(599)->parent, Object_Lookup(513));
+    EXPECT_TRUE(Object_Lookup(599)->IsDescendantOf(514));
+}
+
+TEST_F(ObjectTest, PrepareListsObjectsInTheTableWalkOrder)
+{
+    std::vector<std::optional<ObjectDesc>> objects;
+    for (int i = 0; i < 515; ++i) objects.push_back(Obj("o" + std::to_string(i), -1));
+    Build(objects);
+    ASSERT_TRUE(Load());
+    auto lines = []
+    {
+        vl_test::ConsoleCapture cap;
+        EXPECT_TRUE(Object_Prepare());
+        return cap.Text();
+    };
+    std::string text = lines();
+    EXPECT_TRUE(text.rfind("Preparing 515 objects:\n\tObjects 0: o0\n\tObjects 512: o512\n\tObjects 1: o1\n"
+                           "\tObjects 513: o513\n\tObjects 2: o2\n\tObjects 514: o514\n\tObjects 3: o3\n",
+                           0) == 0)
+        << text.substr(0, 200);
+    const std::string last = "\tObjects 511: o511\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    // A record entered again below a higher one in its bucket comes after it.
+    ASSERT_TRUE(Object_Delete(1));
+    ASSERT_NE(Object_Define(1), nullptr);
+    text = lines();
+    EXPECT_NE(text.find("\tObjects 0: o0\n\tObjects 512: o512\n\tObjects 513: o513\n\tObjects 1: \n"
+                        "\tObjects 2: o2\n"),
+              std::string::npos)
+        << text.substr(0, 200);
+}
+
+TEST_F(ObjectTest, EventTablesGrowFromTheirFirstSlot)
+{
+    Build({Obj("a", -1, {Ev(2, 0, "x = 1;"), Ev(3, 0, "x = 2;")})});
+    ASSERT_TRUE(Load());
+    CObjectClass* o = Object_Lookup(0);
+    CEvent* alarm0 = o->GetEvent(2, 0);
+    ASSERT_NE(alarm0, nullptr);
+    // Growing the table keeps the event of subtype 0 and adds empty slots up to the new one.
+    CEvent** slot = o->EventSlot(2, 5);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, nullptr);
+    *slot = new CEvent();
+    EXPECT_EQ(o->event_count[2], 6);
+    EXPECT_EQ(o->GetEvent(2, 0), alarm0);
+    EXPECT_EQ(o->events[2][3], nullptr);
+    CEvent** step = o->EventSlot(3, 0);
+    EXPECT_EQ(step, &o->events[3][0]);
+    EXPECT_TRUE(o->HasOwnEvent());
+    o->Clear();
+    EXPECT_FALSE(o->HasOwnEvent());
+    CEvent** again = o->EventSlot(2, 0);
+    EXPECT_EQ(again, &o->events[2][0]);
+    EXPECT_EQ(*again, nullptr);
+    EXPECT_EQ(o->event_count[2], 1);
+    EXPECT_TRUE(Object_Delete(0));
+}
+
 TEST_F(ObjectTest, DeletingAnObjectLeavesItsInstancesSafe)
 {
     Build({Obj("root", -1), Obj("mid", 0), Obj("leaf", 1)});

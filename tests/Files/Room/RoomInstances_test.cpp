@@ -149,6 +149,38 @@ TEST_F(RoomInstances, ARunningRoomIsMadeFromItsDefinition)
 
 namespace
 {
+TEST_F(RoomInstances, DefinedInstancesEnterByDepthInDefinitionOrderWithinADepth)
+{
+    // Objects 0 (depth 0) and 1 (depth -10) from the fixture, 2 deeper than
+    // both, and 9 undefined (its instances keep depth 0).
+    Object_Define(2)->depth = 5;
+    int32_t index = Room_Add();
+    CRoom* source = Room_Data(index);
+    const int32_t objects[] = {0, 2, 1, 9, 1, 0, 2, 9, 1};
+    std::vector<int32_t> ids;
+    for (int32_t o : objects) ids.push_back(source->AddInstanceDef(0, 0, o));
+
+    CRoom live;
+    live.Assign(source, true);
+    std::vector<int32_t> got;
+    for (CInstance* i : Active(live)) got.push_back(i->id);
+    // -10: definitions 2, 4, 8; 0: 0, 3, 5, 7; 5: 1, 6.
+    const std::vector<int32_t> expected = {ids[2], ids[4], ids[8], ids[0], ids[3],
+                                           ids[5], ids[7], ids[1], ids[6]};
+    EXPECT_EQ(got, expected);
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        CInstance* i = Instance_Find(ids[k]);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->object_index, objects[k]);
+        EXPECT_TRUE(Instance_IsLive(i));
+    }
+    // Entering afterwards still goes by depth, after those of equal depth.
+    CInstance* late = live.CreateInstance(0, 0, 0);
+    EXPECT_EQ(late->previous->id, ids[7]);
+    EXPECT_EQ(late->next->id, ids[1]);
+}
+
 TEST_F(RoomInstances, TheSavedRecordComesBackAndDamagedOnesAreRefused)
 {
     CRoom room;

@@ -413,6 +413,23 @@ TEST_F(VMTest, RecursionGrowsTheStackUntilItOverflows)
     AddScript("forever", "push.e 1\nconv.i.v\ncall.i forever 1\nret.v");
     EXPECT_EQ(RunError("push.e 1\nconv.i.v\ncall.i forever 1"), "Stack overflow...");
     EXPECT_EQ(RunError("loop:\npush.e 1\nb loop"), "Stack overflow...");
+    // A recursion through f(x + 1) of an argument stops at the same depth on
+    // the fast and the general path.
+    AddScript("climb", "push.v self.argument0\npop.v.v self.d\npush.v self.argument0\npush.e 1\nadd.i.v\n"
+                       "call.i climb 1\nret.v");
+    double depth[2] = {};
+    for (bool general : {false, true})
+    {
+        CInstance self(0, 0, 100001, 0, true);
+        if (general) VM_AddBreakpoint("nowhere", 1);
+        EXPECT_EQ(RunError("push.e 0\nconv.i.v\ncall.i climb 1", &self), "Stack overflow...") << general;
+        VM_ClearBreakpoints();
+        ScriptValue d{};
+        ASSERT_TRUE(self.variables->Get(Code_Variable_Find("d"), 0, &d));
+        depth[general] = d.real;
+    }
+    EXPECT_GT(depth[0], 100);
+    EXPECT_EQ(depth[0], depth[1]);
 }
 
 TEST_F(VMTest, ExitRetAndTheRunsResult)
@@ -754,6 +771,15 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
     AddScript("inner1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo1 1\nret.v");
     AddScript("after1", "push.v self.argument1\npush.e 1\nadd.i.v\ncall.i echo0 1\npopz.v\n"
                         "push.v self.argument1\nret.v");
+    // return f(x - 1) + f(x - 2), and k op f(x) of each operator and kind: a
+    // return into a caller's return x op y goes on to that caller's caller.
+    AddScript("fib", "push.v self.argument0\npush.e 2\nslt.i.v\nbf rec\npush.v self.argument0\nret.v\n"
+                     "rec:\npush.v self.argument0\npush.e 1\nsub.i.v\ncall.i fib 1\npush.v self.argument0\n"
+                     "push.e 2\nsub.i.v\ncall.i fib 1\nadd.v.v\nret.v");
+    AddScript("minus", "push.e 10\nconv.i.v\npush.v self.argument0\ncall.i echo0 1\nsub.v.v\nret.v");
+    AddScript("times", "push.d 2.5\nconv.d.v\npush.v self.argument0\ncall.i minus 1\nmul.v.v\nret.v");
+    AddScript("cat", "push.s \"a\"\nconv.s.v\npush.v self.argument0\ncall.i echo0 1\nadd.v.v\nret.v");
+    AddScript("catdown", "push.v self.argument1\npush.v self.argument0\ncall.i minus 1\nadd.v.v\nret.v");
     std::string many;
     for (int k = 0; k < 17; ++k) many += "push.e 1\nconv.i.v\n";
     // x = x op y, a[i] = v and a[i] with every kind of operand the fused forms refuse.
@@ -1085,6 +1111,16 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         {"push.e 2\nconv.i.v\npush.e 3\nconv.i.v\nsub.v.v\nret.v", "r:-1"}, // the run's own code
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i inner1 2\nret.v", "r:0"},
         {"push.e 6\nconv.i.v\npush.s \"a\"\nconv.s.v\ncall.i after1 2\nret.v", "r:6"},
+        {"push.e 15\nconv.i.v\ncall.i fib 1\nret.v", "r:610"},
+        {"push.d 2.5\nconv.d.v\ncall.i fib 1\nret.v", "r:2"}, // 1.5 + 0.5
+        {"push.e 3\nconv.i.v\ncall.i times 1\nret.v", "r:17.5"},
+        {"push.s \"b\"\nconv.s.v\ncall.i cat 1\nret.v", "s:ab"},
+        {"push.e 1\nconv.i.v\ncall.i cat 1\nret.v", "e:DoAdd :: Execution Error"},
+        {"push.s \"b\"\nconv.s.v\ncall.i times 1\nret.v",
+         "e:DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.s \"x\"\nconv.s.v\npush.e 1\nconv.i.v\ncall.i catdown 2\nret.v", "e:DoAdd :: Execution Error"},
+        {"push.e 4\nconv.i.v\npush.e 1\nconv.i.v\ncall.i catdown 2\nret.v", "r:13"},
+        {"push.e 1\nconv.i.v\npush.e 2\nconv.i.v\ncall.i echo0 1\nadd.v.v\nret.v", "r:3"}, // the run's own
     };
     // Counted loops whose body is one fused form, run whole: the counter, the
     // variable written and the array in each relation the whole loop must tell
@@ -1223,17 +1259,28 @@ TEST_F(VMTest, FastPathsAgreeWithTheGeneralPath)
         const char* truth; // per value
     } comparisons[] = {{"slt", "10000"}, {"sle", "11100"}, {"seq", "01100"},
                        {"sne", "10010"}, {"sge", "01110"}, {"sgt", "00010"}};
+    // The same with an argument slot as the variable, in a script of each
+    // comparison and branch; a text argument runs as written.
     for (const auto& cmp : comparisons)
-        for (int v = 0; v < 5; ++v)
-            for (const char* branch : {"bt", "bf"})
+        for (const char* branch : {"bt", "bf"})
+        {
+            std::string tail = std::string("push.e 2\n") + cmp.op + ".i.v\n" + branch +
+                               " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v";
+            std::string script = std::string("arg_") + cmp.op + "_" + branch;
+            AddScript(script.c_str(), ("push.v self.argument0\n" + tail).c_str());
+            for (int v = 0; v < 5; ++v)
             {
                 bool taken = (cmp.truth[v] == '1') == (branch[1] == 't');
-                cases.push_back({std::string("push.d ") + values[v] +
-                                     "\npop.v.d local.x\npush.v local.x\npush.e 2\n" + cmp.op + ".i.v\n" +
-                                     branch +
-                                     " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
-                                 taken ? "r:1" : "r:0"});
+                cases.push_back(
+                    {std::string("push.d ") + values[v] + "\npop.v.d local.x\npush.v local.x\n" + tail,
+                     taken ? "r:1" : "r:0"});
+                cases.push_back(
+                    {std::string("push.d ") + values[v] + "\nconv.d.v\ncall.i " + script + " 1\nret.v",
+                     taken ? "r:1" : "r:0"});
             }
+            cases.push_back({"push.s \"2\"\nconv.s.v\ncall.i " + script + " 1\nret.v",
+                             "e:DoSet :: Invalid comparison type"});
+        }
     g_GameOptions.undefinedAsZero = 1;
     Code_Function_Add("t_join", Join, -1);
     Code_Function_Add("t_half", Half, 1);
