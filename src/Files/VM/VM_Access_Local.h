@@ -12,31 +12,20 @@
 #include <cstdint>
 
 // The node of the instruction's variable in a list (null for none or no list),
-// remembered in the instruction while the list loses no node. A list is
-// remembered from its second look-up in a row: code that visits another
-// list each time (a with over many instances) then reads no more of each
-// list than the look-up itself.
+// remembered in the instruction while the list loses no node.
 inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
 {
     if (list == nullptr) return nullptr;
     auto* w = const_cast<VMInstr*>(in);
-    if (w->cacheList == list)
+    if (w->cacheList == list && w->cacheEpoch == list->m_Epoch) return w->cacheNode;
+    VariableNode* n = list->Find(in->id);
+    if (n != nullptr)
     {
-        if (w->cacheEpoch == list->m_Epoch) return w->cacheNode;
-        VariableNode* n = list->Find(in->id);
-        if (n != nullptr)
-        {
-            w->cacheEpoch = list->m_Epoch;
-            w->cacheNode = n;
-        }
-        return n;
+        w->cacheList = list;
+        w->cacheEpoch = list->m_Epoch;
+        w->cacheNode = n;
     }
-    // Epochs start at 1: 0 remembers the list without its node (and should an
-    // epoch ever come round to 0, the null node sends the access the general way).
-    w->cacheList = list;
-    w->cacheEpoch = 0;
-    w->cacheNode = nullptr;
-    return list->Find(in->id);
+    return n;
 }
 
 // The list a scalar handler reads or writes: the locals, or self's variables;
@@ -45,8 +34,7 @@ inline VariableNode* FindCached(const VMInstr* in, CVariableList* list)
 inline CVariableList* ScalarList(const VMInstr* in, bool local, CVariableList* locals, CInstance* self)
 {
     if (local) return locals;
-    if (in->imm == DESIGNATOR_DEFAULT && Variable_GlobalVar_IsDeclared(in->id)) [[unlikely]]
-        return nullptr;
+    if (in->imm == DESIGNATOR_DEFAULT && Variable_GlobalVar_IsDeclared(in->id)) return nullptr;
     return self != nullptr ? self->variables : nullptr;
 }
 

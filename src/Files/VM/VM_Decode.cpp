@@ -472,6 +472,16 @@ void Fuse(std::vector<VMInstr>& out)
             a.span = 4;
         }
     }
+    // x = x op f(y op k), as s += abs(i - k) compiles: x's read joins the call.
+    for (size_t k = 0; k + 6 < out.size(); ++k)
+    {
+        VMInstr& a = out[k];
+        if (scalar(a) && out[k + 1].h == H_CALL_BUILTIN_OPK && out[k + 4].sense && sameStore(a, out[k + 6]))
+        {
+            a.h = H_BUILTIN_UPDATE;
+            a.span = 7;
+        }
+    }
 }
 
 } // namespace

@@ -978,6 +978,20 @@ h_call_opk:
 h_call_opk_arg:
     VM_CALL_OPK(VM_ARG_VALUE, call_opk_arg_general)
 #undef VM_CALL_OPK
+h_builtin_update:
+{
+    // x pushed as push.v pushes a real, then the call with its argument in the
+    // same step, which stores into x; anything else runs as written.
+    VariableNode* nx = FindCached(in, ScalarList(in, in->hBase == H_PUSHV_LOCAL, locals, selfNow));
+    if (nx == nullptr || nx->value.kind != VALUE_REAL || spec > kSpecLimit - 40) goto* kHandlers[in->hBase];
+    Variable_IndexError = 0;
+    --sp;
+    *sp = ScriptValue{VALUE_REAL, nullptr, nx->value.real};
+    spec += 16;
+    in += 1;
+    pc = in + 1;
+    goto h_call_builtin_opk;
+}
 h_call_builtin_opk:
 {
     // The argument x op k pushed as push_opk leaves it, then the call of the

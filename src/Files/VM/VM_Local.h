@@ -130,6 +130,7 @@ struct VMInstr
     X(CALL_BUILTIN, call_builtin)           /* call.i of a built-in function (; (add|sub|mul).v.v; pop.v.v x) */ \
     X(POPENV, popenv)                       /* popenv, not the break-out one */                      \
     X(CALL_BUILTIN_OPK, call_builtin_opk)   /* PUSH_OPK; call.i of a built-in function with that one argument */ \
+    X(BUILTIN_UPDATE, builtin_update)       /* push.v x; CALL_BUILTIN_OPK; (add|sub|mul).v.v; pop.v.v x */ \
     X(BUILTIN_OPK, builtin_opk)             /* push.v b; push.(i|e) k; (add|sub|mul).i.v; pop.v.v c, b and c built in */ \
     X(SET_BUILTIN, set_builtin)             /* push.v x; pop.v.v b, b built in */                    \
     X(END, end)                             /* the sentinel after the last instruction */
