@@ -41,11 +41,12 @@ public:
         --b.freeCount;
         return b.base + slot * SlotSize;
     }
-    // p came from Take; its live bit goes too.
+    // p came from Take; its live bit goes too. An address that is no slot
+    // is left alone.
     void Give(void* p)
     {
-        size_t index, slot;
-        Locate(p, &index, &slot);
+        size_t index = 0, slot = 0;
+        if (!Locate(p, &index, &slot)) return;
         Block& b = m_Blocks[index];
         b.free[slot / 64] |= uint64_t(1) << (slot % 64);
         b.live[slot / 64] &= ~(uint64_t(1) << (slot % 64));
@@ -55,7 +56,7 @@ public:
     // Whether p is a slot of a block; if so, its live bit is set to live.
     bool SetLive(const void* p, bool live)
     {
-        size_t index, slot;
+        size_t index = 0, slot = 0;
         if (!Locate(p, &index, &slot)) return false;
         uint64_t& word = m_Blocks[index].live[slot / 64];
         const uint64_t bit = uint64_t(1) << (slot % 64);
@@ -65,7 +66,7 @@ public:
     // Whether p is a slot of a block; if so, its live bit is read into live.
     bool IsLive(const void* p, bool* live) const
     {
-        size_t index, slot;
+        size_t index = 0, slot = 0;
         if (!Locate(p, &index, &slot)) return false;
         *live = (m_Blocks[index].live[slot / 64] >> (slot % 64) & 1) != 0;
         return true;

@@ -20,9 +20,12 @@
 #include <cstring>
 
 // Every handler keeps its own fetch and jump to the next: merged into one
-// shared tail they would cost a jump each and predict worse.
+// shared tail they would cost a jump each and predict worse. The registers
+// are given out over the whole run loop at once: by regions, the loop's hot
+// state (the handler table among it) went to memory in most handlers, a load
+// or more in each step.
 #if defined(__GNUC__) && !defined(__clang__)
-#define VM_DISPATCH_TAILS __attribute__((optimize("no-crossjumping")))
+#define VM_DISPATCH_TAILS __attribute__((optimize("no-crossjumping", "ira-region=one")))
 #else
 #define VM_DISPATCH_TAILS
 #endif
