@@ -10,23 +10,12 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under the address checker every node is its own allocation, so that a node
-// used after it left its list is caught.
-SLinkedListNode<CInstance>* CInstanceNodes::Take()
-{
-    return new SLinkedListNode<CInstance>();
-}
-void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
-{
-    delete node;
-}
-#else
 namespace
 {
 // Nodes of instances made one after another stand side by side (see
 // Run_SlotPool.h), so the links a list follows and the neighbours a node
-// leaving it rewrites lie in the same few lines.
+// leaving it rewrites lie in the same few lines. The pool keeps a node given
+// back poisoned under the address checker.
 using NodePool = TSlotPool<sizeof(SLinkedListNode<CInstance>), alignof(SLinkedListNode<CInstance>), 1024>;
 
 NodePool& Nodes()
@@ -44,7 +33,6 @@ void CInstanceNodes::Give(SLinkedListNode<CInstance>* node)
 {
     Nodes().Give(node);
 }
-#endif
 
 CObjectClass::CObjectClass(int32_t objectIndex) : index(objectIndex)
 {

@@ -43,16 +43,12 @@ std::unordered_set<CInstance*>& LiveOutside()
 constexpr std::align_val_t kAlign{alignof(CInstance)};
 
 // Instances stand in a pool of their own (see Run_SlotPool.h), their variable
-// lists in another beside it. Under the address checker each is its own
-// allocation, so a freed one stays poisoned.
+// lists in another beside it; the pool keeps a freed one poisoned under the
+// address checker.
 using InstancePool = TSlotPool<sizeof(CInstance), alignof(CInstance)>;
 using VariablesPool = TSlotPool<sizeof(CVariableList), alignof(CVariableList)>;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#else
 constexpr bool kPooled = true;
-#endif
 
 InstancePool& Pool()
 {

@@ -14,6 +14,17 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A slot given back stays poisoned until it is taken again, so the address
+// checker still catches a use after delete of anything pooled.
+#define VL_SLOT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VL_SLOT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VL_SLOT_POISON(p, n) ((void)(p), (void)(n))
+#define VL_SLOT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 template <size_t SlotSize, size_t Align, size_t PerBlock = 256> class TSlotPool
 {
 public:
@@ -26,7 +37,11 @@ public:
     // Only a pool whose slots are all given back may go.
     ~TSlotPool()
     {
-        for (Block& b : m_Blocks) ::operator delete (b.base, std::align_val_t{Align});
+        for (Block& b : m_Blocks)
+        {
+            VL_SLOT_UNPOISON(b.base, PerBlock * SlotSize);
+            ::operator delete (b.base, std::align_val_t{Align});
+        }
     }
 
     void* Take()
@@ -39,6 +54,7 @@ public:
         const size_t slot = word * 64 + static_cast<size_t>(__builtin_ctzll(b.free[word]));
         b.free[word] &= b.free[word] - 1;
         --b.freeCount;
+        VL_SLOT_UNPOISON(b.base + slot * SlotSize, SlotSize);
         return b.base + slot * SlotSize;
     }
     // p came from Take; its live bit goes too. An address that is no slot
@@ -51,6 +67,7 @@ public:
         b.free[slot / 64] |= uint64_t(1) << (slot % 64);
         b.live[slot / 64] &= ~(uint64_t(1) << (slot % 64));
         ++b.freeCount;
+        VL_SLOT_POISON(static_cast<char*>(p), SlotSize);
         if (index < m_First) m_First = index;
     }
     // Whether p is a slot of a block; if so, its live bit is set to live.
@@ -118,6 +135,7 @@ private:
     void AddBlock()
     {
         auto* base = static_cast<char*>(::operator new (PerBlock* SlotSize, std::align_val_t{Align}));
+        VL_SLOT_POISON(base, PerBlock * SlotSize);
         Block b{base, {}, {}, PerBlock};
         for (uint64_t& w : b.free) w = ~uint64_t(0);
         m_Blocks.push_back(b);

@@ -382,7 +382,9 @@ void CVariableList::Clear()
         Node_Release(n);
         n = next;
     }
-    std::memset(m_Buckets, 0, sizeof(m_Buckets));
+    // An empty list's buckets are all null already; instances that never
+    // got a variable are common, and their 512 bytes need no second clear.
+    if (m_Count != 0) std::memset(m_Buckets, 0, sizeof(m_Buckets));
     m_pHead = nullptr;
     m_Count = 0;
 }

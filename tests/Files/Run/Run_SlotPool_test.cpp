@@ -86,4 +86,20 @@ TEST(SlotPool, LiveBitsAnswerOnlyForSlotsOfTheBlocks)
     EXPECT_FALSE(live);
     for (void* p : slots) pool.Give(p);
 }
+#if defined(__SANITIZE_ADDRESS__)
+// Pooled things are never handed back to the allocator, so only the pool's
+// poisoning lets the address checker see a use after delete.
+TEST(SlotPoolDeathTest, ASlotGivenBackIsPoisonedUntilTakenAgain)
+{
+    Pool pool;
+    auto* slot = static_cast<volatile char*>(pool.Take());
+    slot[47] = 1;
+    pool.Give(const_cast<char*>(slot));
+    EXPECT_DEATH(slot[0] = 2, "use-after-poison");
+    void* again = pool.Take();
+    EXPECT_EQ(again, const_cast<char*>(slot));
+    static_cast<char*>(again)[47] = 3; // taken again: writable
+    pool.Give(again);
+}
+#endif
 } // namespace
