@@ -105,6 +105,13 @@ void MouseGlobal(int32_t subtype)
                   { Event_Perform(i, i, objectIndex, EVENT_MOUSE, subtype); });
 }
 
+void KeepPrevious(CInstance* i)
+{
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    i->path_positionprevious = i->path_position;
+}
+
 void KeepPreviousPositions()
 {
     if (!CurrentRoom) return;
@@ -112,25 +119,86 @@ void KeepPreviousPositions()
     for (size_t k = 0; k < order.size(); ++k)
     {
         if (k + kInstancePrefetchAhead < order.size()) Instance_Prefetch(order[k + kInstancePrefetchAhead]);
-        CInstance* i = order[k];
-        i->xprevious = i->x;
-        i->yprevious = i->y;
-        i->path_positionprevious = i->path_position;
+        KeepPrevious(order[k]);
     }
+}
+
+bool AnyListed(int32_t type, int32_t subtypes)
+{
+    for (int32_t s = 0; s < subtypes; ++s)
+        if (!Object_EventList(type, s).empty()) return true;
+    return false;
+}
+
+bool AnyObjectHas(int32_t type, int32_t subtype)
+{
+    for (int32_t k = 0; k < Object_Count; ++k)
+        if (const CObjectClass* o = Object_Lookup(k); o != nullptr && o->HasEvent(type, subtype)) return true;
+    return false;
+}
+
+bool AnyMoments()
+{
+    for (int32_t k = 0; k < TimeLine_Count(); ++k)
+        if (const CTimeLine* t = TimeLine_Data(k); t != nullptr && t->GetCount() > 0) return true;
+    return false;
+}
+
+// Finds again, after any change of events, which of them a frame may meet.
+void LearnFrameEvents()
+{
+    if (s_Run.frameEventsGeneration == Object_EventGeneration) return;
+    s_Run.frameEventsGeneration = Object_EventGeneration;
+    // The passes dispatch from these lists; a path's end is performed directly.
+    s_Run.codeBeforeMotion = AnyListed(EVENT_STEP, 3) || AnyListed(EVENT_ALARM, 12) ||
+                             AnyListed(EVENT_KEYBOARD, 256) || AnyListed(EVENT_KEYPRESS, 256) ||
+                             AnyListed(EVENT_KEYRELEASE, 256) || AnyListed(EVENT_MOUSE, 256) ||
+                             AnyObjectHas(EVENT_OTHER, 8);
+    s_Run.animationEndEvents = AnyObjectHas(EVENT_OTHER, 7);
+}
+
+// Whether the passes from the frame's start up to and through motion can run
+// no code: then the positions at the start are those motion finds, and the
+// previous positions are kept in motion's own walk instead of one of their own.
+bool NoCodeUpToMotion()
+{
+    LearnFrameEvents();
+    return !s_Run.codeBeforeMotion && RoomChangeRequest == ROOM_CHANGE_NONE && CurrentRoom != nullptr &&
+           CurrentRoom->physics_world == nullptr && !AnyMoments();
 }
 
 void Animate()
 {
+    LearnFrameEvents();
+    // Without the event anywhere the walk would only look it up for nothing.
+    const bool endEvents = s_Run.animationEndEvents;
     Run_ForEachActive(
-        [](CInstance* i)
+        [endEvents](CInstance* i)
         {
             i->image_index += i->image_speed;
             int32_t frames = i->GetImageNumber();
             if (std::trunc(i->image_index) >= frames)
             {
                 i->image_index -= static_cast<float>(frames);
-                Event_Perform(i, i, i->object_index, EVENT_OTHER, 7);
+                if (endEvents) Event_Perform(i, i, i->object_index, EVENT_OTHER, 7);
             }
+        });
+}
+
+// Motion of every active instance; keepPrevious keeps each one's previous
+// position first, for a frame whose earlier passes ran no code.
+void Motion_Walk(bool keepPrevious)
+{
+    uint64_t d = Run_BeginDispatch();
+    // Instances created or destroyed in this frame are moved as well.
+    Run_ForEachActive(
+        [d, keepPrevious](CInstance* i)
+        {
+            if (keepPrevious) KeepPrevious(i);
+            if (i->friction != 0 || i->gravity != 0) i->ApplyFrictionGravity();
+            if (i->path_index >= 0 && i->AdvancePath() && Run_DispatchAdmits(i, d))
+                Event_Perform(i, i, i->object_index, EVENT_OTHER, 8);
+            i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
         });
 }
 
@@ -243,16 +311,7 @@ bool Run_Motion()
         CurrentRoom->physics_world->Step(CurrentRoom->speed);
         return true;
     }
-    uint64_t d = Run_BeginDispatch();
-    // Instances created or destroyed in this frame are moved as well.
-    Run_ForEachActive(
-        [d](CInstance* i)
-        {
-            i->ApplyFrictionGravity();
-            if (i->AdvancePath() && Run_DispatchAdmits(i, d))
-                Event_Perform(i, i, i->object_index, EVENT_OTHER, 8);
-            i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
-        });
+    Motion_Walk(false);
     return false;
 }
 
@@ -359,9 +418,17 @@ void Run_Frame()
     IO_Start_Frame();
     Kibo_FrameUpdate();
     if (g_GameOptions.freezeWhenInactive && !(g_Window.hasFocus && g_Window.appActive)) return;
-    KeepPreviousPositions();
+    bool keepPending = NoCodeUpToMotion();
+    if (!keepPending) KeepPreviousPositions();
 
-    auto stopped = [] { return RoomChangeRequest != ROOM_CHANGE_NONE; };
+    auto stopped = [&keepPending]
+    {
+        if (RoomChangeRequest == ROOM_CHANGE_NONE) return false;
+        // Nothing has moved since the start: the positions are kept as they were there.
+        if (keepPending) KeepPreviousPositions();
+        keepPending = false;
+        return true;
+    };
     Run_StepEvents(1);
     if (stopped()) return;
     Run_TimeLines();
@@ -376,7 +443,14 @@ void Run_Frame()
     if (stopped()) return;
     Run_StepEvents(0);
     if (stopped()) return;
-    bool physics = Run_Motion();
+    bool physics = false;
+    if (keepPending)
+    {
+        keepPending = false;
+        Motion_Walk(true);
+    }
+    else
+        physics = Run_Motion();
     if (stopped()) return;
     Run_OtherEvents();
     if (stopped()) return;

@@ -85,7 +85,8 @@ public:
     void Erase(int32_t id, const CInstance* instance)
     {
         if (m_slots.empty()) return; // no entry at all, so none later either
-        auto later = m_later.find(id);
+        // Once the side table held an entry it keeps its buckets: an empty one is not searched.
+        auto later = m_later.empty() ? m_later.end() : m_later.find(id);
         if (later != m_later.end())
         {
             std::vector<CInstance*>& list = later->second;

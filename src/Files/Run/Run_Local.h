@@ -43,6 +43,11 @@ struct RunState
     const void* roomOrderList = nullptr; // null: no copy
     uint64_t roomOrderChanges = 0;       // the list's stamp when copied; 0
     uint64_t roomOrderCopies = 0;        // copies taken so far; 0
+    // What the objects' events let a frame leave out, found again whenever
+    // Object_EventGeneration moves on.
+    uint64_t frameEventsGeneration = 0; // the generation the two flags below were found for; 0: none
+    bool codeBeforeMotion = true;       // a pass before motion, or a path's end, may run an event; true
+    bool animationEndEvents = true;     // some object has the animation end event; true
 };
 extern RunState s_Run;
 

@@ -104,6 +104,7 @@ void Run_Reset()
     Run_FrameCount = Run_FrameRate = 0;
     Instance_LastId = Tile_LastId = 0;
     s_Run.dispatchCounter = 0;
+    s_Run.frameEventsGeneration = 0;
 }
 
 int64_t Run_FrameDelay(int32_t speed, int64_t now, int64_t reference)

@@ -434,6 +434,69 @@ TEST_F(RunLoop, OtherEventsComeBeforeCollisionsAndSolidInstancesGoBack)
     EXPECT_EQ(ia->x, 0);
 }
 
+// shift_mover(): instance 100001 five pixels to the right.
+void ShiftMover(ScriptValue* r, CInstance*, CInstance*, int32_t, ScriptValue*)
+{
+    r->real = 0;
+    if (CInstance* m = Instance_Find(100001)) m->SetPosition(m->x + 5, m->y);
+}
+
+// The previous position is where an instance stood when the frame began,
+// whether or not code ran before motion, and a speed given by an event before
+// motion moves it in that frame.
+TEST_F(RunLoop, ThePreviousPositionIsTheFramesStartAndMotionFollowsWhatRanBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> others; // events of a second object: "type subtype spec"
+        float x, xprevious;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"nothing runs", {}, 13, 10, {}},
+        {"a begin step moves it", {"3 1 |shift_mover"}, 18, 10, {}},
+        {"an alarm moves it", {"2 0 |shift_mover"}, 18, 10, {}},
+        {"a step gives it a speed", {"3 0 |set hspeed 4"}, 14, 10, {}},
+        {"only the animation ends", {"7 7 > end"}, 13, 10, {"end"}},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        NextGame();
+        Code_Function_Add("shift_mover", &ShiftMover, 0);
+        Game g;
+        std::vector<ObjectEventDesc> events;
+        for (const std::string& e : k.others)
+        {
+            std::istringstream in(e);
+            int32_t type = 0, subtype = 0;
+            in >> type >> subtype;
+            events.push_back(g.Event(type, subtype, e.substr(e.find(' ', e.find(' ') + 1) + 1)));
+        }
+        ObjectDesc mover = Object("obj_mover", {});
+        ObjectDesc other = Object("obj_other", events);
+        // The step event that gives the speed belongs to the mover itself.
+        const bool own = k.others.size() == 1 && k.others[0].rfind("3 0 ", 0) == 0;
+        if (own) std::swap(mover, other);
+        ConsoleCapture c;
+        ASSERT_TRUE(Load(g.Build({mover, other}, {Room("rm", {Placed(0, 100001), Placed(1, 100002)})}, {0})))
+            << c.Text();
+        Run_Start();
+        CInstance* m = Instance_Find(100001);
+        ASSERT_NE(m, nullptr);
+        m->SetPosition(10, 0);
+        if (!own) m->SetHSpeed(3);
+        CInstance* o = Instance_Find(100002);
+        ASSERT_NE(o, nullptr);
+        o->alarm[0] = 1;
+        Run_Tick();
+        EXPECT_EQ(m->x, k.x);
+        EXPECT_EQ(m->xprevious, k.xprevious);
+        EXPECT_EQ(m->yprevious, 0);
+        EXPECT_EQ(Said(c), k.said);
+    }
+}
+
 // make_second(): an instance of object 1 at the room's corner.
 void MakeSecond(ScriptValue* r, CInstance*, CInstance*, int32_t, ScriptValue*)
 {
