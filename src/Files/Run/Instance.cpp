@@ -295,13 +295,6 @@ void CInstance::Assign(const CInstance* s, bool enterLists)
 }
 
 // ---- accessors ----
-void CInstance::SetPosition(float px, float py)
-{
-    if (px != x || py != y) bbox_dirty = true;
-    x = px;
-    y = py;
-}
-
 void CInstance::SetSpriteIndex(int32_t sprite)
 {
     sprite_index = sprite;

@@ -2,6 +2,7 @@
 // runs its object's events. Reals are single precision, as instances store them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -109,7 +110,14 @@ public:
     void LeaveObjectLists();
     void Assign(const CInstance* source, bool enterLists);
 
-    void SetPosition(float x, float y);
+    // Unchanged bits are not written again, so that a still instance's line
+    // stays clean through the walks of a frame.
+    void SetPosition(float px, float py)
+    {
+        if (px != x || py != y) bbox_dirty = true;
+        if (std::bit_cast<uint32_t>(px) != std::bit_cast<uint32_t>(x)) x = px;
+        if (std::bit_cast<uint32_t>(py) != std::bit_cast<uint32_t>(y)) y = py;
+    }
     void SetSpriteIndex(int32_t sprite);
     void SetMaskIndex(int32_t mask);
     void SetImageXScale(float scale);
