@@ -172,7 +172,9 @@ void Animate()
     LearnFrameEvents();
     // Without the event anywhere the walk would only look it up for nothing.
     const bool endEvents = s_Run.animationEndEvents;
-    Run_ForEachActive(
+    // The frame's fields lie in the second line; the object's index, in the
+    // first, is read only for the event.
+    Run_ForEachActive<2>(
         [endEvents](CInstance* i)
         {
             i->image_index += i->image_speed;

@@ -67,15 +67,18 @@ constexpr size_t kInstancePrefetchAhead = 32;
 
 // Asks for the lines of an instance that the walks of every frame read
 // (motion, box, frame, previous position, path); the request reads nothing.
-inline void Instance_Prefetch(const CInstance* i)
+// kLines names the two lines by bits (1 the first, 2 the second): a walk that
+// reads only one asks for no more.
+template <unsigned kLines = 3> inline void Instance_Prefetch(const CInstance* i)
 {
     const char* at = reinterpret_cast<const char*>(i);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
+    if constexpr ((kLines & 1) != 0) __builtin_prefetch(at);
+    if constexpr ((kLines & 2) != 0) __builtin_prefetch(at + 64);
 }
 
-// Room_ForEachActive with the visit called directly, for the frame's own walks.
-template <typename Visit> void Run_ForEachActive(Visit visit)
+// Room_ForEachActive with the visit called directly, for the frame's own
+// walks; kLines as for Instance_Prefetch, the lines the visit reads.
+template <unsigned kLines = 3, typename Visit> void Run_ForEachActive(Visit visit)
 {
     CRoom* room = CurrentRoom;
     if (room == nullptr) return;
@@ -90,7 +93,7 @@ template <typename Visit> void Run_ForEachActive(Visit visit)
         if (CurrentRoom == room && room->active.changes == changes && s_Run.roomOrderCopies == copies)
         {
             if (k + kInstancePrefetchAhead < order.size())
-                Instance_Prefetch(order[k + kInstancePrefetchAhead]);
+                Instance_Prefetch<kLines>(order[k + kInstancePrefetchAhead]);
             next = k + 1 < order.size() ? order[k + 1] : nullptr;
         }
         else
