@@ -125,21 +125,24 @@ bool IsBranch(uint32_t word)
     return branch && !(op == OP_POPENV && uint8_t(word >> 16) == POPENV_BREAKOUT);
 }
 
-// Branch targets must be instructions of the same entry (or its end).
-bool CheckBranches(int32_t index)
+// Branch targets must be instructions of the same entry (or its end): the first
+// branch of a marked entry that leaves it, or -1.
+int64_t FirstBadBranch(int32_t index)
 {
     const CodeEntry& e = g_Code.entries[index];
     for (uint32_t pc = 0; pc < e.length;)
     {
         uint32_t word = ReadImage(e.start + pc);
-        if (IsBranch(word))
-        {
-            int64_t target = int64_t(pc) + 4 * int64_t(VM_BranchOffset(word));
-            if (!IsStart(e, target)) return Bad("code entry %u: the branch at %u leaves the code", index, pc);
-        }
+        if (IsBranch(word) && !IsStart(e, int64_t(pc) + 4 * int64_t(VM_BranchOffset(word)))) return pc;
         pc += uint32_t(VM_InstructionSize(word));
     }
-    return true;
+    return -1;
+}
+
+bool CheckBranches(int32_t index)
+{
+    int64_t pc = FirstBadBranch(index);
+    return pc < 0 || Bad("code entry %u: the branch at %u leaves the code", uint32_t(index), uint32_t(pc));
 }
 
 // True when the entries with code lie one after another without sharing bytes.
@@ -165,7 +168,6 @@ bool WalkEntriesOnce(const ByteReader& file)
 {
     int64_t badBranchEntry = -1;
     uint32_t badBranchPc = 0;
-    std::vector<uint32_t> branches;
     size_t copied = 0;  // bytes of the image copied so far
     size_t cleared = 0; // marks cleared so far
     int64_t stringMax = -1;
@@ -187,7 +189,12 @@ bool WalkEntriesOnce(const ByteReader& file)
         const uint32_t length = e.length, base = e.start - g_Code.imageStart;
         const uint8_t* const image = g_Code.image;
         uint8_t* const marks = g_Code.marks.get();
-        branches.clear();
+        // The branches are noted in a local array, which the byte stores of the marks cannot
+        // alias (a vector's end would be read again after every mark); an entry with more
+        // is checked by a walk of its own.
+        constexpr uint32_t kBranchesNoted = 64;
+        uint32_t branches[kBranchesNoted];
+        uint32_t branchCount = 0;
         uint32_t pc = 0;
         bool fits = length == 0 || base % 4 == 0;
         while (fits && pc < length)
@@ -202,7 +209,11 @@ bool WalkEntriesOnce(const ByteReader& file)
             }
             marks[(base + pc) / 4] |= MARK_START;
             const uint8_t op = uint8_t(word >> 24);
-            if (IsBranch(word)) branches.push_back(pc);
+            if (IsBranch(word))
+            {
+                if (branchCount < kBranchesNoted) branches[branchCount] = pc;
+                ++branchCount;
+            }
             if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
             {
                 // Linking rewrites the operands of pops and calls: those are checked after it.
@@ -221,14 +232,20 @@ bool WalkEntriesOnce(const ByteReader& file)
         g_Code.stringsLinked = stringsLinked;
         if (!fits)
             return Bad("code entry %u: instruction at %u runs past the end of the entry", uint32_t(i), pc);
-        if (badBranchEntry >= 0) continue;
-        for (uint32_t pc : branches)
-            if (!IsStart(e, int64_t(pc) + 4 * int64_t(VM_BranchOffset(ReadImage(e.start + pc)))))
-            {
-                badBranchEntry = i;
-                badBranchPc = pc;
-                break;
-            }
+        if (badBranchEntry >= 0 || branchCount == 0) continue;
+        int64_t bad = -1;
+        if (branchCount > kBranchesNoted)
+            bad = FirstBadBranch(i);
+        else
+            for (uint32_t k = 0; k < branchCount && bad < 0; ++k)
+                if (!IsStart(e, int64_t(branches[k]) +
+                                    4 * int64_t(VM_BranchOffset(ReadImage(e.start + branches[k])))))
+                    bad = branches[k];
+        if (bad >= 0)
+        {
+            badBranchEntry = i;
+            badBranchPc = uint32_t(bad);
+        }
     }
     if (g_Code.image != nullptr) std::memset(g_Code.marks.get() + cleared, 0, g_Code.imageSize / 4 - cleared);
     if (badBranchEntry >= 0)

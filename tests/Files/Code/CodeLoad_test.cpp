@@ -219,6 +219,11 @@ TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
         const char* line;
         const char* notLine;
     };
+    // An entry of more branches than the walk notes as it goes: the first bad one, the 71st, is reported.
+    std::string many;
+    for (int k = 0; k < 80; ++k)
+        many += k == 70 || k == 75 ? "word 0xB7001000\n"
+                                   : "b n" + std::to_string(k) + "\nn" + std::to_string(k) + ":\n";
     const Case cases[] = {
         {{"word 0xB7000010", "b ok\nok:\nword 0xB7000010", "push.e 1\nword 0xC0000000"},
          "code entry 2: instruction at 4 runs past the end of the entry",
@@ -226,6 +231,9 @@ TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
         {{"push.e 1", "b ok\nok:\nword 0xB7000010", "word 0xB7000010"},
          "code entry 1: the branch at 4 leaves the code",
          "code entry 2"},
+        {{"push.e 1", many.c_str(), "word 0xB7000010"},
+         "code entry 1: the branch at 280 leaves the code",
+         "branch at 300"},
     };
     for (const Case& c : cases)
     {
