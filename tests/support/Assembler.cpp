@@ -374,6 +374,14 @@ void AsmProgram::AddTo(GameFileBuilder& builder) const
             const AsmLayout& layout = kept->first;
             const std::vector<std::string>& names = kept->second;
             size_t count = layout.code.size();
+            // Each entry's first uses, gathered in one pass so that big generated games build in linear time.
+            std::vector<std::vector<std::pair<uint32_t, std::string>>> marksOf(count);
+            for (const std::vector<AsmUseEntry>* list : {&layout.variables, &layout.functions})
+                for (auto& e : *list)
+                    if (e.block >= 0 && size_t(e.block) < count)
+                        marksOf[size_t(e.block)].push_back(
+                            {uint32_t(int32_t(e.first) + e.firstDelta),
+                             "asm:" + std::string(list == &layout.variables ? "v:" : "f:") + e.name});
             w.U32(uint32_t(count));
             for (size_t k = 0; k < count; ++k) w.Offset("asm:entry" + std::to_string(k));
             for (size_t k = 0; k < count; ++k)
@@ -382,13 +390,7 @@ void AsmProgram::AddTo(GameFileBuilder& builder) const
                 w.String(names[k]);
                 w.U32(uint32_t(layout.code[k].size()));
                 // Labels at the first uses, so VARI and FUNC can name their file offsets.
-                std::vector<std::pair<uint32_t, std::string>> marks;
-                for (const std::vector<AsmUseEntry>* list : {&layout.variables, &layout.functions})
-                    for (auto& e : *list)
-                        if (e.block == int32_t(k))
-                            marks.push_back(
-                                {uint32_t(int32_t(e.first) + e.firstDelta),
-                                 "asm:" + std::string(list == &layout.variables ? "v:" : "f:") + e.name});
+                std::vector<std::pair<uint32_t, std::string>>& marks = marksOf[k];
                 std::sort(marks.begin(), marks.end());
                 uint32_t written = 0;
                 for (auto& m : marks)

@@ -424,10 +424,12 @@ GameFileBuilder& GameFileBuilder::Chunk(const std::string& name,
 
 int32_t GameFileBuilder::StringIndex(const std::string& text)
 {
-    for (size_t i = 0; i < m_Strings.size(); ++i)
-        if (m_Strings[i] == text) return static_cast<int32_t>(i);
+    auto found = m_StringAt.find(text);
+    if (found != m_StringAt.end()) return found->second;
     m_Strings.push_back(text);
-    return static_cast<int32_t>(m_Strings.size() - 1);
+    int32_t at = static_cast<int32_t>(m_Strings.size() - 1);
+    m_StringAt.emplace(text, at);
+    return at;
 }
 
 std::vector<uint8_t> GameFileBuilder::Build() const

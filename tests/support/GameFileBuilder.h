@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vl_test
@@ -282,6 +283,7 @@ private:
     };
     std::vector<PendingChunk> m_Chunks;
     std::vector<std::string> m_Strings;
+    std::unordered_map<std::string, int32_t> m_StringAt; // first index of each text in m_Strings
     bool m_WriteStrings = true;
 };
 
