@@ -90,6 +90,11 @@ void Console_Write(const char* text, size_t size)
         g_pConsole->Output("%s", text);
 }
 
+bool Console_ReachesOutputOnly()
+{
+    return g_pConsole == &g_Console && g_ConsoleMessageSink == nullptr && s_Tap == nullptr;
+}
+
 void Console_Flush()
 {
     std::fflush(stdout);

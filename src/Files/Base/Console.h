@@ -42,6 +42,10 @@ extern tagIConsole* g_pDebugConsole; // show_debug_message output
 // would, without formatting it again when g_pConsole is the program's own console.
 void Console_Write(const char* text, size_t size);
 
+// Whether what the console is sent goes to standard output alone: no tap, no debugger window and
+// no console of another kind sees it, so lines gathered ahead may go out in one write.
+bool Console_ReachesOutputOnly();
+
 // Writes out what the console holds buffered; called wherever the game may
 // wait, hand the terminal to another program, or end.
 void Console_Flush();

@@ -250,12 +250,13 @@ CEvent* CObjectClass::ResolveEvent(int32_t type, int32_t subtype, int32_t* found
 {
     if (type < 0 || type >= kObjectEventTypes || subtype < 0 || subtype >= kResolvedSubtypes)
         return WalkOwnChain(this, type, subtype, found);
+    if (resolved == nullptr) resolved = std::make_unique<ResolvedTable>();
     if (resolved_generation != Object_EventGeneration)
     {
-        for (std::vector<ResolvedEvent>& r : resolved) r.clear();
+        for (std::vector<ResolvedEvent>& r : resolved->bySubtype) r.clear();
         resolved_generation = Object_EventGeneration;
     }
-    std::vector<ResolvedEvent>& table = resolved[type];
+    std::vector<ResolvedEvent>& table = resolved->bySubtype[type];
     if (static_cast<size_t>(subtype) >= table.size()) table.resize(static_cast<size_t>(subtype) + 1);
     ResolvedEvent& r = table[static_cast<size_t>(subtype)];
     if (!r.known)

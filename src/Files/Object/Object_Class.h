@@ -6,6 +6,7 @@
 #include "Platform/SLinkedList.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CEvent;
@@ -33,16 +34,19 @@ class CInstanceNodeList : public SLinkedList<CInstance, CInstanceNodes>
 class CObjectClass
 {
 public:
-    uint8_t flags = 2;             // bit 0 solid, bit 1 visible, bit 2 persistent; 2
-    int32_t sprite_index = -1;     // default sprite of new instances, -1 none
-    int32_t depth = 0;             // default depth; 0
-    int32_t parent_index = -1;     // parent object, -1 none
-    int32_t mask_index = -1;       // default mask sprite, -1 = the sprite
-    const char* name = nullptr;    // in the loaded file, or name_copy; none
+    // The fields that start at other than zero come first, the zeroed ones side by side after them:
+    // a load clears a record for every object, and a smaller record costs it less memory traffic.
+    int32_t index;                    // the object's own index
+    int32_t sprite_index = -1;        // default sprite of new instances, -1 none
+    int32_t parent_index = -1;        // parent object, -1 none
+    int32_t mask_index = -1;          // default mask sprite, -1 = the sprite
+    uint8_t flags = 2;                // bit 0 solid, bit 1 visible, bit 2 persistent; 2
+    bool instance_order_stale = true; // instances changed since instance_order was made; true
+    bool physics = false;             // instances get a physics fixture; false
+    bool physics_sensor = false;      // the fixture is a sensor; false
+    int32_t depth = 0;                // default depth; 0
+    const char* name = nullptr;       // in the loaded file, or name_copy; none
     char* name_copy = nullptr;     // owned copy (memory manager) that name points to, when it has one; none
-    int32_t index;                 // the object's own index
-    bool physics = false;          // instances get a physics fixture; false
-    bool physics_sensor = false;   // the fixture is a sensor; false
     int32_t physics_shape = 0;     // 0 circle, 1 box, 2 polygon; 0
     int32_t physics_group = 0;     // collision group; 0
     float physics_density = 0;     // 0
@@ -59,7 +63,6 @@ public:
     CInstanceNodeList instances;                  // the object's own instances
     CInstanceNodeList instances_with_descendants; // its own and its descendants'
     std::vector<CInstance*> instance_order; // instances as a copy side by side, valid unless stale; empty
-    bool instance_order_stale = true;       // instances changed since instance_order was made; true
     // What this object's chain resolves (type, subtype) to, for small
     // subtypes, valid while resolved_generation is Object_EventGeneration.
     struct ResolvedEvent
@@ -68,8 +71,13 @@ public:
         int32_t found = 0;       // the object it belongs to; this one when none
         bool known = false;      // the chain was walked for it
     };
-    mutable std::vector<ResolvedEvent> resolved[kObjectEventTypes]; // by subtype; empty
-    mutable uint64_t resolved_generation = 0;                       // generation the entries belong to; 0
+    struct ResolvedTable
+    {
+        std::vector<ResolvedEvent> bySubtype[kObjectEventTypes]; // by type, then subtype; empty
+    };
+    // Made on the first resolution, outside the record: a load makes records by the thousand.
+    mutable std::unique_ptr<ResolvedTable> resolved; // null
+    mutable uint64_t resolved_generation = 0;        // generation the entries belong to; 0
 
     explicit CObjectClass(int32_t index);
     ~CObjectClass();

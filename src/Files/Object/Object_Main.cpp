@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 int32_t Object_Count = 0;
@@ -49,6 +50,10 @@ struct ObjectState
     bool enteredRising = true;
     std::vector<int32_t> eventLists[kObjectEventTypes][kListSubtypes]; // objects per (type, subtype); empty
     std::vector<CollisionPair> pairs;                                  // collision pairs to test; empty
+    // The preparation's lines of a precompiled load, made while the load had each name at hand, by
+    // bucket of the walk (the walk meets a bucket's records by rising index); valid while linesReady.
+    std::vector<std::string> lines; // empty
+    bool linesReady = false;        // no record entered or left, nor a parent changed, since; false
     // Objects still held at exit are deleted with the table.
     ~ObjectState() { DeleteRecords(); }
     void DeleteRecords()
@@ -70,6 +75,24 @@ const std::vector<int32_t> s_NoObjects;
 size_t Buckets()
 {
     return size_t(s_Object.objects.mask) + 1;
+}
+
+void DropLines()
+{
+    s_Object.linesReady = false;
+    std::vector<std::string>().swap(s_Object.lines);
+}
+
+// "\tObjects <index>: <name>\n" onto out.
+void AppendObjectLine(std::string* out, int32_t index, const char* name, size_t length)
+{
+    constexpr char kHead[] = "\tObjects ";
+    char line[32];
+    std::memcpy(line, kHead, sizeof kHead - 1);
+    char* at = std::to_chars(line + sizeof kHead - 1, line + sizeof line, index).ptr;
+    *at++ = ':';
+    *at++ = ' ';
+    out->append(line, size_t(at - line)).append(name, length).push_back('\n');
 }
 
 // The flat records of one bucket in the order they entered.
@@ -99,6 +122,7 @@ void HashAll()
 void Enter(CObjectClass* o, bool named = true)
 {
     Object_EventsChanged();
+    if (named) DropLines();
     if (o->index >= 0 && o->index < kDirectIndexes)
     {
         size_t at = static_cast<size_t>(o->index);
@@ -126,6 +150,7 @@ void Enter(CObjectClass* o, bool named = true)
 void Leave(CObjectClass* o)
 {
     Object_EventsChanged();
+    DropLines();
     if (o->index >= 0 && o->index < kDirectIndexes)
     {
         s_Object.names.Remove(o->name, o->index);
@@ -324,6 +349,7 @@ void Object_InitTable()
     s_Object.names.Clear();
     s_Object.farRecords = 0;
     s_Object.enteredRising = true;
+    DropLines();
     Object_Count = 0;
     Object_EventsChanged();
 }
@@ -351,6 +377,17 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         s_Object.byIndex.reserve(t.count);
         s_Object.entered.reserve(t.count);
     }
+    // Precompiled events need no compiling: the preparation only lists the records, and the
+    // lines are made now, while each record's name is at hand.
+    const bool makeLines = flat && Code_HasCompiledCode() && Console_ReachesOutputOnly();
+    if (makeLines)
+    {
+        // Room for lines of short names, so that few buckets grow as they fill; a record takes more
+        // of the file than its line, so a count of empty entries cannot claim more than the file.
+        const size_t room = std::min<size_t>((t.count / Buckets() + 1) * 32, file.size / Buckets() + 64);
+        s_Object.lines.resize(Buckets());
+        for (std::string& bucket : s_Object.lines) bucket.reserve(room);
+    }
     for (uint32_t i = 0; i < t.count; ++i)
     {
         uint32_t entry = ChunkTable_Entry(file, t, i);
@@ -369,6 +406,8 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         o->SetNameInFile(name);
         Enter(o, false);
         if (o->index < kDirectIndexes) names.emplace_back(o->name, o->index);
+        if (makeLines)
+            AppendObjectLine(&s_Object.lines[i & (Buckets() - 1)], o->index, name, std::strlen(name));
         if (flat) parentOf.back() = o->parent_index;
     }
     s_Object.names.AddAll(names);
@@ -400,6 +439,7 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     for (size_t i = 0; i < parentOf.size(); ++i)
         if (parentOf[i] >= 0 && parentOf[i] < 100000)
             s_Object.byIndex[i]->parent = s_Object.byIndex[size_t(parentOf[i])];
+    s_Object.linesReady = makeLines;
     return true;
 }
 
@@ -431,12 +471,51 @@ void ReportObject(const CObjectClass* o)
 }
 } // namespace
 
+namespace
+{
+// The preparation of a precompiled load whose records are as it left them: the lines made at load
+// go out bucket by bucket, parents are linked already, and the walk's last record and the last
+// record with an event are found from the walk's end.
+void PrepareFromLines()
+{
+    for (const std::string& bucket : s_Object.lines)
+        if (!bucket.empty()) Console_Write(bucket.c_str(), bucket.size());
+    DropLines();
+    const size_t stride = Buckets(), size = s_Object.byIndex.size();
+    bool last = true;
+    for (size_t bucket = std::min(stride, size); bucket-- > 0;)
+        for (size_t i = bucket + (size - 1 - bucket) / stride * stride;; i -= stride)
+        {
+            CObjectClass* o = s_Object.byIndex[i];
+            if (o != nullptr && last)
+            {
+                CurrentEvent.object = o->index;
+                last = false;
+            }
+            if (o != nullptr && o->HasOwnEvent())
+            {
+                o->Compile();
+                return;
+            }
+            if (i < stride) break;
+        }
+}
+} // namespace
+
 bool Object_Prepare()
 {
     g_pConsole->Output("Preparing %d objects:\n", Object_Count);
     // Precompiled events have nothing to compile: the records are walked for their lines, and only
     // the last one with an event is compiled for the current event that the walk leaves behind.
     const bool precompiled = Code_HasCompiledCode();
+    if (precompiled && s_Object.linesReady && !s_Object.hashed && s_Object.enteredRising &&
+        Console_ReachesOutputOnly())
+    {
+        PrepareFromLines();
+        Object_EventsChanged();
+        return true;
+    }
+    DropLines();
     std::vector<CObjectClass*> walked;
     if (precompiled) walked.reserve(s_Object.byIndex.size());
     bool ok = true;
@@ -565,6 +644,7 @@ bool Object_SetParent(int32_t index, int32_t parent)
         if (p == o || ++steps > Object_Count) return false;
     std::vector<CInstance*> moved = LeaveSubtree(o);
     Object_EventsChanged();
+    DropLines();
     o->parent_index = parent;
     o->parent = parent >= 0 && parent < 100000 ? Object_Lookup(parent) : nullptr;
     Rejoin(moved);

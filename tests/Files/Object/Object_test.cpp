@@ -7,6 +7,8 @@
 #include "Files/Run/Instance.h"
 #include "Files/Run/Run_World.h"
 #include "Files/GameFile/GameFile.h"
+#include "Files/Trundor/Trundor_GameFile.h"
+#include "support/Assembler.h"
 #include "support/ConsoleCapture.h"
 #include "support/GameFileBuilder.h"
 
@@ -371,6 +373,108 @@ TEST_F(ObjectTest, PrepareListsObjectsInTheTableWalkOrder)
     EXPECT_NE(text.find("\tObjects 0: o0\n\tObjects 512: o512\n\tObjects 1: \n\tObjects 2: o2\n"),
               std::string::npos)
         << text.substr(0, 200);
+}
+
+// A precompiled game of 700 object slots: some empty, one with a long name, one whose name holds
+// a line break, events on a few (the last in the walk's order is object 510, so the walk's last
+// record, 511, has none).
+std::vector<uint8_t> PrecompiledObjects()
+{
+    vl_test::AsmProgram p;
+    EXPECT_TRUE(p.Add("a", "exit.i\n")) << p.error;
+    EXPECT_TRUE(p.Add("b", "exit.i\n")) << p.error;
+    std::vector<std::optional<ObjectDesc>> objects;
+    for (int i = 0; i < 700; ++i) objects.push_back(Obj("o" + std::to_string(i), i % 5 == 0 ? i - 1 : -1));
+    objects[3] = std::nullopt;
+    objects[600] = std::nullopt;
+    objects[7] = Obj(std::string(300, 'n'), -1);
+    objects[8] = Obj("two\nlines", 600);
+    objects[2]->events = {ObjectEventDesc{3, 0, 0, ""}};
+    objects[510]->events = {ObjectEventDesc{3, 0, 1, ""}, ObjectEventDesc{7, 4, 0, ""}};
+    objects[698]->events = {ObjectEventDesc{0, 0, 1, ""}};
+    GameFileBuilder b;
+    b.Header({});
+    p.AddTo(b);
+    b.Objects(objects);
+    return b.Build();
+}
+
+struct Prepared
+{
+    std::string text;            // from "Preparing" on
+    CurrentEventRecord event{};  // as the preparation left it
+    std::vector<int32_t> parent; // each record's linked parent, -2 for no record
+};
+
+// Loads the game (changing the table as change says) and prepares it, the console read by a tap
+// or going to standard output alone.
+Prepared LoadAndPrepare(
+    const std::vector<uint8_t>& bytes, bool tapped, const std::function<void()>& change = [] {})
+{
+    Game_Reset();
+    Prepared out;
+    CurrentEvent = CurrentEventRecord{};
+    ByteReader r(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Console_Flush();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReadHeaderChunks(r) && ProcessChunks(r));
+    change();
+    {
+        std::optional<vl_test::ConsoleCapture> cap;
+        if (tapped) cap.emplace();
+        EXPECT_TRUE(Object_Prepare());
+        if (tapped) out.text = cap->Text();
+    }
+    Console_Flush();
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (!tapped) out.text = printed.substr(std::min(printed.find("Preparing"), printed.size()));
+    out.event = CurrentEvent;
+    for (int32_t i = 0; i < Object_Count; ++i)
+    {
+        const CObjectClass* o = Object_Lookup(i);
+        out.parent.push_back(o == nullptr ? -2 : o->parent != nullptr ? o->parent->index : -1);
+    }
+    return out;
+}
+
+TEST_F(ObjectTest, PrecompiledPrepareWritesWhatTheWalkWrites)
+{
+    const std::vector<uint8_t> bytes = PrecompiledObjects();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as loaded", [] {}},
+        {"a record deleted and made again",
+         []
+         {
+             ASSERT_TRUE(Object_Delete(1));
+             ASSERT_NE(Object_Define(1), nullptr);
+         }},
+        {"a record deleted", [] { ASSERT_TRUE(Object_Delete(510)); }},
+        {"a record added", [] { Object_Add(); }},
+        {"a parent set", [] { ASSERT_TRUE(Object_SetParent(4, 2)); }},
+        {"a record far past the table", [] { ASSERT_NE(Object_Define(1 << 23), nullptr); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        const Prepared tapped = LoadAndPrepare(bytes, true, change);
+        const Prepared plain = LoadAndPrepare(bytes, false, change);
+        EXPECT_EQ(plain.text, tapped.text);
+        EXPECT_EQ(plain.parent, tapped.parent);
+        EXPECT_EQ(plain.event.object, tapped.event.object);
+        EXPECT_EQ(plain.event.type, tapped.event.type);
+        EXPECT_EQ(plain.event.subtype, tapped.event.subtype);
+    }
+    const Prepared loaded = LoadAndPrepare(bytes, false);
+    EXPECT_EQ(loaded.text.rfind(
+                  "Preparing 700 objects:\n\tObjects 0: o0\n\tObjects 512: o512\n\tObjects 1: o1\n", 0),
+              0u);
+    EXPECT_NE(loaded.text.find("\tObjects 8: two\nlines\n\tObjects 520: o520\n"), std::string::npos);
+    EXPECT_EQ(loaded.text.find("\tObjects 600:"), std::string::npos);
+    EXPECT_EQ(loaded.event.object, 511);
+    EXPECT_EQ(loaded.event.type, 7);
+    EXPECT_EQ(loaded.event.subtype, 4);
+    EXPECT_EQ(loaded.parent[5], 4);
+    EXPECT_EQ(loaded.parent[8], -1); // its parent's slot is empty
 }
 
 TEST_F(ObjectTest, EventTablesGrowFromTheirFirstSlot)
