@@ -469,8 +469,8 @@ bool ReadUseEntry(const ByteReader& file, uint32_t at, UseEntry* out, const char
 
 // Follows a use chain, calling link(operand bytes, operand, word) for each use, which
 // rewrites the operand and returns the distance to the next use; the uses must be
-// instructions accepted by want and not linked before. The image and the marks are
-// held in locals, which the byte stores of the marks cannot alias.
+// instructions accepted by want, with an operand to rewrite, and not linked before. The image and the marks
+// are held in locals, which the byte stores of the marks cannot alias.
 template <typename Want, typename Link>
 bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
 {
@@ -485,7 +485,8 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
             image != nullptr && use >= imageStart && at < imageSize && at % 4 == 0 ? &marks[at / 4] : nullptr;
         uint32_t word = 0, operand = 0;
         if (mark != nullptr) std::memcpy(&word, image + at, 4);
-        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word))
+        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word) ||
+            VM_InstructionSize(word) < 8)
         {
             g_pConsole->Output(
                 "Bad game file: use %u of %s \"%s\" at %u is not an instruction that uses it\n", k, chunk,
