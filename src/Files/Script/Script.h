@@ -21,6 +21,8 @@ public:
     const char* name = "";      // the script's name; ""
     char* ownedName = nullptr;  // a copy of the name when it is not in the game file; null
 
+    // A loaded table's scripts are made together and named as they are read.
+    CScript() = default;
     explicit CScript(const char* scriptName);
     virtual ~CScript();
     // Makes the code object: the precompiled entry, or the text compiled as "Script.<name>".
@@ -43,6 +45,9 @@ void Script_Shutdown();
 bool Script_Exists(int32_t index);
 const char* Script_Name(int32_t index);
 int32_t Script_Find(const char* name);
+// Fetches ahead the first line Script_Find(name) reads, for a caller that knows
+// its names a few look-ups before it makes them.
+void Script_Prefetch(const char* name);
 CScript* Script_Data(int32_t index);
 // Changes whenever the table gains or loses a script or a script's code is
 // replaced (never 0): a caller that looked a script's code up may keep it
