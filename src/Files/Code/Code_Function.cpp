@@ -66,12 +66,6 @@ bool Code_Function_Find(const char* name, int32_t* id)
     return *id >= 0;
 }
 
-void Code_Function_Prefetch(const char* name)
-{
-    // Scripts are searched first, and their index is the one too large to stay in the cache.
-    Script_Prefetch(name);
-}
-
 int32_t Code_Function_ArgCount(int32_t id)
 {
     if (id >= kExtensionFunctionBase)

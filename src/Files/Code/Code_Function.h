@@ -32,10 +32,6 @@ extern int32_t g_FunctionCount;
 void Code_Function_Add(const char* name, ScriptFunction function, int32_t argCount);
 // Scripts first, then extension functions, then built-in functions; false with id -1.
 bool Code_Function_Find(const char* name, int32_t* id);
-// Fetches ahead what Code_Function_Find(name) is likely to miss in the cache: a
-// caller looking many names up in a row (a function chunk's load) calls it a
-// few names ahead of each Find. The answers are the same with or without it.
-void Code_Function_Prefetch(const char* name);
 // The argument count the compiler checks; -1 any, -100 for an id naming nothing.
 int32_t Code_Function_ArgCount(int32_t id);
 void Code_Function_Free();

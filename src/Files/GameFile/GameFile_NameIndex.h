@@ -48,14 +48,6 @@ public:
         return Best(name, live, [](int32_t a, int32_t b) { return a < b; });
     }
 
-    // Fetches ahead the slot where a look-up of name starts, for a caller that knows its next names
-    // a few look-ups before it makes them; the answers are unchanged.
-    void Prefetch(const char* name) const
-    {
-        if (name == nullptr || m_slots.empty()) return;
-        __builtin_prefetch(&m_slots[HashOf(name) & (m_slots.size() - 1)]);
-    }
-
 private:
     // Names of up to this many bytes are kept in their entry, so that comparing one reads no other line.
     static constexpr uint32_t kInline = 16;

@@ -45,9 +45,6 @@ void Script_Shutdown();
 bool Script_Exists(int32_t index);
 const char* Script_Name(int32_t index);
 int32_t Script_Find(const char* name);
-// Fetches ahead the first line Script_Find(name) reads, for a caller that knows
-// its names a few look-ups before it makes them.
-void Script_Prefetch(const char* name);
 CScript* Script_Data(int32_t index);
 // Changes whenever the table gains or loses a script or a script's code is
 // replaced (never 0): a caller that looked a script's code up may keep it

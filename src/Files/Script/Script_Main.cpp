@@ -208,11 +208,6 @@ int32_t Script_Find(const char* name)
     return s_Script.names.Lowest(name, [](int32_t i) { return size_t(i) < s_Script.scripts.size(); });
 }
 
-void Script_Prefetch(const char* name)
-{
-    s_Script.names.Prefetch(name);
-}
-
 CScript* Script_Data(int32_t index)
 {
     return index >= 0 && index < int32_t(s_Script.scripts.size()) ? s_Script.scripts[index] : nullptr;
