@@ -158,11 +158,136 @@ bool EntriesInOrder()
     return true;
 }
 
+// What the walk needs of an instruction word, by its opcode's high nibble (which holds the
+// operand flag) and its type nibble: its size in words, and kRare for a branch or a string
+// operand. One look-up in place of the size's shifts and the two tests.
+constexpr uint8_t kRare = 0x80;
+constexpr uint8_t kWordsMask = 0x03;
+struct WalkClasses
+{
+    uint8_t of[256];
+};
+constexpr WalkClasses MakeWalkClasses()
+{
+    WalkClasses t{};
+    constexpr uint64_t kSizes = 0x4448448ull; // as VM_OperandSize
+    for (uint32_t high = 0; high < 16; ++high)
+        for (uint32_t type = 0; type < 16; ++type)
+        {
+            const bool operand = (high << 4) & OPFLAG_OPERAND;
+            uint8_t c = uint8_t(1 + (operand ? ((kSizes >> (type * 4)) & 0xF) / 4 : 0));
+            // 0xB0 to 0xBF: the branch opcodes and a few unknown ones, which NoteRare passes over.
+            if (high == 0xB || (operand && type == VT_STRING)) c |= kRare;
+            t.of[high << 4 | type] = c;
+        }
+    return t;
+}
+constexpr WalkClasses kWalkClasses = MakeWalkClasses();
+inline uint8_t WalkClass(uint32_t word)
+{
+    return kWalkClasses.of[((word >> 24) & 0xF0) | ((word >> 16) & 0x0F)];
+}
+
+// One entry's walk in progress: where it is, what it noted and where it stopped.
+struct EntryWalk
+{
+    static constexpr uint32_t kBranchesNoted = 64;
+    int32_t index = 0;
+    uint32_t base = 0;                 // image offset of the entry's first byte
+    bool cut = false;                  // an instruction runs past the end
+    uint32_t cutPc = 0;                // where
+    uint32_t branchCount = 0;          // branches met, noted or not
+    uint32_t branches[kBranchesNoted]; // the first ones' entry offsets
+};
+
+// Entries walked side by side: each entry's instructions follow one another, so that one entry's walk
+// waits at every instruction for the size of the last; walks of several entries overlap those waits.
+constexpr int kWalkLanes = 4;
+
+// Notes a branch or a string operand of the instruction at image offset pos.
+void NoteRare(EntryWalk& w, uint32_t pos, uint32_t word, const uint8_t* image, int64_t& stringMax,
+              bool& stringsLinked)
+{
+    const uint8_t op = uint8_t(word >> 24);
+    if (IsBranch(word))
+    {
+        if (w.branchCount < EntryWalk::kBranchesNoted) w.branches[w.branchCount] = pos - w.base;
+        ++w.branchCount;
+    }
+    if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
+    {
+        // Linking rewrites the operands of pops and calls: those are checked after it.
+        if (op == OP_POP || op == OP_CALL)
+            stringsLinked = true;
+        else
+        {
+            uint32_t k;
+            std::memcpy(&k, image + pos + 4, 4);
+            stringMax = std::max<int64_t>(stringMax, k);
+        }
+    }
+}
+
+// Walks kWalkLanes entries (or fewer, the rest empty) side by side: marks their instructions and
+// notes branches and string operands; an entry's walk stops at a cut instruction. first[] is each
+// walk's first word, ends[] the byte past its entry.
+void WalkLanes(EntryWalk* walks, const uint32_t* first, const uint32_t* ends, int64_t& stringMax,
+               bool& stringsLinked)
+{
+    const uint8_t* const image = g_Code.image;
+    uint8_t* const marks = g_Code.marks.get();
+    // Kept in locals, which the byte stores of the marks cannot alias.
+    uint32_t at[kWalkLanes], end[kWalkLanes];
+    for (int l = 0; l < kWalkLanes; ++l)
+    {
+        at[l] = first[l];
+        end[l] = ends[l];
+    }
+    // The entry's marks are clear and only its own walk sets them.
+    auto step = [&](int l)
+    {
+        uint32_t word;
+        std::memcpy(&word, image + size_t(at[l]) * 4, 4);
+        const uint8_t c = WalkClass(word);
+        marks[at[l]] = MARK_START;
+        if (c & kRare) [[unlikely]]
+            NoteRare(walks[l], at[l] * 4, word, image, stringMax, stringsLinked);
+        at[l] += c & kWordsMask;
+    };
+    // While three words are left to every walk, any instruction fits.
+    uint32_t roomy[kWalkLanes];
+    for (int l = 0; l < kWalkLanes; ++l) roomy[l] = end[l] / 4 >= 3 ? end[l] / 4 - 3 : 0;
+    for (;;)
+    {
+        bool all = true;
+        for (int l = 0; l < kWalkLanes; ++l) all &= at[l] < roomy[l];
+        if (!all) break;
+#pragma GCC unroll 4
+        for (int l = 0; l < kWalkLanes; ++l) step(l);
+    }
+    for (int l = 0; l < kWalkLanes; ++l)
+    {
+        while (at[l] < roomy[l]) step(l);
+        while (at[l] * 4 < end[l])
+        {
+            uint32_t word;
+            std::memcpy(&word, image + size_t(at[l]) * 4, 4);
+            if (uint32_t(WalkClass(word) & kWordsMask) * 4 > end[l] - at[l] * 4)
+            {
+                walks[l].cut = true;
+                walks[l].cutPc = at[l] * 4 - walks[l].base;
+                break;
+            }
+            step(l);
+        }
+    }
+}
+
 // One walk of each entry marks its words, checks its branches against its own marks
 // and notes its string operands. Entries in order are complete once walked, so
 // the faults reported are those of a walk that marks every entry before checking
 // any branch: a bad instruction anywhere first, else the first bad branch.
-// The image is copied from the file entry by entry as the walk reaches it, so that
+// The image is copied from the file a few entries at a time as the walk reaches them, so that
 // each entry's bytes are walked while they are still in the cache.
 bool WalkEntriesOnce(const ByteReader& file)
 {
@@ -172,82 +297,77 @@ bool WalkEntriesOnce(const ByteReader& file)
     size_t cleared = 0; // marks cleared so far
     int64_t stringMax = -1;
     bool stringsLinked = false;
-    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+    EntryWalk walks[kWalkLanes];
+    const int32_t count = int32_t(g_Code.entries.size());
+    for (int32_t next = 0; next < count;)
     {
-        const CodeEntry& e = g_Code.entries[i];
-        if (e.length > 0)
+        // The next entries with code, and how far the image must be copied for them.
+        uint32_t at[kWalkLanes], end[kWalkLanes];
+        int lanes = 0;
+        size_t groupEnd = copied;
+        for (; next < count && lanes < kWalkLanes; ++next)
         {
-            size_t end = size_t(e.start - g_Code.imageStart) + e.length;
-            std::memcpy(g_Code.image + copied, file.data + g_Code.imageStart + copied, end - copied);
-            copied = end;
-            const size_t words = (end + 3) / 4;
-            std::memset(g_Code.marks.get() + cleared, 0, words - cleared);
-            cleared = words;
+            const CodeEntry& e = g_Code.entries[next];
+            if (e.length == 0) continue;
+            EntryWalk& w = walks[lanes];
+            w.index = next;
+            w.base = e.start - g_Code.imageStart;
+            w.cut = false;
+            w.branchCount = 0;
+            at[lanes] = w.base / 4;
+            end[lanes] = w.base + e.length;
+            groupEnd = size_t(end[lanes]);
+            // Every instruction is a multiple of four bytes, so the entry's words are aligned
+            // throughout when its first one is.
+            if (w.base % 4 != 0)
+            {
+                w.cut = true;
+                w.cutPc = 0;
+                end[lanes] = 0;
+            }
+            ++lanes;
         }
-        // MarkEntry's walk, with what this walk notes kept in locals. Every instruction is a
-        // multiple of four bytes, so the entry's words are aligned throughout when its first one is.
-        const uint32_t length = e.length, base = e.start - g_Code.imageStart;
-        const uint8_t* const image = g_Code.image;
-        uint8_t* const marks = g_Code.marks.get();
-        // The branches are noted in a local array, which the byte stores of the marks cannot
-        // alias (a vector's end would be read again after every mark); an entry with more
-        // is checked by a walk of its own.
-        constexpr uint32_t kBranchesNoted = 64;
-        uint32_t branches[kBranchesNoted];
-        uint32_t branchCount = 0;
-        uint32_t pc = 0;
-        bool fits = length == 0 || base % 4 == 0;
-        while (fits && pc < length)
+        for (int l = lanes; l < kWalkLanes; ++l) at[l] = end[l] = 0;
+        if (lanes == 0) break;
+        std::memcpy(g_Code.image + copied, file.data + g_Code.imageStart + copied, groupEnd - copied);
+        copied = groupEnd;
+        const size_t words = (groupEnd + 3) / 4;
+        std::memset(g_Code.marks.get() + cleared, 0, words - cleared);
+        cleared = words;
+
+        WalkLanes(walks, at, end, stringMax, stringsLinked);
+
+        for (int l = 0; l < lanes; ++l)
+            if (walks[l].cut)
+                return Bad("code entry %u: instruction at %u runs past the end of the entry",
+                           uint32_t(walks[l].index), walks[l].cutPc);
+        for (int l = 0; l < lanes && badBranchEntry < 0; ++l)
         {
-            uint32_t word;
-            std::memcpy(&word, image + base + pc, 4);
-            const uint32_t size = uint32_t(VM_InstructionSize(word));
-            if (length - pc < 4 || size > length - pc)
+            const EntryWalk& w = walks[l];
+            const CodeEntry& e = g_Code.entries[w.index];
+            int64_t bad = -1;
+            if (w.branchCount > EntryWalk::kBranchesNoted)
+                bad = FirstBadBranch(w.index);
+            else
+                for (uint32_t k = 0; k < w.branchCount && bad < 0; ++k)
+                    if (!IsStart(e, int64_t(w.branches[k]) +
+                                        4 * int64_t(VM_BranchOffset(ReadImage(e.start + w.branches[k])))))
+                        bad = w.branches[k];
+            if (bad >= 0)
             {
-                fits = false;
-                break;
+                badBranchEntry = w.index;
+                badBranchPc = uint32_t(bad);
             }
-            marks[(base + pc) / 4] |= MARK_START;
-            const uint8_t op = uint8_t(word >> 24);
-            if (IsBranch(word))
-            {
-                if (branchCount < kBranchesNoted) branches[branchCount] = pc;
-                ++branchCount;
-            }
-            if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
-            {
-                // Linking rewrites the operands of pops and calls: those are checked after it.
-                if (op == OP_POP || op == OP_CALL)
-                    stringsLinked = true;
-                else
-                {
-                    uint32_t k;
-                    std::memcpy(&k, image + base + pc + 4, 4);
-                    stringMax = std::max<int64_t>(stringMax, k);
-                }
-            }
-            pc += size;
-        }
-        g_Code.stringMax = stringMax;
-        g_Code.stringsLinked = stringsLinked;
-        if (!fits)
-            return Bad("code entry %u: instruction at %u runs past the end of the entry", uint32_t(i), pc);
-        if (badBranchEntry >= 0 || branchCount == 0) continue;
-        int64_t bad = -1;
-        if (branchCount > kBranchesNoted)
-            bad = FirstBadBranch(i);
-        else
-            for (uint32_t k = 0; k < branchCount && bad < 0; ++k)
-                if (!IsStart(e, int64_t(branches[k]) +
-                                    4 * int64_t(VM_BranchOffset(ReadImage(e.start + branches[k])))))
-                    bad = branches[k];
-        if (bad >= 0)
-        {
-            badBranchEntry = i;
-            badBranchPc = uint32_t(bad);
         }
     }
-    if (g_Code.image != nullptr) std::memset(g_Code.marks.get() + cleared, 0, g_Code.imageSize / 4 - cleared);
+    if (g_Code.image != nullptr)
+    {
+        std::memset(g_Code.marks.get() + cleared, 0, g_Code.imageSize / 4 - cleared);
+        // The pad to a whole word past the last entry.
+        std::memset(g_Code.image + copied, 0, g_Code.imageSize - copied);
+    }
+    g_Code.stringMax = stringMax;
+    g_Code.stringsLinked = stringsLinked;
     if (badBranchEntry >= 0)
         return Bad("code entry %u: the branch at %u leaves the code", uint32_t(badBranchEntry), badBranchPc);
     g_Code.stringsWalked = true;
@@ -287,9 +407,14 @@ bool ReadEntries(const ByteReader& file, const ChunkTable& table)
         // Instructions start on 4-byte boundaries from the image's start.
         g_Code.imageStart = uint32_t(lo);
         g_Code.imageSize = uint32_t((hi - lo + 3) & ~uint64_t(3));
-        g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, true));
-        // Entries in order are copied as they are walked.
-        if (!inOrder) std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
+        // Every byte is written once: entries in order are copied as they are walked, and
+        // the pad past the last one is cleared.
+        g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, false));
+        if (!inOrder)
+        {
+            std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
+            std::memset(g_Code.image + (hi - lo), 0, size_t(g_Code.imageSize - (hi - lo)));
+        }
         g_Code.marks.reset(new uint8_t[g_Code.imageSize / 4]);
         if (!inOrder) std::memset(g_Code.marks.get(), 0, g_Code.imageSize / 4);
     }
@@ -344,8 +469,8 @@ bool ReadUseEntry(const ByteReader& file, uint32_t at, UseEntry* out, const char
 
 // Follows a use chain, calling link(operand bytes, operand, word) for each use, which
 // rewrites the operand and returns the distance to the next use; the uses must be
-// instructions accepted by want and not linked before. The image and the marks are
-// held in locals, which the byte stores of the marks cannot alias.
+// instructions accepted by want, with an operand to rewrite, and not linked before. The image and the marks
+// are held in locals, which the byte stores of the marks cannot alias.
 template <typename Want, typename Link>
 bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
 {
@@ -360,7 +485,8 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
             image != nullptr && use >= imageStart && at < imageSize && at % 4 == 0 ? &marks[at / 4] : nullptr;
         uint32_t word = 0, operand = 0;
         if (mark != nullptr) std::memcpy(&word, image + at, 4);
-        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word))
+        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word) ||
+            VM_InstructionSize(word) < 8)
         {
             g_pConsole->Output(
                 "Bad game file: use %u of %s \"%s\" at %u is not an instruction that uses it\n", k, chunk,

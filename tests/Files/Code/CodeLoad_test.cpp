@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -196,6 +197,14 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
         {"a cut instruction", {}, "push.e 1\nword 0xC0000000", "runs past the end"},
         {"a string the table lacks", {}, "word 0xC0060000 5000", "which the string chunk lacks"},
         {"a script call of 17 arguments", {}, "call.i twice 17", "more than 16 arguments"},
+        {"a variable use on a pop without an operand, the image's last word",
+         [&](AsmLayout& l)
+         {
+             std::vector<uint8_t>& last = l.code.back();
+             l.variables.push_back({"bare", 1, int32_t(l.code.size() - 1), uint32_t(last.size()), 0});
+             for (uint8_t b : {0x00, 0x00, 0x0F, 0x41}) last.push_back(b);
+         },
+         kMain, "use 0 of variable \"bare\" at "},
     };
     for (const Case& c : cases)
     {
@@ -211,11 +220,11 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
 
 TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
 {
-    // Three entries each: a cut instruction anywhere is reported before an earlier bad branch,
-    // and without one the first bad branch is the one reported.
+    // A cut instruction anywhere is reported before an earlier bad branch, and without one the
+    // first bad branch is the one reported, however long the entries around them are.
     struct Case
     {
-        const char* entries[3];
+        std::vector<std::string> entries;
         const char* line;
         const char* notLine;
     };
@@ -224,26 +233,55 @@ TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
     for (int k = 0; k < 80; ++k)
         many += k == 70 || k == 75 ? "word 0xB7001000\n"
                                    : "b n" + std::to_string(k) + "\nn" + std::to_string(k) + ":\n";
+    std::string longer; // 40 instructions of one, two and three words, 280 bytes
+    for (int k = 0; k < 10; ++k) longer += "push.e 1\npush.i 7\npush.d 2.5\npopz.v\n";
+    const std::string bad = "word 0xB7000010", cut = "push.e 1\nword 0xC0000000";
     const Case cases[] = {
-        {{"word 0xB7000010", "b ok\nok:\nword 0xB7000010", "push.e 1\nword 0xC0000000"},
+        {{bad, "b ok\nok:\n" + bad, cut},
          "code entry 2: instruction at 4 runs past the end of the entry",
          "leaves the code"},
-        {{"push.e 1", "b ok\nok:\nword 0xB7000010", "word 0xB7000010"},
+        {{"push.e 1", "b ok\nok:\n" + bad, bad},
          "code entry 1: the branch at 4 leaves the code",
          "code entry 2"},
-        {{"push.e 1", many.c_str(), "word 0xB7000010"},
-         "code entry 1: the branch at 280 leaves the code",
-         "branch at 300"},
+        {{"push.e 1", many, bad}, "code entry 1: the branch at 280 leaves the code", "branch at 300"},
+        // Entries past the first few, of unlike lengths, with empty ones between.
+        {{longer, "", longer, longer, bad, longer, "", cut, longer},
+         "code entry 7: instruction at 4 runs past the end of the entry",
+         "leaves the code"},
+        {{longer, longer, "push.e 1", longer, longer, longer + bad, longer, bad},
+         "code entry 5: the branch at 280 leaves the code",
+         "code entry 7"},
+        // A cut at the end of a long entry, and one of an entry shorter than a long instruction.
+        {{longer + "word 0xC0000000", "push.e 1", bad},
+         "code entry 0: instruction at 280 runs past",
+         "leaves"},
+        {{longer, "word 0xC0000000", longer, bad}, "code entry 1: instruction at 0 runs past", "leaves"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.line);
         AsmProgram p;
-        for (int k = 0; k < 3; ++k) ASSERT_TRUE(p.Add("entry" + std::to_string(k), c.entries[k]));
+        for (size_t k = 0; k < c.entries.size(); ++k)
+            ASSERT_TRUE(p.Add("entry" + std::to_string(k), c.entries[k]));
         ConsoleCapture cap;
         EXPECT_FALSE(Load(p));
         EXPECT_TRUE(cap.Has(c.line)) << cap.Text();
         EXPECT_FALSE(cap.Has(c.notLine)) << cap.Text();
+    }
+    // The same entries without the faults load, and their code is the file's to the byte.
+    AsmProgram p;
+    for (int k = 0; k < 9; ++k) ASSERT_TRUE(p.Add("entry" + std::to_string(k), k % 3 == 1 ? "" : longer));
+    ASSERT_TRUE(Load(p));
+    for (int k = 0; k < 9; ++k)
+    {
+        PrecompiledEntry e;
+        ASSERT_TRUE(Code_GetEntry(k, &e));
+        ASSERT_EQ(e.length, k % 3 == 1 ? 0 : 280);
+        if (e.length > 0)
+        {
+            auto in = std::search(m_Bytes.begin(), m_Bytes.end(), e.bytes, e.bytes + e.length);
+            EXPECT_NE(in, m_Bytes.end()) << k;
+        }
     }
 }
 
