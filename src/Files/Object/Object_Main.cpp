@@ -83,16 +83,24 @@ void DropLines()
     std::vector<std::string>().swap(s_Object.lines);
 }
 
-// "\tObjects <index>: <name>\n" onto out.
-void AppendObjectLine(std::string* out, int32_t index, const char* name, size_t length)
+// The preparation's line for an object is "\tObjects <index>: <name>\n"; a large game prints
+// one per object, so it is made without the formatter. Writes the part before the name into
+// head (32 bytes at least) and returns its end.
+char* ObjectLineHead(char* head, int32_t index)
 {
     constexpr char kHead[] = "\tObjects ";
-    char line[32];
-    std::memcpy(line, kHead, sizeof kHead - 1);
-    char* at = std::to_chars(line + sizeof kHead - 1, line + sizeof line, index).ptr;
+    std::memcpy(head, kHead, sizeof kHead - 1);
+    char* at = std::to_chars(head + sizeof kHead - 1, head + 32, index).ptr;
     *at++ = ':';
     *at++ = ' ';
-    out->append(line, size_t(at - line)).append(name, length).push_back('\n');
+    return at;
+}
+
+void AppendObjectLine(std::string* out, int32_t index, const char* name, size_t length)
+{
+    char head[32];
+    const char* end = ObjectLineHead(head, index);
+    out->append(head, size_t(end - head)).append(name, length).push_back('\n');
 }
 
 // The flat records of one bucket in the order they entered.
@@ -445,24 +453,18 @@ bool Object_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 
 namespace
 {
-// "\tObjects <index>: <name>\n", made without the formatter: a large game prints one per object.
+// Writes the object's line: one it cannot hold through the formatter.
 void ReportObject(const CObjectClass* o)
 {
     const char* name = o->name ? o->name : "";
     const size_t length = std::strlen(name);
     char line[256];
-    constexpr char kHead[] = "\tObjects ";
     if (length > sizeof line - 32)
     {
         g_pConsole->Output("\tObjects %d: %s\n", o->index, name);
         return;
     }
-    char* at = line;
-    std::memcpy(at, kHead, sizeof kHead - 1);
-    at += sizeof kHead - 1;
-    at = std::to_chars(at, line + 32, o->index).ptr;
-    *at++ = ':';
-    *at++ = ' ';
+    char* at = ObjectLineHead(line, o->index);
     std::memcpy(at, name, length);
     at += length;
     *at++ = '\n';
