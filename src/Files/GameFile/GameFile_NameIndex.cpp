@@ -27,6 +27,32 @@ void CopyShort(char* to, std::string_view from)
         to[n - 1] = p[n - 1];
     }
 }
+
+// Whether the first name.size() bytes at kept (at most 16) are the name's, compared as CopyShort copies.
+bool EqualShort(const char* kept, std::string_view name)
+{
+    const char* p = name.data();
+    const size_t n = name.size();
+    if (n >= 8)
+    {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, kept, 8);
+        std::memcpy(&b, p, 8);
+        std::memcpy(&c, kept + n - 8, 8);
+        std::memcpy(&d, p + n - 8, 8);
+        return ((a ^ b) | (c ^ d)) == 0;
+    }
+    if (n >= 4)
+    {
+        uint32_t a, b, c, d;
+        std::memcpy(&a, kept, 4);
+        std::memcpy(&b, p, 4);
+        std::memcpy(&c, kept + n - 4, 4);
+        std::memcpy(&d, p + n - 4, 4);
+        return ((a ^ b) | (c ^ d)) == 0;
+    }
+    return n == 0 || (kept[0] == p[0] && kept[n / 2] == p[n / 2] && kept[n - 1] == p[n - 1]);
+}
 } // namespace
 
 size_t CNameIndex::SlotOf(std::string_view name, uint32_t hash, size_t* free) const
@@ -44,7 +70,8 @@ size_t CNameIndex::SlotOf(std::string_view name, uint32_t hash, size_t* free) co
         }
         if (TagOf(s) != tag) continue;
         const Entry& e = m_entries[EntryOf(s) - 1];
-        if (e.hash == hash && NameOf(e) == name) return i;
+        if (e.hash != hash || e.length != name.size()) continue;
+        if (e.length <= kInline ? EqualShort(e.bytes, name) : NameOf(e) == name) return i;
     }
 }
 
