@@ -617,12 +617,14 @@ bool LinkChainsTogether(const UseEntry* entries, const int32_t* ids, int count)
         uint32_t lowest = UINT32_MAX;
         for (int i = 0; i < active; ++i) lowest = std::min(lowest, next[order[i]]);
         const uint64_t windowEnd = uint64_t(lowest) + kChainWindow;
-        for (int i = 0; i < active;)
+        // Two chains at a time, step by step, so that one's wait for its next use overlaps the other's.
+        for (int i = 0; i < active; i += 2)
         {
-            const int c = order[i];
-            const uint32_t id = uint32_t(ids[c]) & VARREF_ID_MASK;
-            uint32_t use = next[c], n = left[c];
-            while (use < windowEnd)
+            const int c0 = order[i], c1 = i + 1 < active ? order[i + 1] : c0;
+            const uint32_t id0 = uint32_t(ids[c0]) & VARREF_ID_MASK, id1 = uint32_t(ids[c1]) & VARREF_ID_MASK;
+            uint32_t use0 = next[c0], n0 = left[c0], use1 = next[c1], n1 = c1 != c0 ? left[c1] : 0;
+            // One use: false at a fault; n is left 0 at the chain's end.
+            auto step = [&](uint32_t& use, uint32_t& n, uint32_t id)
             {
                 const uint32_t at = use - imageStart;
                 if (use < imageStart || at >= imageSize || at % 4 != 0) return false;
@@ -636,18 +638,31 @@ bool LinkChainsTogether(const UseEntry* entries, const int32_t* ids, int count)
                 std::memcpy(&operand, image + at + 4, 4);
                 const uint32_t linked = (operand & ~VARREF_ID_MASK) | id;
                 std::memcpy(image + at + 4, &linked, 4);
-                if (--n == 0) break;
+                if (--n == 0) return true;
                 const int64_t after = int64_t(use) + VariableDistance(operand);
                 if (after < 0 || after > int64_t(UINT32_MAX)) return false;
                 use = uint32_t(after);
+                return true;
+            };
+            while (n0 > 0 && n1 > 0 && use0 < windowEnd && use1 < windowEnd)
+                if (!step(use0, n0, id0) || !step(use1, n1, id1)) return false;
+            while (n0 > 0 && use0 < windowEnd)
+                if (!step(use0, n0, id0)) return false;
+            while (n1 > 0 && use1 < windowEnd)
+                if (!step(use1, n1, id1)) return false;
+            next[c0] = use0;
+            left[c0] = n0;
+            if (c1 != c0)
+            {
+                next[c1] = use1;
+                left[c1] = n1;
             }
-            next[c] = use;
-            left[c] = n;
-            if (n == 0)
+        }
+        for (int i = 0; i < active;)
+            if (left[order[i]] == 0)
                 order[i] = order[--active];
             else
                 ++i;
-        }
     }
     return true;
 }
