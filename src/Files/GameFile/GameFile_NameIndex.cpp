@@ -1,23 +1,49 @@
 #include "Files/GameFile/GameFile_NameIndex.h"
 
-#include <functional>
+#include <algorithm>
 
-uint64_t CNameIndex::HashOf(std::string_view name)
+namespace
 {
-    return std::hash<std::string_view>{}(name);
-}
-
-size_t CNameIndex::SlotOf(std::string_view name, uint64_t hash) const
+// Copies a name of at most 16 bytes without a call: two overlapping moves of the widest size that
+// fits, which read and write no byte outside the name.
+void CopyShort(char* to, std::string_view from)
 {
-    if (m_entries.empty()) return kNone;
-    const size_t mask = m_slots.size() - 1;
-    const uint32_t tag = uint32_t(hash >> 32);
-    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask)
+    const char* p = from.data();
+    const size_t n = from.size();
+    if (n >= 8)
     {
-        const Slot& s = m_slots[i];
-        if (s.entry == 0) return kNone;
-        if (s.tag != tag) continue;
-        const Entry& e = m_entries[s.entry - 1];
+        std::memcpy(to, p, 8);
+        std::memcpy(to + n - 8, p + n - 8, 8);
+    }
+    else if (n >= 4)
+    {
+        std::memcpy(to, p, 4);
+        std::memcpy(to + n - 4, p + n - 4, 4);
+    }
+    else if (n > 0)
+    {
+        to[0] = p[0];
+        to[n / 2] = p[n / 2];
+        to[n - 1] = p[n - 1];
+    }
+}
+} // namespace
+
+size_t CNameIndex::SlotOf(std::string_view name, uint32_t hash, size_t* free) const
+{
+    if (m_slots.empty()) return kNone;
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t tag = TagOf(hash);
+    for (size_t i = hash & mask;; i = (i + 1) & mask)
+    {
+        const Slot s = m_slots[i];
+        if (s == 0)
+        {
+            if (free != nullptr) *free = i;
+            return kNone;
+        }
+        if (TagOf(s) != tag) continue;
+        const Entry& e = m_entries[EntryOf(s) - 1];
         if (e.hash == hash && NameOf(e) == name) return i;
     }
 }
@@ -25,20 +51,21 @@ size_t CNameIndex::SlotOf(std::string_view name, uint64_t hash) const
 const CNameIndex::Entry* CNameIndex::Find(std::string_view name) const
 {
     size_t i = SlotOf(name, HashOf(name));
-    return i == kNone ? nullptr : &m_entries[m_slots[i].entry - 1];
+    return i == kNone ? nullptr : &m_entries[EntryOf(m_slots[i]) - 1];
 }
 
-void CNameIndex::Place(uint64_t hash, uint32_t entry)
+void CNameIndex::Place(uint32_t hash, uint32_t entry)
 {
     const size_t mask = m_slots.size() - 1;
-    size_t i = static_cast<size_t>(hash) & mask;
-    while (m_slots[i].entry != 0) i = (i + 1) & mask;
-    m_slots[i] = Slot{uint32_t(hash >> 32), entry};
+    size_t i = hash & mask;
+    while (m_slots[i] != 0) i = (i + 1) & mask;
+    m_slots[i] = TagOf(hash) | entry;
 }
 
 void CNameIndex::Grow(size_t capacity)
 {
-    m_slots.assign(capacity, Slot{0, 0});
+    m_slots.assign(capacity, 0);
+    m_entryMask = uint32_t(capacity - 1);
     for (size_t k = 0; k < m_entries.size(); ++k) Place(m_entries[k].hash, uint32_t(k + 1));
 }
 
@@ -51,39 +78,40 @@ void CNameIndex::Add(const char* name, int32_t index)
 
 void CNameIndex::AddAll(const std::vector<std::pair<const char*, int32_t>>& names)
 {
-    std::vector<uint64_t> hashes(names.size());
-    std::vector<std::string_view> texts(names.size());
-    size_t bytes = 0;
-    for (size_t k = 0; k < names.size(); ++k)
-        if (names[k].first != nullptr)
-        {
-            texts[k] = names[k].first;
-            hashes[k] = HashOf(texts[k]);
-            bytes += texts[k].size() + 1;
-        }
     // Room for every name at once: the slots grow once, not step by step.
     size_t capacity = m_slots.empty() ? 16 : m_slots.size();
     while ((m_entries.size() + names.size()) * 2 > capacity) capacity *= 2;
     if (capacity != m_slots.size()) Grow(capacity);
-    m_entries.reserve(m_entries.size() + names.size());
-    m_text.reserve(m_text.size() + bytes);
-    // The slots a few names ahead are fetched while this one enters.
+    if (m_entries.size() + names.size() > m_entries.capacity())
+        m_entries.reserve(std::max(m_entries.size() + names.size(), m_entries.capacity() * 2));
+    // Each name is hashed a few names before it enters, when its slot is fetched: by the time it
+    // enters, the slot has arrived. The names ahead wait in a ring.
     constexpr size_t kAhead = 8;
+    std::string_view texts[kAhead];
+    uint32_t hashes[kAhead] = {};
     const size_t mask = m_slots.size() - 1;
+    auto fetch = [&](size_t k)
+    {
+        if (names[k].first == nullptr) return;
+        texts[k % kAhead] = names[k].first;
+        hashes[k % kAhead] = HashOf(texts[k % kAhead]);
+        __builtin_prefetch(&m_slots[hashes[k % kAhead] & mask]);
+    };
+    for (size_t k = 0; k < kAhead && k < names.size(); ++k) fetch(k);
     for (size_t k = 0; k < names.size(); ++k)
     {
-        if (k + kAhead < names.size())
-            __builtin_prefetch(&m_slots[static_cast<size_t>(hashes[k + kAhead]) & mask]);
-        if (names[k].first != nullptr) Add(texts[k], names[k].second, hashes[k]);
+        if (names[k].first != nullptr) Add(texts[k % kAhead], names[k].second, hashes[k % kAhead]);
+        if (k + kAhead < names.size()) fetch(k + kAhead);
     }
 }
 
-void CNameIndex::Add(std::string_view text, int32_t index, uint64_t h)
+void CNameIndex::Add(std::string_view text, int32_t index, uint32_t h)
 {
-    size_t found = SlotOf(text, h);
+    size_t free = kNone;
+    size_t found = SlotOf(text, h, &free);
     if (found != kNone)
     {
-        Entry& e = m_entries[m_slots[found].entry - 1];
+        Entry& e = m_entries[EntryOf(m_slots[found]) - 1];
         if (e.more < 0)
         {
             if (m_freeMore.empty())
@@ -100,12 +128,27 @@ void CNameIndex::Add(std::string_view text, int32_t index, uint64_t h)
         m_more[static_cast<size_t>(e.more)].push_back(index);
         return;
     }
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 16 : m_slots.size() * 2);
-    const size_t at = m_text.size();
-    m_text.insert(m_text.end(), text.begin(), text.end());
-    m_text.push_back('\0');
-    m_entries.push_back(Entry{h, at, text.size(), index, -1});
-    Place(h, uint32_t(m_entries.size()));
+    Entry& e = m_entries.emplace_back();
+    e.hash = h;
+    e.length = uint32_t(text.size());
+    e.first = index;
+    e.more = -1;
+    if (text.size() <= kInline)
+        CopyShort(e.bytes, text);
+    else
+    {
+        e.text = m_text.size();
+        m_text.insert(m_text.end(), text.begin(), text.end());
+        m_text.push_back('\0');
+    }
+    // The free slot the search stopped at takes the name unless the slots must grow first.
+    if (m_entries.size() * 2 > m_slots.size())
+        Grow(m_slots.empty() ? 16 : m_slots.size() * 2);
+    else
+    {
+        m_slots[free] = TagOf(h) | uint32_t(m_entries.size());
+        return;
+    }
 }
 
 void CNameIndex::Remove(const char* name, int32_t index)
@@ -114,7 +157,7 @@ void CNameIndex::Remove(const char* name, int32_t index)
     const std::string_view text(name);
     size_t slot = SlotOf(text, HashOf(text));
     if (slot == kNone) return;
-    Entry& e = m_entries[m_slots[slot].entry - 1];
+    Entry& e = m_entries[EntryOf(m_slots[slot]) - 1];
     std::vector<int32_t>* more = e.more >= 0 ? &m_more[static_cast<size_t>(e.more)] : nullptr;
     if (e.first == index)
     {
@@ -148,29 +191,29 @@ void CNameIndex::Remove(const char* name, int32_t index)
 
 void CNameIndex::Erase(size_t slot)
 {
-    const uint32_t gone = m_slots[slot].entry;
-    m_deadText += m_entries[gone - 1].length + 1;
+    const uint32_t gone = EntryOf(m_slots[slot]);
+    if (m_entries[gone - 1].length > kInline) m_deadText += m_entries[gone - 1].length + 1;
     const size_t mask = m_slots.size() - 1;
     size_t i = slot;
     // Pull later slots of the run back over the hole while their home allows it, so that no search
     // stops early at it.
-    for (size_t j = (i + 1) & mask; m_slots[j].entry != 0; j = (j + 1) & mask)
+    for (size_t j = (i + 1) & mask; m_slots[j] != 0; j = (j + 1) & mask)
     {
-        size_t home = static_cast<size_t>(m_entries[m_slots[j].entry - 1].hash) & mask;
+        size_t home = m_entries[EntryOf(m_slots[j]) - 1].hash & mask;
         if (((j - home) & mask) >= ((j - i) & mask))
         {
             m_slots[i] = m_slots[j];
             i = j;
         }
     }
-    m_slots[i] = Slot{0, 0};
+    m_slots[i] = 0;
     // The last entry moves into the gap, and its slot follows it.
     const uint32_t last = uint32_t(m_entries.size());
     if (gone != last)
     {
-        size_t k = static_cast<size_t>(m_entries[last - 1].hash) & mask;
-        while (m_slots[k].entry != last) k = (k + 1) & mask;
-        m_slots[k].entry = gone;
+        size_t k = m_entries[last - 1].hash & mask;
+        while (EntryOf(m_slots[k]) != last) k = (k + 1) & mask;
+        m_slots[k] = (m_slots[k] & ~m_entryMask) | gone;
         m_entries[gone - 1] = m_entries[last - 1];
     }
     m_entries.pop_back();
@@ -185,6 +228,7 @@ void CNameIndex::CompactText()
     text.reserve(m_text.size() - m_deadText);
     for (Entry& e : m_entries)
     {
+        if (e.length <= kInline) continue;
         const size_t at = text.size();
         text.insert(text.end(), m_text.begin() + static_cast<std::ptrdiff_t>(e.text),
                     m_text.begin() + static_cast<std::ptrdiff_t>(e.text + e.length + 1));
@@ -197,6 +241,7 @@ void CNameIndex::CompactText()
 void CNameIndex::Clear()
 {
     m_slots.clear();
+    m_entryMask = 0;
     m_entries.clear();
     m_text.clear();
     m_deadText = 0;

@@ -6,10 +6,10 @@
 // Whoever owns a CNameIndex must Add every named entry it enters and Remove it
 // (with the same name) before the name or the entry goes away.
 //
-// The index keeps its own copy of every name, side by side in one block, its
-// entries in one array and its slots in another, open-addressed: entering a
-// name costs no allocation of its own, so a table of many thousand entries
-// loads in time with its bytes.
+// The index keeps its own copy of every name (a short one in its entry, a
+// longer one in a block beside them), its entries in one array and its slots
+// in another, open-addressed: entering a name costs no allocation of its own,
+// so a table of many thousand entries loads in time with its bytes.
 #pragma once
 
 #include <cstdint>
@@ -49,36 +49,74 @@ public:
     }
 
 private:
-    // One name entered, in m_entries side by side with the others.
+    // Names of up to this many bytes are kept in their entry, so that comparing one reads no other line.
+    static constexpr uint32_t kInline = 16;
+    // One name entered, in m_entries side by side with the others (32 bytes).
     struct Entry
     {
-        uint64_t hash; // of the name
-        size_t text;   // where the name starts in m_text (it ends with a zero byte)
-        size_t length; // bytes of the name
-        int32_t first; // the first index entered with the name
-        int32_t more;  // the others' list in m_more (in the order entered), -1 for a unique name
+        uint32_t hash;   // of the name
+        uint32_t length; // bytes of the name
+        int32_t first;   // the first index entered with the name
+        int32_t more;    // the others' list in m_more (in the order entered), -1 for a unique name
+        union
+        {
+            char bytes[kInline]; // the name itself when it is at most kInline bytes
+            size_t text;         // otherwise where it starts in m_text (it ends with a zero byte)
+        };
     };
-    // A slot is 8 bytes, so that the slots of a table of many thousand names stay in the cache.
-    struct Slot
-    {
-        uint32_t tag;   // the high half of the name's hash
-        uint32_t entry; // 1 + the entry's place in m_entries, 0 for a free slot
-    };
+    // A slot is 4 bytes, so that the slots of a table of many thousand names stay in few lines: its
+    // low m_shift bits hold 1 + the entry's place in m_entries (0 for a free slot), the bits above
+    // them the hash's bits above the m_shift that chose the slot's home.
+    using Slot = uint32_t;
     static constexpr size_t kNone = ~size_t(0);
-    static uint64_t HashOf(std::string_view name);
-    // The slot of the name's entry, or kNone.
-    size_t SlotOf(std::string_view name, uint64_t hash) const;
+    // A hash of the whole name, mixed so that low and high bits both depend on every byte.
+    static uint32_t HashOf(std::string_view name)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+        size_t n = name.size();
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        auto mix = [&h](uint64_t w)
+        {
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+        };
+        for (; n >= 8; p += 8, n -= 8)
+        {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            mix(w);
+        }
+        if (n >= 4)
+        {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            mix((uint64_t(a) << 32) | b);
+        }
+        else if (n > 0)
+            mix((uint64_t(p[0]) << 16) | (uint64_t(p[n / 2]) << 8) | p[n - 1]);
+        h *= 0x94D049BB133111EBull;
+        return uint32_t(h ^ (h >> 32));
+    }
+    uint32_t EntryOf(Slot s) const { return s & m_entryMask; }
+    uint32_t TagOf(uint32_t hash) const { return hash & ~m_entryMask; }
+    // The slot of the name's entry; else kNone, with *free the empty slot where its search stopped.
+    size_t SlotOf(std::string_view name, uint32_t hash, size_t* free = nullptr) const;
     const Entry* Find(std::string_view name) const;
-    std::string_view NameOf(const Entry& e) const { return {m_text.data() + e.text, e.length}; }
-    void Add(std::string_view text, int32_t index, uint64_t hash);
-    void Place(uint64_t hash, uint32_t entry);
+    std::string_view NameOf(const Entry& e) const
+    {
+        return {e.length <= kInline ? e.bytes : m_text.data() + e.text, e.length};
+    }
+    void Add(std::string_view text, int32_t index, uint32_t hash);
+    void Place(uint32_t hash, uint32_t entry);
     void Grow(size_t capacity);
     void Erase(size_t slot);
     void CompactText();
 
     std::vector<Slot> m_slots;                // power-of-two count, at most half in use; empty
+    uint32_t m_entryMask = 0;                 // the slots' entry bits: m_slots.size() - 1; 0
     std::vector<Entry> m_entries;             // the names entered, one each; empty
-    std::vector<char> m_text;                 // the names, each with its zero byte; empty
+    std::vector<char> m_text;                 // the names longer than kInline, each with its zero byte; empty
     size_t m_deadText = 0;                    // bytes of m_text whose names left; 0
     std::vector<std::vector<int32_t>> m_more; // lists of repeated names' later indexes; empty
     std::vector<int32_t> m_freeMore;          // lists of m_more no name uses; empty

@@ -21,6 +21,8 @@ public:
     const char* name = "";      // the script's name; ""
     char* ownedName = nullptr;  // a copy of the name when it is not in the game file; null
 
+    // A loaded table's scripts are made together and named as they are read.
+    CScript() = default;
     explicit CScript(const char* scriptName);
     virtual ~CScript();
     // Makes the code object: the precompiled entry, or the text compiled as "Script.<name>".

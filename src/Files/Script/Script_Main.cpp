@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct ScriptState
 {
     std::vector<CScript*> scripts; // the scripts by index (owned), null for an empty slot; empty
     CNameIndex names;              // the scripts' names to their indexes; empty
+    // The loaded table's scripts in one block (one allocation for the whole chunk): scripts[i] for
+    // i below loaded points into it, later ones (Script_Add) are allocated one by one.
+    std::unique_ptr<CScript[]> block; // null before a load
+    size_t loaded = 0;                // the table's length; 0
 };
 ScriptState s_Script;
 
@@ -63,6 +68,9 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
     ChunkTable table;
     if (!Chunk_RelocateTable(file, offset, length, &table)) return false;
     s_Script.scripts.assign(table.count, nullptr);
+    s_Script.block.reset(new CScript[table.count]);
+    s_Script.loaded = table.count;
+    const bool compiled = Code_HasCompiledCode();
     // The names enter the index together once the scripts are read.
     std::vector<std::pair<const char*, int32_t>> names;
     // A table that fails part way keeps the scripts read so far, found by name.
@@ -79,10 +87,11 @@ bool Script_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         if (!file.U32(entry, nameOffset) || !file.U32(entry + 4, second)) return fail();
         const char* name = Chunk_Text(file, nameOffset);
         if (name == nullptr) return fail();
-        auto* s = new CScript(name);
+        CScript* s = &s_Script.block[i];
+        s->name = name;
         s_Script.scripts[i] = s;
         names.emplace_back(s->name, int32_t(i));
-        if (Code_HasCompiledCode())
+        if (compiled)
             s->codeEntry = int32_t(second);
         else
         {
@@ -163,8 +172,10 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
 
 void Script_Free()
 {
-    for (CScript* s : s_Script.scripts) delete s;
+    for (size_t i = s_Script.loaded; i < s_Script.scripts.size(); ++i) delete s_Script.scripts[i];
     s_Script.scripts.clear();
+    s_Script.block.reset();
+    s_Script.loaded = 0;
     s_Script.names.Clear();
     ScriptsChanged();
 }
@@ -192,14 +203,9 @@ const char* Script_Name(int32_t index)
 
 int32_t Script_Find(const char* name)
 {
-    // The lowest index whose script still has the name: what a walk from 0 finds.
-    return s_Script.names.Lowest(name,
-                                 [name](int32_t i)
-                                 {
-                                     return size_t(i) < s_Script.scripts.size() &&
-                                            s_Script.scripts[i] != nullptr &&
-                                            std::strcmp(s_Script.scripts[i]->name, name) == 0;
-                                 });
+    // The lowest index with the name: what a walk from 0 finds. A script's name stays while it is
+    // in the table, and the index holds exactly the table's scripts, so no script is read here.
+    return s_Script.names.Lowest(name, [](int32_t i) { return size_t(i) < s_Script.scripts.size(); });
 }
 
 CScript* Script_Data(int32_t index)

@@ -17,7 +17,13 @@ TEST(NameIndex, AnswersAsAListPerNameThroughGrowthAndChurn)
     CNameIndex index;
     std::map<std::string, std::vector<int32_t>> model;
     std::mt19937 random(7);
-    auto nameOf = [](uint32_t k) { return k % 7 == 0 ? std::string() : "name_" + std::to_string(k); };
+    // Empty names, short ones and some longer than an entry holds (lengths across the limit).
+    auto nameOf = [](uint32_t k)
+    {
+        if (k % 7 == 0) return std::string();
+        if (k % 5 == 0) return "n" + std::string(k % 11 + 10, 'x') + std::to_string(k);
+        return "name_" + std::to_string(k);
+    };
     auto check = [&](const std::string& name, const char* step)
     {
         auto it = model.find(name);

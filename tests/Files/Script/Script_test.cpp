@@ -88,6 +88,32 @@ TEST_F(Scripts, TableAndLookups)
     EXPECT_EQ(Run(3, {}).real, 4);
 }
 
+// Scripts added after a load sit beside the loaded ones (which are made together) in one table:
+// look-ups see both, the lower index wins a shared name, and a new load or a reset releases both kinds.
+TEST_F(Scripts, AddedScriptsJoinTheLoadedTable)
+{
+    ASSERT_TRUE(Load({{"scr_a", "return 1;"}, {"", ""}, {"scr_b", "return 2;"}}));
+    const int32_t again = Script_Add("scr_b", nullptr);
+    const int32_t added = Script_Add("scr_new", nullptr);
+    EXPECT_EQ(again, 3);
+    EXPECT_EQ(added, 4);
+    int32_t id = -1;
+    EXPECT_EQ(Script_Find("scr_b"), 2);
+    EXPECT_EQ(Script_Find("scr_new"), 4);
+    EXPECT_TRUE(Code_Function_Find("scr_new", &id));
+    EXPECT_EQ(id, kScriptFunctionBase + 4);
+    EXPECT_FALSE(Code_Function_Find("scr_none", &id));
+    EXPECT_STREQ(Script_Name(3), "scr_b");
+
+    ASSERT_TRUE(Load({{"scr_c", "return 3;"}}));
+    EXPECT_EQ(Script_Count(), 1);
+    EXPECT_EQ(Script_Find("scr_new"), -1);
+    EXPECT_EQ(Script_Find("scr_a"), -1);
+    EXPECT_EQ(Script_Find("scr_c"), 0);
+    EXPECT_EQ(Script_Add("scr_c", nullptr), 1);
+    EXPECT_EQ(Script_Find("scr_c"), 0);
+}
+
 TEST_F(Scripts, ArgumentsFillTheSlotsAndComeBack)
 {
     ASSERT_TRUE(Load({{"scr_sum", "return argument0 + argument1 * 10 + argument2 * 100 + argument15 * 1000;"},
