@@ -271,6 +271,13 @@ TEST_F(CodeLoad, ManyChainsLinkAndReportAsOneAfterAnother)
         std::vector<uint8_t>& code = l.code[2];
         return &code[size_t(20 * 12 + (k == 0 ? 0 : 8 + 12 * (k - 1)) + 4)];
     };
+    // Starts a chain on another's first use in the last entry.
+    auto startOnLast = [&](AsmLayout& l, const char* who, const char* whose)
+    {
+        vl_test::AsmUseEntry& e = find(l, who);
+        e.block = 2;
+        e.firstDelta = int32_t(find(l, whose).first) - int32_t(e.first);
+    };
     struct Case
     {
         const char* what;
@@ -285,20 +292,9 @@ TEST_F(CodeLoad, ManyChainsLinkAndReportAsOneAfterAnother)
          [&](AsmLayout& l) { find(l, "v5").firstDelta = int32_t(find(l, "v9").first - find(l, "v5").first); },
          "use 0 of variable \"v9\" at "},
         {"a later chain starting on an earlier one's use in the last entry",
-         [&](AsmLayout& l)
-         {
-             vl_test::AsmUseEntry& late = find(l, "v3");
-             late.block = 2;
-             late.firstDelta = int32_t(find(l, "v12").first) - int32_t(late.first);
-         },
-         "use 0 of variable \"v3\" at "},
+         [&](AsmLayout& l) { startOnLast(l, "v3", "v12"); }, "use 0 of variable \"v3\" at "},
         {"an earlier chain joining a later one in the last entry",
-         [&](AsmLayout& l)
-         {
-             vl_test::AsmUseEntry& early = find(l, "v1");
-             early.block = 2;
-             early.firstDelta = int32_t(find(l, "v18").first) - int32_t(early.first);
-         },
+         [&](AsmLayout& l) { startOnLast(l, "v1", "v18"); },
          // It links the later one's last uses first, and runs off the end of them.
          "use 2 of variable \"v1\" at "},
         {"a chain of the second batch leaving the file",
