@@ -43,6 +43,11 @@ struct CodeState
     bool stringsWalked = false;
     int64_t stringMax = -1;
     bool stringsLinked = false;
+    // The image as the file has it, no use linked yet: the file's bytes it was copied from, and
+    // how many.
+    bool pristine = false;
+    const uint8_t* source = nullptr;
+    uint32_t sourceBytes = 0;
 };
 CodeState g_Code;
 
@@ -158,11 +163,136 @@ bool EntriesInOrder()
     return true;
 }
 
+// What the walk needs of an instruction word, by its opcode's high nibble (which holds the
+// operand flag) and its type nibble: its size in words, and kRare for a branch or a string
+// operand. One look-up in place of the size's shifts and the two tests.
+constexpr uint8_t kRare = 0x80;
+constexpr uint8_t kWordsMask = 0x03;
+struct WalkClasses
+{
+    uint8_t of[256];
+};
+constexpr WalkClasses MakeWalkClasses()
+{
+    WalkClasses t{};
+    constexpr uint64_t kSizes = 0x4448448ull; // as VM_OperandSize
+    for (uint32_t high = 0; high < 16; ++high)
+        for (uint32_t type = 0; type < 16; ++type)
+        {
+            const bool operand = (high << 4) & OPFLAG_OPERAND;
+            uint8_t c = uint8_t(1 + (operand ? ((kSizes >> (type * 4)) & 0xF) / 4 : 0));
+            // 0xB0 to 0xBF: the branch opcodes and a few unknown ones, which NoteRare passes over.
+            if (high == 0xB || (operand && type == VT_STRING)) c |= kRare;
+            t.of[high << 4 | type] = c;
+        }
+    return t;
+}
+constexpr WalkClasses kWalkClasses = MakeWalkClasses();
+inline uint8_t WalkClass(uint32_t word)
+{
+    return kWalkClasses.of[((word >> 24) & 0xF0) | ((word >> 16) & 0x0F)];
+}
+
+// One entry's walk in progress: where it is, what it noted and where it stopped.
+struct EntryWalk
+{
+    static constexpr uint32_t kBranchesNoted = 64;
+    int32_t index = 0;
+    uint32_t base = 0;                 // image offset of the entry's first byte
+    bool cut = false;                  // an instruction runs past the end
+    uint32_t cutPc = 0;                // where
+    uint32_t branchCount = 0;          // branches met, noted or not
+    uint32_t branches[kBranchesNoted]; // the first ones' entry offsets
+};
+
+// Entries walked side by side: each entry's instructions follow one another, so that one entry's walk
+// waits at every instruction for the size of the last; walks of several entries overlap those waits.
+constexpr int kWalkLanes = 4;
+
+// Notes a branch or a string operand of the instruction at image offset pos.
+void NoteRare(EntryWalk& w, uint32_t pos, uint32_t word, const uint8_t* image, int64_t& stringMax,
+              bool& stringsLinked)
+{
+    const uint8_t op = uint8_t(word >> 24);
+    if (IsBranch(word))
+    {
+        if (w.branchCount < EntryWalk::kBranchesNoted) w.branches[w.branchCount] = pos - w.base;
+        ++w.branchCount;
+    }
+    if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
+    {
+        // Linking rewrites the operands of pops and calls: those are checked after it.
+        if (op == OP_POP || op == OP_CALL)
+            stringsLinked = true;
+        else
+        {
+            uint32_t k;
+            std::memcpy(&k, image + pos + 4, 4);
+            stringMax = std::max<int64_t>(stringMax, k);
+        }
+    }
+}
+
+// Walks kWalkLanes entries (or fewer, the rest empty) side by side: marks their instructions and
+// notes branches and string operands; an entry's walk stops at a cut instruction. first[] is each
+// walk's first word, ends[] the byte past its entry.
+void WalkLanes(EntryWalk* walks, const uint32_t* first, const uint32_t* ends, int64_t& stringMax,
+               bool& stringsLinked)
+{
+    const uint8_t* const image = g_Code.image;
+    uint8_t* const marks = g_Code.marks.get();
+    // Kept in locals, which the byte stores of the marks cannot alias.
+    uint32_t at[kWalkLanes], end[kWalkLanes];
+    for (int l = 0; l < kWalkLanes; ++l)
+    {
+        at[l] = first[l];
+        end[l] = ends[l];
+    }
+    // The entry's marks are clear and only its own walk sets them.
+    auto step = [&](int l)
+    {
+        uint32_t word;
+        std::memcpy(&word, image + size_t(at[l]) * 4, 4);
+        const uint8_t c = WalkClass(word);
+        marks[at[l]] = MARK_START;
+        if (c & kRare) [[unlikely]]
+            NoteRare(walks[l], at[l] * 4, word, image, stringMax, stringsLinked);
+        at[l] += c & kWordsMask;
+    };
+    // While three words are left to every walk, any instruction fits.
+    uint32_t roomy[kWalkLanes];
+    for (int l = 0; l < kWalkLanes; ++l) roomy[l] = end[l] / 4 >= 3 ? end[l] / 4 - 3 : 0;
+    for (;;)
+    {
+        bool all = true;
+        for (int l = 0; l < kWalkLanes; ++l) all &= at[l] < roomy[l];
+        if (!all) break;
+#pragma GCC unroll 4
+        for (int l = 0; l < kWalkLanes; ++l) step(l);
+    }
+    for (int l = 0; l < kWalkLanes; ++l)
+    {
+        while (at[l] < roomy[l]) step(l);
+        while (at[l] * 4 < end[l])
+        {
+            uint32_t word;
+            std::memcpy(&word, image + size_t(at[l]) * 4, 4);
+            if (uint32_t(WalkClass(word) & kWordsMask) * 4 > end[l] - at[l] * 4)
+            {
+                walks[l].cut = true;
+                walks[l].cutPc = at[l] * 4 - walks[l].base;
+                break;
+            }
+            step(l);
+        }
+    }
+}
+
 // One walk of each entry marks its words, checks its branches against its own marks
 // and notes its string operands. Entries in order are complete once walked, so
 // the faults reported are those of a walk that marks every entry before checking
 // any branch: a bad instruction anywhere first, else the first bad branch.
-// The image is copied from the file entry by entry as the walk reaches it, so that
+// The image is copied from the file a few entries at a time as the walk reaches them, so that
 // each entry's bytes are walked while they are still in the cache.
 bool WalkEntriesOnce(const ByteReader& file)
 {
@@ -172,82 +302,77 @@ bool WalkEntriesOnce(const ByteReader& file)
     size_t cleared = 0; // marks cleared so far
     int64_t stringMax = -1;
     bool stringsLinked = false;
-    for (int32_t i = 0; i < int32_t(g_Code.entries.size()); ++i)
+    EntryWalk walks[kWalkLanes];
+    const int32_t count = int32_t(g_Code.entries.size());
+    for (int32_t next = 0; next < count;)
     {
-        const CodeEntry& e = g_Code.entries[i];
-        if (e.length > 0)
+        // The next entries with code, and how far the image must be copied for them.
+        uint32_t at[kWalkLanes], end[kWalkLanes];
+        int lanes = 0;
+        size_t groupEnd = copied;
+        for (; next < count && lanes < kWalkLanes; ++next)
         {
-            size_t end = size_t(e.start - g_Code.imageStart) + e.length;
-            std::memcpy(g_Code.image + copied, file.data + g_Code.imageStart + copied, end - copied);
-            copied = end;
-            const size_t words = (end + 3) / 4;
-            std::memset(g_Code.marks.get() + cleared, 0, words - cleared);
-            cleared = words;
+            const CodeEntry& e = g_Code.entries[next];
+            if (e.length == 0) continue;
+            EntryWalk& w = walks[lanes];
+            w.index = next;
+            w.base = e.start - g_Code.imageStart;
+            w.cut = false;
+            w.branchCount = 0;
+            at[lanes] = w.base / 4;
+            end[lanes] = w.base + e.length;
+            groupEnd = size_t(end[lanes]);
+            // Every instruction is a multiple of four bytes, so the entry's words are aligned
+            // throughout when its first one is.
+            if (w.base % 4 != 0)
+            {
+                w.cut = true;
+                w.cutPc = 0;
+                end[lanes] = 0;
+            }
+            ++lanes;
         }
-        // MarkEntry's walk, with what this walk notes kept in locals. Every instruction is a
-        // multiple of four bytes, so the entry's words are aligned throughout when its first one is.
-        const uint32_t length = e.length, base = e.start - g_Code.imageStart;
-        const uint8_t* const image = g_Code.image;
-        uint8_t* const marks = g_Code.marks.get();
-        // The branches are noted in a local array, which the byte stores of the marks cannot
-        // alias (a vector's end would be read again after every mark); an entry with more
-        // is checked by a walk of its own.
-        constexpr uint32_t kBranchesNoted = 64;
-        uint32_t branches[kBranchesNoted];
-        uint32_t branchCount = 0;
-        uint32_t pc = 0;
-        bool fits = length == 0 || base % 4 == 0;
-        while (fits && pc < length)
+        for (int l = lanes; l < kWalkLanes; ++l) at[l] = end[l] = 0;
+        if (lanes == 0) break;
+        std::memcpy(g_Code.image + copied, file.data + g_Code.imageStart + copied, groupEnd - copied);
+        copied = groupEnd;
+        const size_t words = (groupEnd + 3) / 4;
+        std::memset(g_Code.marks.get() + cleared, 0, words - cleared);
+        cleared = words;
+
+        WalkLanes(walks, at, end, stringMax, stringsLinked);
+
+        for (int l = 0; l < lanes; ++l)
+            if (walks[l].cut)
+                return Bad("code entry %u: instruction at %u runs past the end of the entry",
+                           uint32_t(walks[l].index), walks[l].cutPc);
+        for (int l = 0; l < lanes && badBranchEntry < 0; ++l)
         {
-            uint32_t word;
-            std::memcpy(&word, image + base + pc, 4);
-            const uint32_t size = uint32_t(VM_InstructionSize(word));
-            if (length - pc < 4 || size > length - pc)
+            const EntryWalk& w = walks[l];
+            const CodeEntry& e = g_Code.entries[w.index];
+            int64_t bad = -1;
+            if (w.branchCount > EntryWalk::kBranchesNoted)
+                bad = FirstBadBranch(w.index);
+            else
+                for (uint32_t k = 0; k < w.branchCount && bad < 0; ++k)
+                    if (!IsStart(e, int64_t(w.branches[k]) +
+                                        4 * int64_t(VM_BranchOffset(ReadImage(e.start + w.branches[k])))))
+                        bad = w.branches[k];
+            if (bad >= 0)
             {
-                fits = false;
-                break;
+                badBranchEntry = w.index;
+                badBranchPc = uint32_t(bad);
             }
-            marks[(base + pc) / 4] |= MARK_START;
-            const uint8_t op = uint8_t(word >> 24);
-            if (IsBranch(word))
-            {
-                if (branchCount < kBranchesNoted) branches[branchCount] = pc;
-                ++branchCount;
-            }
-            if ((op & OPFLAG_OPERAND) && (uint8_t(word >> 16) & 0x0F) == VT_STRING)
-            {
-                // Linking rewrites the operands of pops and calls: those are checked after it.
-                if (op == OP_POP || op == OP_CALL)
-                    stringsLinked = true;
-                else
-                {
-                    uint32_t k;
-                    std::memcpy(&k, image + base + pc + 4, 4);
-                    stringMax = std::max<int64_t>(stringMax, k);
-                }
-            }
-            pc += size;
-        }
-        g_Code.stringMax = stringMax;
-        g_Code.stringsLinked = stringsLinked;
-        if (!fits)
-            return Bad("code entry %u: instruction at %u runs past the end of the entry", uint32_t(i), pc);
-        if (badBranchEntry >= 0 || branchCount == 0) continue;
-        int64_t bad = -1;
-        if (branchCount > kBranchesNoted)
-            bad = FirstBadBranch(i);
-        else
-            for (uint32_t k = 0; k < branchCount && bad < 0; ++k)
-                if (!IsStart(e, int64_t(branches[k]) +
-                                    4 * int64_t(VM_BranchOffset(ReadImage(e.start + branches[k])))))
-                    bad = branches[k];
-        if (bad >= 0)
-        {
-            badBranchEntry = i;
-            badBranchPc = uint32_t(bad);
         }
     }
-    if (g_Code.image != nullptr) std::memset(g_Code.marks.get() + cleared, 0, g_Code.imageSize / 4 - cleared);
+    if (g_Code.image != nullptr)
+    {
+        std::memset(g_Code.marks.get() + cleared, 0, g_Code.imageSize / 4 - cleared);
+        // The pad to a whole word past the last entry.
+        std::memset(g_Code.image + copied, 0, g_Code.imageSize - copied);
+    }
+    g_Code.stringMax = stringMax;
+    g_Code.stringsLinked = stringsLinked;
     if (badBranchEntry >= 0)
         return Bad("code entry %u: the branch at %u leaves the code", uint32_t(badBranchEntry), badBranchPc);
     g_Code.stringsWalked = true;
@@ -287,9 +412,16 @@ bool ReadEntries(const ByteReader& file, const ChunkTable& table)
         // Instructions start on 4-byte boundaries from the image's start.
         g_Code.imageStart = uint32_t(lo);
         g_Code.imageSize = uint32_t((hi - lo + 3) & ~uint64_t(3));
-        g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, true));
-        // Entries in order are copied as they are walked.
-        if (!inOrder) std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
+        g_Code.source = file.data + lo;
+        g_Code.sourceBytes = uint32_t(hi - lo);
+        // Every byte is written once: entries in order are copied as they are walked, and
+        // the pad past the last one is cleared.
+        g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, false));
+        if (!inOrder)
+        {
+            std::memcpy(g_Code.image, file.data + lo, size_t(hi - lo));
+            std::memset(g_Code.image + (hi - lo), 0, size_t(g_Code.imageSize - (hi - lo)));
+        }
         g_Code.marks.reset(new uint8_t[g_Code.imageSize / 4]);
         if (!inOrder) std::memset(g_Code.marks.get(), 0, g_Code.imageSize / 4);
     }
@@ -344,8 +476,8 @@ bool ReadUseEntry(const ByteReader& file, uint32_t at, UseEntry* out, const char
 
 // Follows a use chain, calling link(operand bytes, operand, word) for each use, which
 // rewrites the operand and returns the distance to the next use; the uses must be
-// instructions accepted by want and not linked before. The image and the marks are
-// held in locals, which the byte stores of the marks cannot alias.
+// instructions accepted by want, with an operand to rewrite, and not linked before. The image and the marks
+// are held in locals, which the byte stores of the marks cannot alias.
 template <typename Want, typename Link>
 bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
 {
@@ -360,7 +492,8 @@ bool FollowChain(const UseEntry& u, const char* chunk, Want want, Link link)
             image != nullptr && use >= imageStart && at < imageSize && at % 4 == 0 ? &marks[at / 4] : nullptr;
         uint32_t word = 0, operand = 0;
         if (mark != nullptr) std::memcpy(&word, image + at, 4);
-        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word))
+        if (mark == nullptr || !(*mark & MARK_START) || (*mark & MARK_LINKED) || !want(word) ||
+            VM_InstructionSize(word) < 8)
         {
             g_pConsole->Output(
                 "Bad game file: use %u of %s \"%s\" at %u is not an instruction that uses it\n", k, chunk,
@@ -417,31 +550,163 @@ struct PendingVariables
 };
 PendingVariables g_PendingVariables;
 
-bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
+bool IsVariableUse(uint32_t word)
 {
-    auto isVariableUse = [](uint32_t word)
-    {
-        uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
-        return (op == OP_PUSH && (types & 0x0F) == VT_VARIANT) || op == OP_POP;
-    };
+    uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
+    return (op == OP_PUSH && (types & 0x0F) == VT_VARIANT) || op == OP_POP;
+}
+
+// The distance to the next use that a variable use's operand holds.
+int64_t VariableDistance(uint32_t operand)
+{
+    return int32_t(operand << 3) >> 3;
+}
+
+// Links one variable entry's chain on its own, with every fault reported.
+bool LinkVariable(const UseEntry& u)
+{
+    int32_t id = Code_Variable_Find(u.name);
+    if (id < 0) FailLink("variable", u.name);
+    return FollowChain(u, "variable", IsVariableUse,
+                       [id](uint8_t* bytes, uint32_t operand, uint32_t)
+                       {
+                           uint32_t linked = (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK);
+                           std::memcpy(bytes, &linked, 4);
+                           return VariableDistance(operand);
+                       });
+}
+
+bool LinkVariablesOneByOne(const ByteReader& file, uint32_t offset, uint32_t length)
+{
     for (uint32_t at = offset; at < offset + length; at += 12)
     {
         UseEntry u;
-        if (!ReadUseEntry(file, at, &u, "variable")) return false;
-        int32_t id = Code_Variable_Find(u.name);
-        if (id < 0) FailLink("variable", u.name);
-        bool ok = FollowChain(u, "variable", isVariableUse,
-                              [id](uint8_t* bytes, uint32_t operand, uint32_t)
-                              {
-                                  int32_t distance = int32_t(operand << 3) >> 3;
-                                  uint32_t linked =
-                                      (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK);
-                                  std::memcpy(bytes, &linked, 4);
-                                  return int64_t(distance);
-                              });
-        if (!ok) return false;
+        if (!ReadUseEntry(file, at, &u, "variable") || !LinkVariable(u)) return false;
     }
     return true;
+}
+
+// A game's variables are used all over its code, so that each chain runs through the whole image:
+// chains followed one after another read it from memory once each. A batch of chains goes through
+// it together, each chain as far as a window ahead of the lowest next use, so that the image is
+// read once for the batch and each chain's steps find it in the cache.
+constexpr int kBatchChains = 16;
+constexpr uint32_t kChainWindow = 16384; // bytes
+
+// Links a batch of chains together; false, with nothing reported, at the first use that
+// FollowChain would refuse. Without one, the chains of a batch meet no word twice, so that they
+// link as they would one by one.
+bool LinkChainsTogether(const UseEntry* entries, const int32_t* ids, int count)
+{
+    uint8_t* const image = g_Code.image;
+    uint8_t* const marks = g_Code.marks.get();
+    const uint32_t imageStart = g_Code.imageStart, imageSize = g_Code.imageSize;
+    uint32_t next[kBatchChains], left[kBatchChains];
+    int order[kBatchChains];
+    int active = 0;
+    for (int c = 0; c < count; ++c)
+        if (entries[c].uses > 0)
+        {
+            next[c] = entries[c].first;
+            left[c] = entries[c].uses;
+            order[active++] = c;
+        }
+    if (active > 0 && image == nullptr) return false;
+    while (active > 0)
+    {
+        uint32_t lowest = UINT32_MAX;
+        for (int i = 0; i < active; ++i) lowest = std::min(lowest, next[order[i]]);
+        const uint64_t windowEnd = uint64_t(lowest) + kChainWindow;
+        // Two chains at a time, step by step, so that one's wait for its next use overlaps the other's.
+        for (int i = 0; i < active; i += 2)
+        {
+            const int c0 = order[i], c1 = i + 1 < active ? order[i + 1] : c0;
+            const uint32_t id0 = uint32_t(ids[c0]) & VARREF_ID_MASK, id1 = uint32_t(ids[c1]) & VARREF_ID_MASK;
+            uint32_t use0 = next[c0], n0 = left[c0], use1 = next[c1], n1 = c1 != c0 ? left[c1] : 0;
+            // One use: false at a fault; n is left 0 at the chain's end.
+            auto step = [&](uint32_t& use, uint32_t& n, uint32_t id)
+            {
+                const uint32_t at = use - imageStart;
+                if (use < imageStart || at >= imageSize || at % 4 != 0) return false;
+                uint8_t& mark = marks[at / 4];
+                uint32_t word, operand;
+                std::memcpy(&word, image + at, 4);
+                if ((mark & (MARK_START | MARK_LINKED)) != MARK_START || !IsVariableUse(word) ||
+                    VM_InstructionSize(word) < 8)
+                    return false;
+                mark |= MARK_LINKED;
+                std::memcpy(&operand, image + at + 4, 4);
+                const uint32_t linked = (operand & ~VARREF_ID_MASK) | id;
+                std::memcpy(image + at + 4, &linked, 4);
+                if (--n == 0) return true;
+                const int64_t after = int64_t(use) + VariableDistance(operand);
+                if (after < 0 || after > int64_t(UINT32_MAX)) return false;
+                use = uint32_t(after);
+                return true;
+            };
+            while (n0 > 0 && n1 > 0 && use0 < windowEnd && use1 < windowEnd)
+                if (!step(use0, n0, id0) || !step(use1, n1, id1)) return false;
+            while (n0 > 0 && use0 < windowEnd)
+                if (!step(use0, n0, id0)) return false;
+            while (n1 > 0 && use1 < windowEnd)
+                if (!step(use1, n1, id1)) return false;
+            next[c0] = use0;
+            left[c0] = n0;
+            if (c1 != c0)
+            {
+                next[c1] = use1;
+                left[c1] = n1;
+            }
+        }
+        for (int i = 0; i < active;)
+            if (left[order[i]] == 0)
+                order[i] = order[--active];
+            else
+                ++i;
+    }
+    return true;
+}
+
+// Links the entries in order. While no use of the image is linked yet, batches of chains are
+// linked side by side; should any of them meet a fault, the image is put back as the file has it
+// and the entries are linked again one by one, which reports what a walk of one chain after
+// another reports and leaves what it leaves.
+bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    if (!g_Code.pristine || g_Code.image == nullptr || g_Code.source == nullptr ||
+        g_Code.source < file.data || g_Code.source + g_Code.sourceBytes > file.data + file.size)
+    {
+        g_Code.pristine = false;
+        return LinkVariablesOneByOne(file, offset, length);
+    }
+    g_Code.pristine = false;
+    UseEntry entries[kBatchChains];
+    int32_t ids[kBatchChains];
+    bool together = true;
+    for (uint32_t at = offset; together && at < offset + length;)
+    {
+        // The next entries, up to one without a name or whose name cannot be entered: those are
+        // reported one by one.
+        int count = 0;
+        for (; together && count < kBatchChains && at < offset + length; ++count, at += 12)
+        {
+            uint32_t nameOffset = 0;
+            UseEntry& u = entries[count];
+            file.U32(at, nameOffset);
+            file.U32(at + 4, u.uses);
+            file.U32(at + 8, u.first);
+            u.name = Chunk_Text(file, nameOffset);
+            ids[count] = u.name != nullptr ? Code_Variable_Find(u.name) : -1;
+            together = ids[count] >= 0;
+        }
+        together = together && LinkChainsTogether(entries, ids, count);
+    }
+    if (together) return true;
+    // Back to the file's bytes and no use linked.
+    std::memcpy(g_Code.image, g_Code.source, g_Code.sourceBytes);
+    uint8_t* const marks = g_Code.marks.get();
+    for (uint32_t k = 0; k < g_Code.imageSize / 4; ++k) marks[k] &= MARK_START;
+    return LinkVariablesOneByOne(file, offset, length);
 }
 } // namespace
 
@@ -468,6 +733,7 @@ bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         g_Code.compiled = true;
         return false;
     }
+    g_Code.pristine = true;
     PendingVariables pending = g_PendingVariables;
     g_PendingVariables = PendingVariables();
     // Only a chunk of this same file is linked (another file's may be gone).
@@ -507,6 +773,7 @@ bool Function_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     if (length % 12 != 0) return Bad("the function chunk's length %u is not a multiple of 12", length);
     auto isCall = [](uint32_t word) { return uint8_t(word >> 24) == OP_CALL; };
+    g_Code.pristine = false;
     for (uint32_t at = offset; at < offset + length; at += 12)
     {
         UseEntry u;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -196,6 +197,14 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
         {"a cut instruction", {}, "push.e 1\nword 0xC0000000", "runs past the end"},
         {"a string the table lacks", {}, "word 0xC0060000 5000", "which the string chunk lacks"},
         {"a script call of 17 arguments", {}, "call.i twice 17", "more than 16 arguments"},
+        {"a variable use on a pop without an operand, the image's last word",
+         [&](AsmLayout& l)
+         {
+             std::vector<uint8_t>& last = l.code.back();
+             l.variables.push_back({"bare", 1, int32_t(l.code.size() - 1), uint32_t(last.size()), 0});
+             for (uint8_t b : {0x00, 0x00, 0x0F, 0x41}) last.push_back(b);
+         },
+         kMain, "use 0 of variable \"bare\" at "},
     };
     for (const Case& c : cases)
     {
@@ -209,13 +218,120 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
     }
 }
 
-TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
+// Twenty variables, each set and read in the first and the last of three entries, with an entry
+// of 20 KB between them; the variables' chains are linked side by side.
+AsmProgram ManyVariables(std::function<void(AsmLayout&)> tamper = {})
 {
-    // Three entries each: a cut instruction anywhere is reported before an earlier bad branch,
-    // and without one the first bad branch is the one reported.
+    std::string code;
+    for (int k = 0; k < 20; ++k)
+        code += "push.e " + std::to_string(k) + "\npop.v.i global.v" + std::to_string(k) + "\n";
+    code += "push.v global.v0\n";
+    for (int k = 1; k < 20; ++k) code += "push.v global.v" + std::to_string(k) + "\nadd.v.v\n";
+    code += "call.i say 1\npopz.v\n";
+    std::string filler;
+    for (int k = 0; k < 2500; ++k) filler += "push.e 1\npopz.v\n";
+    AsmProgram p;
+    EXPECT_TRUE(p.Add("first", code)) << p.error;
+    EXPECT_TRUE(p.Add("filler", filler)) << p.error;
+    EXPECT_TRUE(p.Add("last", code)) << p.error;
+    p.tamper = std::move(tamper);
+    return p;
+}
+
+TEST_F(CodeLoad, ManyChainsLinkAndReportAsOneAfterAnother)
+{
+    for (bool variablesFirst : {false, true})
+    {
+        SCOPED_TRACE(variablesFirst);
+        Game_Reset();
+        Code_Function_Add("say", &Say, -1);
+        g_Said.clear();
+        AsmProgram p = ManyVariables();
+        p.variablesFirst = variablesFirst;
+        ConsoleCapture cap;
+        ASSERT_TRUE(Load(p)) << cap.Text();
+        for (int32_t entry : {0, 2})
+        {
+            CCode* code = CCode::CCodeIndexed(entry, false);
+            EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, nullptr));
+            delete code;
+        }
+        EXPECT_EQ(g_Said, std::to_string(190.0) + std::to_string(190.0));
+    }
+
+    auto find = [](AsmLayout& l, const char* name) -> vl_test::AsmUseEntry&
+    {
+        for (auto& e : l.variables)
+            if (e.name == name) return e;
+        return l.variables[0];
+    };
+    // The operand of a variable's last use (in the last entry, where its push stands).
+    auto lastOperand = [](AsmLayout& l, int k) -> uint8_t*
+    {
+        std::vector<uint8_t>& code = l.code[2];
+        return &code[size_t(20 * 12 + (k == 0 ? 0 : 8 + 12 * (k - 1)) + 4)];
+    };
+    // Starts a chain on another's first use in the last entry.
+    auto startOnLast = [&](AsmLayout& l, const char* who, const char* whose)
+    {
+        vl_test::AsmUseEntry& e = find(l, who);
+        e.block = 2;
+        e.firstDelta = int32_t(find(l, whose).first) - int32_t(e.first);
+    };
     struct Case
     {
-        const char* entries[3];
+        const char* what;
+        std::function<void(AsmLayout&)> tamper;
+        const char* line;
+    };
+    const Case cases[] = {
+        // The variable chunk holds the names in text order: v0, v1, v10 to v19, v2 to v9.
+        {"the third chain one use too long after good ones", [&](AsmLayout& l) { find(l, "v10").uses += 1; },
+         "use 4 of variable \"v10\" at "},
+        {"an earlier chain starting on a later one's first use",
+         [&](AsmLayout& l) { find(l, "v5").firstDelta = int32_t(find(l, "v9").first - find(l, "v5").first); },
+         "use 0 of variable \"v9\" at "},
+        {"a later chain starting on an earlier one's use in the last entry",
+         [&](AsmLayout& l) { startOnLast(l, "v3", "v12"); }, "use 0 of variable \"v3\" at "},
+        {"an earlier chain joining a later one in the last entry",
+         [&](AsmLayout& l) { startOnLast(l, "v1", "v18"); },
+         // It links the later one's last uses first, and runs off the end of them.
+         "use 2 of variable \"v1\" at "},
+        {"a chain of the second batch leaving the file",
+         [&](AsmLayout& l)
+         {
+             find(l, "v17").uses += 1;
+             uint32_t operand;
+             std::memcpy(&operand, lastOperand(l, 17), 4);
+             operand = (operand & ~VARREF_ID_MASK) | (uint32_t(-100000000) & VARREF_ID_MASK);
+             std::memcpy(lastOperand(l, 17), &operand, 4);
+         },
+         "a use chain of variable leaves the file at use 3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Game_Reset();
+        Code_Function_Add("say", &Say, -1);
+        ConsoleCapture cap;
+        EXPECT_FALSE(Load(ManyVariables(c.tamper)));
+        EXPECT_TRUE(cap.Has(c.line)) << cap.Text();
+        // No other chain's fault beside it.
+        const std::string text = cap.Text();
+        int faults = 0;
+        for (const char* kind : {" of variable \"", "a use chain of"})
+            for (size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1)) ++faults;
+        EXPECT_EQ(faults, 1) << text;
+    }
+}
+
+TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
+{
+    // A cut instruction anywhere is reported before an earlier bad branch, and without one the
+    // first bad branch is the one reported, however long the entries around them are.
+    struct Case
+    {
+        std::vector<std::string> entries;
         const char* line;
         const char* notLine;
     };
@@ -224,26 +340,55 @@ TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
     for (int k = 0; k < 80; ++k)
         many += k == 70 || k == 75 ? "word 0xB7001000\n"
                                    : "b n" + std::to_string(k) + "\nn" + std::to_string(k) + ":\n";
+    std::string longer; // 40 instructions of one, two and three words, 280 bytes
+    for (int k = 0; k < 10; ++k) longer += "push.e 1\npush.i 7\npush.d 2.5\npopz.v\n";
+    const std::string bad = "word 0xB7000010", cut = "push.e 1\nword 0xC0000000";
     const Case cases[] = {
-        {{"word 0xB7000010", "b ok\nok:\nword 0xB7000010", "push.e 1\nword 0xC0000000"},
+        {{bad, "b ok\nok:\n" + bad, cut},
          "code entry 2: instruction at 4 runs past the end of the entry",
          "leaves the code"},
-        {{"push.e 1", "b ok\nok:\nword 0xB7000010", "word 0xB7000010"},
+        {{"push.e 1", "b ok\nok:\n" + bad, bad},
          "code entry 1: the branch at 4 leaves the code",
          "code entry 2"},
-        {{"push.e 1", many.c_str(), "word 0xB7000010"},
-         "code entry 1: the branch at 280 leaves the code",
-         "branch at 300"},
+        {{"push.e 1", many, bad}, "code entry 1: the branch at 280 leaves the code", "branch at 300"},
+        // Entries past the first few, of unlike lengths, with empty ones between.
+        {{longer, "", longer, longer, bad, longer, "", cut, longer},
+         "code entry 7: instruction at 4 runs past the end of the entry",
+         "leaves the code"},
+        {{longer, longer, "push.e 1", longer, longer, longer + bad, longer, bad},
+         "code entry 5: the branch at 280 leaves the code",
+         "code entry 7"},
+        // A cut at the end of a long entry, and one of an entry shorter than a long instruction.
+        {{longer + "word 0xC0000000", "push.e 1", bad},
+         "code entry 0: instruction at 280 runs past",
+         "leaves"},
+        {{longer, "word 0xC0000000", longer, bad}, "code entry 1: instruction at 0 runs past", "leaves"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.line);
         AsmProgram p;
-        for (int k = 0; k < 3; ++k) ASSERT_TRUE(p.Add("entry" + std::to_string(k), c.entries[k]));
+        for (size_t k = 0; k < c.entries.size(); ++k)
+            ASSERT_TRUE(p.Add("entry" + std::to_string(k), c.entries[k]));
         ConsoleCapture cap;
         EXPECT_FALSE(Load(p));
         EXPECT_TRUE(cap.Has(c.line)) << cap.Text();
         EXPECT_FALSE(cap.Has(c.notLine)) << cap.Text();
+    }
+    // The same entries without the faults load, and their code is the file's to the byte.
+    AsmProgram p;
+    for (int k = 0; k < 9; ++k) ASSERT_TRUE(p.Add("entry" + std::to_string(k), k % 3 == 1 ? "" : longer));
+    ASSERT_TRUE(Load(p));
+    for (int k = 0; k < 9; ++k)
+    {
+        PrecompiledEntry e;
+        ASSERT_TRUE(Code_GetEntry(k, &e));
+        ASSERT_EQ(e.length, k % 3 == 1 ? 0 : 280);
+        if (e.length > 0)
+        {
+            auto in = std::search(m_Bytes.begin(), m_Bytes.end(), e.bytes, e.bytes + e.length);
+            EXPECT_NE(in, m_Bytes.end()) << k;
+        }
     }
 }
 
