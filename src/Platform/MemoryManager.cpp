@@ -330,9 +330,8 @@ bool IsManaged(const void* p)
     return p && Live().count(p) != 0;
 }
 
-void Free(void* p)
+void FreeBlock(void* p)
 {
-    if (!p) return;
     if (Live().count(p))
     {
         ReleaseManaged(p);

@@ -17,7 +17,13 @@ constexpr size_t kMaxDecodedBlock = size_t(256) << 20;
 
 void* Alloc(size_t size, const char* file, int line, bool zeroFill);
 void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bool zeroFill);
-void Free(void* p);
+// Frees the block at p, which is not null.
+void FreeBlock(void* p);
+// Freeing null is common (members never set): it returns without a call.
+inline void Free(void* p)
+{
+    if (p != nullptr) FreeBlock(p);
+}
 void* ReAlloc(void* p, size_t size, const char* file, int line);
 void* SetLength(void** holder, size_t size, const char* file, int line);
 int32_t GetSize(const void* p);

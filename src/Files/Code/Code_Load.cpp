@@ -43,6 +43,11 @@ struct CodeState
     bool stringsWalked = false;
     int64_t stringMax = -1;
     bool stringsLinked = false;
+    // The image as the file has it, no use linked yet: the file's bytes it was copied from, and
+    // how many.
+    bool pristine = false;
+    const uint8_t* source = nullptr;
+    uint32_t sourceBytes = 0;
 };
 CodeState g_Code;
 
@@ -407,6 +412,8 @@ bool ReadEntries(const ByteReader& file, const ChunkTable& table)
         // Instructions start on 4-byte boundaries from the image's start.
         g_Code.imageStart = uint32_t(lo);
         g_Code.imageSize = uint32_t((hi - lo + 3) & ~uint64_t(3));
+        g_Code.source = file.data + lo;
+        g_Code.sourceBytes = uint32_t(hi - lo);
         // Every byte is written once: entries in order are copied as they are walked, and
         // the pad past the last one is cleared.
         g_Code.image = static_cast<uint8_t*>(VL_ALLOC(g_Code.imageSize, false));
@@ -543,31 +550,163 @@ struct PendingVariables
 };
 PendingVariables g_PendingVariables;
 
-bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
+bool IsVariableUse(uint32_t word)
 {
-    auto isVariableUse = [](uint32_t word)
-    {
-        uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
-        return (op == OP_PUSH && (types & 0x0F) == VT_VARIANT) || op == OP_POP;
-    };
+    uint8_t op = uint8_t(word >> 24), types = uint8_t(word >> 16);
+    return (op == OP_PUSH && (types & 0x0F) == VT_VARIANT) || op == OP_POP;
+}
+
+// The distance to the next use that a variable use's operand holds.
+int64_t VariableDistance(uint32_t operand)
+{
+    return int32_t(operand << 3) >> 3;
+}
+
+// Links one variable entry's chain on its own, with every fault reported.
+bool LinkVariable(const UseEntry& u)
+{
+    int32_t id = Code_Variable_Find(u.name);
+    if (id < 0) FailLink("variable", u.name);
+    return FollowChain(u, "variable", IsVariableUse,
+                       [id](uint8_t* bytes, uint32_t operand, uint32_t)
+                       {
+                           uint32_t linked = (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK);
+                           std::memcpy(bytes, &linked, 4);
+                           return VariableDistance(operand);
+                       });
+}
+
+bool LinkVariablesOneByOne(const ByteReader& file, uint32_t offset, uint32_t length)
+{
     for (uint32_t at = offset; at < offset + length; at += 12)
     {
         UseEntry u;
-        if (!ReadUseEntry(file, at, &u, "variable")) return false;
-        int32_t id = Code_Variable_Find(u.name);
-        if (id < 0) FailLink("variable", u.name);
-        bool ok = FollowChain(u, "variable", isVariableUse,
-                              [id](uint8_t* bytes, uint32_t operand, uint32_t)
-                              {
-                                  int32_t distance = int32_t(operand << 3) >> 3;
-                                  uint32_t linked =
-                                      (operand & ~VARREF_ID_MASK) | (uint32_t(id) & VARREF_ID_MASK);
-                                  std::memcpy(bytes, &linked, 4);
-                                  return int64_t(distance);
-                              });
-        if (!ok) return false;
+        if (!ReadUseEntry(file, at, &u, "variable") || !LinkVariable(u)) return false;
     }
     return true;
+}
+
+// A game's variables are used all over its code, so that each chain runs through the whole image:
+// chains followed one after another read it from memory once each. A batch of chains goes through
+// it together, each chain as far as a window ahead of the lowest next use, so that the image is
+// read once for the batch and each chain's steps find it in the cache.
+constexpr int kBatchChains = 16;
+constexpr uint32_t kChainWindow = 16384; // bytes
+
+// Links a batch of chains together; false, with nothing reported, at the first use that
+// FollowChain would refuse. Without one, the chains of a batch meet no word twice, so that they
+// link as they would one by one.
+bool LinkChainsTogether(const UseEntry* entries, const int32_t* ids, int count)
+{
+    uint8_t* const image = g_Code.image;
+    uint8_t* const marks = g_Code.marks.get();
+    const uint32_t imageStart = g_Code.imageStart, imageSize = g_Code.imageSize;
+    uint32_t next[kBatchChains], left[kBatchChains];
+    int order[kBatchChains];
+    int active = 0;
+    for (int c = 0; c < count; ++c)
+        if (entries[c].uses > 0)
+        {
+            next[c] = entries[c].first;
+            left[c] = entries[c].uses;
+            order[active++] = c;
+        }
+    if (active > 0 && image == nullptr) return false;
+    while (active > 0)
+    {
+        uint32_t lowest = UINT32_MAX;
+        for (int i = 0; i < active; ++i) lowest = std::min(lowest, next[order[i]]);
+        const uint64_t windowEnd = uint64_t(lowest) + kChainWindow;
+        // Two chains at a time, step by step, so that one's wait for its next use overlaps the other's.
+        for (int i = 0; i < active; i += 2)
+        {
+            const int c0 = order[i], c1 = i + 1 < active ? order[i + 1] : c0;
+            const uint32_t id0 = uint32_t(ids[c0]) & VARREF_ID_MASK, id1 = uint32_t(ids[c1]) & VARREF_ID_MASK;
+            uint32_t use0 = next[c0], n0 = left[c0], use1 = next[c1], n1 = c1 != c0 ? left[c1] : 0;
+            // One use: false at a fault; n is left 0 at the chain's end.
+            auto step = [&](uint32_t& use, uint32_t& n, uint32_t id)
+            {
+                const uint32_t at = use - imageStart;
+                if (use < imageStart || at >= imageSize || at % 4 != 0) return false;
+                uint8_t& mark = marks[at / 4];
+                uint32_t word, operand;
+                std::memcpy(&word, image + at, 4);
+                if ((mark & (MARK_START | MARK_LINKED)) != MARK_START || !IsVariableUse(word) ||
+                    VM_InstructionSize(word) < 8)
+                    return false;
+                mark |= MARK_LINKED;
+                std::memcpy(&operand, image + at + 4, 4);
+                const uint32_t linked = (operand & ~VARREF_ID_MASK) | id;
+                std::memcpy(image + at + 4, &linked, 4);
+                if (--n == 0) return true;
+                const int64_t after = int64_t(use) + VariableDistance(operand);
+                if (after < 0 || after > int64_t(UINT32_MAX)) return false;
+                use = uint32_t(after);
+                return true;
+            };
+            while (n0 > 0 && n1 > 0 && use0 < windowEnd && use1 < windowEnd)
+                if (!step(use0, n0, id0) || !step(use1, n1, id1)) return false;
+            while (n0 > 0 && use0 < windowEnd)
+                if (!step(use0, n0, id0)) return false;
+            while (n1 > 0 && use1 < windowEnd)
+                if (!step(use1, n1, id1)) return false;
+            next[c0] = use0;
+            left[c0] = n0;
+            if (c1 != c0)
+            {
+                next[c1] = use1;
+                left[c1] = n1;
+            }
+        }
+        for (int i = 0; i < active;)
+            if (left[order[i]] == 0)
+                order[i] = order[--active];
+            else
+                ++i;
+    }
+    return true;
+}
+
+// Links the entries in order. While no use of the image is linked yet, batches of chains are
+// linked side by side; should any of them meet a fault, the image is put back as the file has it
+// and the entries are linked again one by one, which reports what a walk of one chain after
+// another reports and leaves what it leaves.
+bool LinkVariables(const ByteReader& file, uint32_t offset, uint32_t length)
+{
+    if (!g_Code.pristine || g_Code.image == nullptr || g_Code.source == nullptr ||
+        g_Code.source < file.data || g_Code.source + g_Code.sourceBytes > file.data + file.size)
+    {
+        g_Code.pristine = false;
+        return LinkVariablesOneByOne(file, offset, length);
+    }
+    g_Code.pristine = false;
+    UseEntry entries[kBatchChains];
+    int32_t ids[kBatchChains];
+    bool together = true;
+    for (uint32_t at = offset; together && at < offset + length;)
+    {
+        // The next entries, up to one without a name or whose name cannot be entered: those are
+        // reported one by one.
+        int count = 0;
+        for (; together && count < kBatchChains && at < offset + length; ++count, at += 12)
+        {
+            uint32_t nameOffset = 0;
+            UseEntry& u = entries[count];
+            file.U32(at, nameOffset);
+            file.U32(at + 4, u.uses);
+            file.U32(at + 8, u.first);
+            u.name = Chunk_Text(file, nameOffset);
+            ids[count] = u.name != nullptr ? Code_Variable_Find(u.name) : -1;
+            together = ids[count] >= 0;
+        }
+        together = together && LinkChainsTogether(entries, ids, count);
+    }
+    if (together) return true;
+    // Back to the file's bytes and no use linked.
+    std::memcpy(g_Code.image, g_Code.source, g_Code.sourceBytes);
+    uint8_t* const marks = g_Code.marks.get();
+    for (uint32_t k = 0; k < g_Code.imageSize / 4; ++k) marks[k] &= MARK_START;
+    return LinkVariablesOneByOne(file, offset, length);
 }
 } // namespace
 
@@ -594,6 +733,7 @@ bool Code_Load(const ByteReader& file, uint32_t offset, uint32_t length)
         g_Code.compiled = true;
         return false;
     }
+    g_Code.pristine = true;
     PendingVariables pending = g_PendingVariables;
     g_PendingVariables = PendingVariables();
     // Only a chunk of this same file is linked (another file's may be gone).
@@ -633,6 +773,7 @@ bool Function_Load(const ByteReader& file, uint32_t offset, uint32_t length)
 {
     if (length % 12 != 0) return Bad("the function chunk's length %u is not a multiple of 12", length);
     auto isCall = [](uint32_t word) { return uint8_t(word >> 24) == OP_CALL; };
+    g_Code.pristine = false;
     for (uint32_t at = offset; at < offset + length; at += 12)
     {
         UseEntry u;

@@ -4,28 +4,32 @@
 
 namespace
 {
-// Copies a name of at most 16 bytes without a call: two overlapping moves of the widest size that
-// fits, which read and write no byte outside the name.
+// Calls piece(offset, width) for the pieces that cover a name of n bytes (at most 16) without a
+// byte outside it: the widest of 8 or 4 bytes that fits, once from the start and once from the
+// end (they may overlap), or single bytes; false as soon as a piece says false.
+template <typename Piece> bool EachPiece(size_t n, Piece piece)
+{
+    if (n >= 8) return piece(0, 8) && piece(n - 8, 8);
+    if (n >= 4) return piece(0, 4) && piece(n - 4, 4);
+    return n == 0 || (piece(0, 1) && piece(n / 2, 1) && piece(n - 1, 1));
+}
+
+// Copies a short name without a call.
 void CopyShort(char* to, std::string_view from)
 {
-    const char* p = from.data();
-    const size_t n = from.size();
-    if (n >= 8)
-    {
-        std::memcpy(to, p, 8);
-        std::memcpy(to + n - 8, p + n - 8, 8);
-    }
-    else if (n >= 4)
-    {
-        std::memcpy(to, p, 4);
-        std::memcpy(to + n - 4, p + n - 4, 4);
-    }
-    else if (n > 0)
-    {
-        to[0] = p[0];
-        to[n / 2] = p[n / 2];
-        to[n - 1] = p[n - 1];
-    }
+    EachPiece(from.size(),
+              [&](size_t at, size_t width)
+              {
+                  std::memcpy(to + at, from.data() + at, width);
+                  return true;
+              });
+}
+
+// Whether the first name.size() bytes at kept are the short name's, compared without a call.
+bool EqualShort(const char* kept, std::string_view name)
+{
+    return EachPiece(name.size(), [&](size_t at, size_t width)
+                     { return std::memcmp(kept + at, name.data() + at, width) == 0; });
 }
 } // namespace
 
@@ -44,7 +48,8 @@ size_t CNameIndex::SlotOf(std::string_view name, uint32_t hash, size_t* free) co
         }
         if (TagOf(s) != tag) continue;
         const Entry& e = m_entries[EntryOf(s) - 1];
-        if (e.hash == hash && NameOf(e) == name) return i;
+        if (e.hash != hash || e.length != name.size()) continue;
+        if (e.length <= kInline ? EqualShort(e.bytes, name) : NameOf(e) == name) return i;
     }
 }
 

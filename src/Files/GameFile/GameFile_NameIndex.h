@@ -65,8 +65,8 @@ private:
         };
     };
     // A slot is 4 bytes, so that the slots of a table of many thousand names stay in few lines: its
-    // low m_shift bits hold 1 + the entry's place in m_entries (0 for a free slot), the bits above
-    // them the hash's bits above the m_shift that chose the slot's home.
+    // bits under m_entryMask hold 1 + the entry's place in m_entries (0 for a free slot), which is
+    // below half the slot count; the bits above them are the hash's own, those its home leaves out.
     using Slot = uint32_t;
     static constexpr size_t kNone = ~size_t(0);
     // A hash of the whole name, mixed so that low and high bits both depend on every byte.

@@ -218,6 +218,113 @@ TEST_F(CodeLoad, RefusesCorruptChainsAndIndices)
     }
 }
 
+// Twenty variables, each set and read in the first and the last of three entries, with an entry
+// of 20 KB between them; the variables' chains are linked side by side.
+AsmProgram ManyVariables(std::function<void(AsmLayout&)> tamper = {})
+{
+    std::string code;
+    for (int k = 0; k < 20; ++k)
+        code += "push.e " + std::to_string(k) + "\npop.v.i global.v" + std::to_string(k) + "\n";
+    code += "push.v global.v0\n";
+    for (int k = 1; k < 20; ++k) code += "push.v global.v" + std::to_string(k) + "\nadd.v.v\n";
+    code += "call.i say 1\npopz.v\n";
+    std::string filler;
+    for (int k = 0; k < 2500; ++k) filler += "push.e 1\npopz.v\n";
+    AsmProgram p;
+    EXPECT_TRUE(p.Add("first", code)) << p.error;
+    EXPECT_TRUE(p.Add("filler", filler)) << p.error;
+    EXPECT_TRUE(p.Add("last", code)) << p.error;
+    p.tamper = std::move(tamper);
+    return p;
+}
+
+TEST_F(CodeLoad, ManyChainsLinkAndReportAsOneAfterAnother)
+{
+    for (bool variablesFirst : {false, true})
+    {
+        SCOPED_TRACE(variablesFirst);
+        Game_Reset();
+        Code_Function_Add("say", &Say, -1);
+        g_Said.clear();
+        AsmProgram p = ManyVariables();
+        p.variablesFirst = variablesFirst;
+        ConsoleCapture cap;
+        ASSERT_TRUE(Load(p)) << cap.Text();
+        for (int32_t entry : {0, 2})
+        {
+            CCode* code = CCode::CCodeIndexed(entry, false);
+            EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, nullptr));
+            delete code;
+        }
+        EXPECT_EQ(g_Said, std::to_string(190.0) + std::to_string(190.0));
+    }
+
+    auto find = [](AsmLayout& l, const char* name) -> vl_test::AsmUseEntry&
+    {
+        for (auto& e : l.variables)
+            if (e.name == name) return e;
+        return l.variables[0];
+    };
+    // The operand of a variable's last use (in the last entry, where its push stands).
+    auto lastOperand = [](AsmLayout& l, int k) -> uint8_t*
+    {
+        std::vector<uint8_t>& code = l.code[2];
+        return &code[size_t(20 * 12 + (k == 0 ? 0 : 8 + 12 * (k - 1)) + 4)];
+    };
+    // Starts a chain on another's first use in the last entry.
+    auto startOnLast = [&](AsmLayout& l, const char* who, const char* whose)
+    {
+        vl_test::AsmUseEntry& e = find(l, who);
+        e.block = 2;
+        e.firstDelta = int32_t(find(l, whose).first) - int32_t(e.first);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(AsmLayout&)> tamper;
+        const char* line;
+    };
+    const Case cases[] = {
+        // The variable chunk holds the names in text order: v0, v1, v10 to v19, v2 to v9.
+        {"the third chain one use too long after good ones", [&](AsmLayout& l) { find(l, "v10").uses += 1; },
+         "use 4 of variable \"v10\" at "},
+        {"an earlier chain starting on a later one's first use",
+         [&](AsmLayout& l) { find(l, "v5").firstDelta = int32_t(find(l, "v9").first - find(l, "v5").first); },
+         "use 0 of variable \"v9\" at "},
+        {"a later chain starting on an earlier one's use in the last entry",
+         [&](AsmLayout& l) { startOnLast(l, "v3", "v12"); }, "use 0 of variable \"v3\" at "},
+        {"an earlier chain joining a later one in the last entry",
+         [&](AsmLayout& l) { startOnLast(l, "v1", "v18"); },
+         // It links the later one's last uses first, and runs off the end of them.
+         "use 2 of variable \"v1\" at "},
+        {"a chain of the second batch leaving the file",
+         [&](AsmLayout& l)
+         {
+             find(l, "v17").uses += 1;
+             uint32_t operand;
+             std::memcpy(&operand, lastOperand(l, 17), 4);
+             operand = (operand & ~VARREF_ID_MASK) | (uint32_t(-100000000) & VARREF_ID_MASK);
+             std::memcpy(lastOperand(l, 17), &operand, 4);
+         },
+         "a use chain of variable leaves the file at use 3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Game_Reset();
+        Code_Function_Add("say", &Say, -1);
+        ConsoleCapture cap;
+        EXPECT_FALSE(Load(ManyVariables(c.tamper)));
+        EXPECT_TRUE(cap.Has(c.line)) << cap.Text();
+        // No other chain's fault beside it.
+        const std::string text = cap.Text();
+        int faults = 0;
+        for (const char* kind : {" of variable \"", "a use chain of"})
+            for (size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1)) ++faults;
+        EXPECT_EQ(faults, 1) << text;
+    }
+}
+
 TEST_F(CodeLoad, EveryEntrysInstructionsAreCheckedBeforeAnyBranch)
 {
     // A cut instruction anywhere is reported before an earlier bad branch, and without one the

@@ -85,6 +85,42 @@ TEST(NameIndex, AnswersAsAListPerNameThroughGrowthAndChurn)
     EXPECT_EQ(index.Lowest("again", [](int32_t) { return true; }), -1);
 }
 
+// A whole list entered at once answers as the same names entered one by one: nulls skipped,
+// repeats kept in order, into an index that already holds some of them.
+TEST(NameIndex, EnteringAListAnswersAsEnteringEachName)
+{
+    std::vector<std::string> texts;
+    for (int32_t k = 0; k < 300; ++k)
+        texts.push_back(k % 4 == 0 ? "a_name_long_enough_to_live_apart_" + std::to_string(k % 40)
+                                   : "n" + std::to_string(k % 90));
+    std::vector<std::pair<const char*, int32_t>> list;
+    for (int32_t k = 0; k < 300; ++k) list.emplace_back(k % 13 == 5 ? nullptr : texts[size_t(k)].c_str(), k);
+    CNameIndex one, all;
+    for (CNameIndex* index : {&one, &all})
+    {
+        index->Add("n7", 1000);
+        index->Add("before", 1001);
+    }
+    for (const auto& [name, i] : list) one.Add(name, i);
+    all.AddAll(list);
+    all.AddAll({});
+    auto highest = [](int32_t a, int32_t b) { return a > b; };
+    auto any = [](int32_t) { return true; };
+    for (const std::string& name : texts)
+    {
+        ASSERT_EQ(all.Lowest(name.c_str(), any), one.Lowest(name.c_str(), any)) << name;
+        ASSERT_EQ(all.Best(name.c_str(), any, highest), one.Best(name.c_str(), any, highest)) << name;
+    }
+    EXPECT_EQ(all.Best("n7", any, highest), 1000);
+    EXPECT_EQ(all.Lowest("before", any), 1001);
+    EXPECT_EQ(all.Lowest("n5", any), 95) << "index 5 entered no name";
+    EXPECT_EQ(all.Lowest("n7", any), 7);
+    EXPECT_EQ(all.Best(
+                  "n7", [](int32_t i) { return i < 1000; }, highest),
+              277)
+        << "187 entered no name";
+}
+
 TEST(NameIndex, KeepsItsOwnCopyOfEachName)
 {
     CNameIndex index;
