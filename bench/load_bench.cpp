@@ -161,7 +161,8 @@ template <typename Work> bool Quietly(Work work)
 // neighbours on a shared machine only ever add time); false when it does not load.
 bool Measure(const char* form, int32_t n, const std::vector<uint8_t>& bytes, int rounds)
 {
-    const std::string path = "/tmp/vl_load_bench.win";
+    // One file per process, so that benches run side by side do not overwrite each other's.
+    const std::string path = "/tmp/vl_load_bench." + std::to_string(getpid()) + ".win";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return false;
     std::fclose(f);
