@@ -175,12 +175,11 @@ struct WalkClasses
 constexpr WalkClasses MakeWalkClasses()
 {
     WalkClasses t{};
-    constexpr uint64_t kSizes = 0x4448448ull; // as VM_OperandSize
     for (uint32_t high = 0; high < 16; ++high)
         for (uint32_t type = 0; type < 16; ++type)
         {
             const bool operand = (high << 4) & OPFLAG_OPERAND;
-            uint8_t c = uint8_t(1 + (operand ? ((kSizes >> (type * 4)) & 0xF) / 4 : 0));
+            uint8_t c = uint8_t(VM_InstructionSize((high << 28) | (type << 16)) / 4);
             // 0xB0 to 0xBF: the branch opcodes and a few unknown ones, which NoteRare passes over.
             if (high == 0xB || (operand && type == VT_STRING)) c |= kRare;
             t.of[high << 4 | type] = c;

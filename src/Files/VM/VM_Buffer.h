@@ -52,7 +52,7 @@ inline int32_t VM_BranchOffset(uint32_t word)
 // Operand bytes after the instruction word by the type byte's low nibble: 8 for
 // double and long, 4 for float, int, bool, variant and string, none otherwise.
 // Inline, as every walk over the bytecode at load asks it once an instruction.
-inline int32_t VM_OperandSize(uint8_t typeByte)
+constexpr int32_t VM_OperandSize(uint8_t typeByte)
 {
     constexpr uint64_t kSizes = 0x4448448ull; // nibble n holds the size of type n
     return int32_t((kSizes >> ((typeByte & 0x0F) * 4)) & 0xF);
@@ -60,7 +60,7 @@ inline int32_t VM_OperandSize(uint8_t typeByte)
 const char* VM_OpcodeName(uint8_t opcode);
 const char* VM_TypeName(uint8_t nibble);
 // Bytes from this word to the next instruction.
-inline int32_t VM_InstructionSize(uint32_t word)
+constexpr int32_t VM_InstructionSize(uint32_t word)
 {
     uint8_t op = uint8_t(word >> 24);
     return (op & OPFLAG_OPERAND) ? 4 + VM_OperandSize(uint8_t(word >> 16)) : 4;
